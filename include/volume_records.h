@@ -1,0 +1,145 @@
+/* The records that cross the boundaries between the application, the volume-access
+ * library and its reader plug-ins. Their layout is part of the binary interface. */
+#ifndef TESSEL_VOLUME_RECORDS_H
+#define TESSEL_VOLUME_RECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One element of the JFSScan list: a partition of a physical disk. */
+typedef struct PartitionEntry {
+    uint32_t diskNumber;      /* physical disk, from 1; 0 in a context = a volume path */
+    uint32_t partitionIndex;  /* partition index on that disk, from 0 */
+    uint64_t partitionStart;  /* first sector of the partition, 512-byte units */
+    char fileSystemName[8];   /* "JFS" or "NTFS", zero-terminated */
+} PartitionEntry;
+
+/* Result record of JFSFind and JFSReadDir. Dates and times are packed:
+ * date = (years since 1980) << 9 | month << 5 | day,
+ * time = hours << 11 | minutes << 5 | seconds / 2. */
+typedef struct FileEntry {
+    uint32_t inode;
+    uint16_t creationDate;
+    uint16_t creationTime;
+    uint16_t accessDate;
+    uint16_t accessTime;
+    uint16_t writeDate;
+    uint16_t writeTime;
+    uint64_t size;
+    uint32_t attributes;      /* FILE_ATTR_* */
+    uint16_t birthDate;
+    uint16_t birthTime;
+    uint32_t eaSize;
+    uint32_t aclSize;
+    char name[1024];          /* zero-terminated, process code page; empty when unknown */
+} FileEntry;
+
+#define FILE_ATTR_READONLY  0x01u
+#define FILE_ATTR_HIDDEN    0x02u
+#define FILE_ATTR_SYSTEM    0x04u
+#define FILE_ATTR_DIRECTORY 0x10u
+#define FILE_ATTR_ARCHIVED  0x20u
+
+typedef struct VolumeContext VolumeContext;
+typedef struct ReaderBinding ReaderBinding;
+
+/* Reads length bytes at a byte offset of the volume; offset and length are multiples of
+ * the sector size. 0 means every byte was read. */
+typedef uint32_t (*ReadSectorsFn)(VolumeContext* volume, uint64_t offset, uint32_t length,
+                                  void* buffer, uint32_t reserved);
+
+/* The seven reader entry points; every "reserved" word is the high half of an inode
+ * number, passed as 0. Event semaphores and file handles are descriptors (see
+ * platform/semaphores.h for the event semaphore). */
+typedef uint32_t (*ReaderOpenFn)(const char* drive, VolumeContext* volume);
+typedef uint32_t (*ReaderReadFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                 uint64_t offset, void* buffer, uint32_t* length);
+typedef uint32_t (*ReaderFindFn)(VolumeContext* volume, FileEntry* entries, uint32_t startInode,
+                                 uint32_t reserved, uint32_t* count, uint32_t all);
+typedef uint32_t (*ReaderReadEAFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                   void* buffer);
+typedef uint32_t (*ReaderCloseFn)(VolumeContext* volume);
+typedef uint32_t (*ReaderReadDirFn)(VolumeContext* volume, FileEntry* entries,
+                                    uint32_t directoryInode, uint32_t reserved, uint32_t* count,
+                                    uint32_t skip, uint32_t all);
+typedef uint32_t (*ReaderReadAllFn)(VolumeContext* volume, uint32_t eventSemaphore,
+                                    uint32_t outputFile, uint32_t inode, uint32_t reserved,
+                                    uint64_t* blocksWritten);
+
+/* One per open volume; allocated and zeroed by the caller. */
+struct VolumeContext {
+    uint32_t deviceHandle;
+    uint32_t blockSize;        /* written by the reader: JFS block, NTFS cluster */
+    int32_t l2BlockSize;
+    uint32_t readerWord;
+    uint64_t volumeSize;       /* as the reader counts it */
+    uint32_t scanCancel;       /* non-zero asks a running JFSFind to stop */
+    uint64_t inodeLimit;       /* upper bound of inode numbers, for progress */
+    ReaderBinding* binding;
+    uint32_t copyCancel;       /* non-zero asks a running JFSReadAll to stop */
+    PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path */
+    ReadSectorsFn readSectors;
+    uint32_t spare;
+};
+
+#define READER_BINDING_SIZE 4096
+#define DRIVE_GEOMETRY_SIZE 36
+/* Everything before the reader's private state: two pointers, the geometry block padded
+ * to pointer alignment, and the seven entry points. */
+#define READER_BINDING_HEAD_SIZE                                                      \
+    (9 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
+
+/* The 4096-byte block the library allocates per open volume. */
+struct ReaderBinding {
+    void* readerBlock;         /* released at close when not null */
+    void* deviceState;         /* the device layer's per-open state */
+    uint8_t driveGeometry[DRIVE_GEOMETRY_SIZE];
+    ReaderOpenFn open;         /* ordinal 1 */
+    ReaderCloseFn close;       /* ordinal 5 */
+    ReaderFindFn find;         /* ordinal 3 */
+    ReaderReadFn read;         /* ordinal 2 */
+    ReaderReadEAFn readEA;     /* ordinal 4 */
+    ReaderReadDirFn readDir;   /* ordinal 6 */
+    ReaderReadAllFn readAll;   /* ordinal 7 */
+    uint8_t readerState[READER_BINDING_SIZE - READER_BINDING_HEAD_SIZE];
+};
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#define TESSEL_STATIC_ASSERT(cond, text) static_assert(cond, text)
+#else
+#define TESSEL_STATIC_ASSERT(cond, text) _Static_assert(cond, text)
+#endif
+
+TESSEL_STATIC_ASSERT(sizeof(PartitionEntry) == 24, "PartitionEntry is 24 bytes");
+TESSEL_STATIC_ASSERT(offsetof(PartitionEntry, partitionStart) == 8, "PartitionEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(PartitionEntry, fileSystemName) == 16, "PartitionEntry layout");
+TESSEL_STATIC_ASSERT(sizeof(FileEntry) == 1064, "FileEntry is 1064 bytes");
+TESSEL_STATIC_ASSERT(offsetof(FileEntry, size) == 16, "FileEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(FileEntry, attributes) == 24, "FileEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(FileEntry, birthDate) == 28, "FileEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(FileEntry, eaSize) == 32, "FileEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(FileEntry, aclSize) == 36, "FileEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(FileEntry, name) == 40, "FileEntry layout");
+TESSEL_STATIC_ASSERT(sizeof(ReaderBinding) == READER_BINDING_SIZE, "ReaderBinding is 4096 bytes");
+TESSEL_STATIC_ASSERT(offsetof(ReaderBinding, readerState) == READER_BINDING_HEAD_SIZE,
+                     "reader state follows the entry points");
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, volumeSize) == 16, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, scanCancel) == 24, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, inodeLimit) == 32, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, binding) == 40, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, copyCancel) == 48, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, partition) == 56, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(offsetof(VolumeContext, readSectors) == 80, "VolumeContext layout");
+TESSEL_STATIC_ASSERT(sizeof(VolumeContext) == 96, "VolumeContext layout");
+#endif
+
+#endif

@@ -1,0 +1,61 @@
+// The exports both libraries share: every reader call goes to the bound reader with its
+// arguments unchanged.
+#include "devices.h"
+#include "tessel.h"
+
+namespace {
+
+template <typename Entry>
+Entry BoundEntry(const VolumeContext* volume, Entry ReaderBinding::*slot) {
+    if (volume == nullptr || volume->binding == nullptr) return nullptr;
+    return volume->binding->*slot;
+}
+
+}  // namespace
+
+extern "C" {
+
+TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t reserved, uint64_t offset,
+                               void* buffer, uint32_t* length) {
+    auto read = BoundEntry(volume, &ReaderBinding::read);
+    return read ? read(volume, inode, reserved, offset, buffer, length) : JTE_FILE_UNKNOWNFS;
+}
+
+TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32_t startInode, uint32_t reserved,
+                               uint32_t* count, uint32_t all) {
+    auto find = BoundEntry(volume, &ReaderBinding::find);
+    return find ? find(volume, entries, startInode, reserved, count, all) : JTE_FILE_UNKNOWNFS;
+}
+
+TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t reserved, void* buffer) {
+    auto readEA = BoundEntry(volume, &ReaderBinding::readEA);
+    return readEA ? readEA(volume, inode, reserved, buffer) : JTE_FILE_UNKNOWNFS;
+}
+
+TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries, uint32_t directoryInode,
+                                  uint32_t reserved, uint32_t* count, uint32_t skip, uint32_t all) {
+    auto readDir = BoundEntry(volume, &ReaderBinding::readDir);
+    return readDir ? readDir(volume, entries, directoryInode, reserved, count, skip, all) : JTE_FILE_UNKNOWNFS;
+}
+
+TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore, uint32_t outputFile,
+                                  uint32_t inode, uint32_t reserved, uint64_t* blocksWritten) {
+    auto readAll = BoundEntry(volume, &ReaderBinding::readAll);
+    return readAll ? readAll(volume, eventSemaphore, outputFile, inode, reserved, blocksWritten)
+                   : JTE_FILE_UNKNOWNFS;
+}
+
+TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
+    auto close = BoundEntry(volume, &ReaderBinding::close);
+    if (close == nullptr) return JTE_FILE_UNKNOWNFS;
+    close(volume);
+    return tessel::CloseDevice(volume);
+}
+
+TESSEL_EXPORT uint32_t JFSGetVersion(int32_t* major, int32_t* minor) {
+    if (major != nullptr) *major = 1;
+    if (minor != nullptr) *minor = 6;
+    return NO_ERROR;
+}
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+// The one sink for the diagnostic lines of the library and the readers. Lines go to
+// standard output unless a host installs its own sink (a log file, a window).
+#pragma once
+
+namespace platform {
+
+using DiagnosticSink = void (*)(const char* text);
+
+// Installs a sink; nullptr restores standard output. Returns the previous sink.
+DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
+
+void Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform

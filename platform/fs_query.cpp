@@ -1,0 +1,101 @@
+#include "fs_query.h"
+
+#include <blkid/blkid.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "codes.h"
+#include "result_codes.h"
+
+namespace platform {
+namespace {
+
+bool IsRemoteType(const std::string& type) {
+    static const std::set<std::string> remote = {"nfs",  "nfs4",      "cifs", "smb3", "smbfs",
+                                                 "9p",   "afs",       "ceph", "ncpfs", "coda",
+                                                 "fuse.sshfs", "fuse.glusterfs", "glusterfs"};
+    return remote.count(type) != 0;
+}
+
+// FUSE mounts name the driver, not the format, so such a device is probed instead.
+bool NamesFormat(const std::string& type) { return type.rfind("fuse", 0) != 0; }
+
+std::string ReadMountinfo() {
+    std::ifstream file("/proc/self/mountinfo");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::uint32_t ProbeType(const std::string& path, std::string& type) {
+    type.clear();
+    blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
+    if (probe == nullptr) return errno != 0 ? CodeFromErrno(errno) : ERROR_GEN_FAILURE;
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE);
+    const char* found = nullptr;
+    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "TYPE", &found, nullptr) == 0)
+        type = NormalizeFileSystemName(found);
+    blkid_free_probe(probe);
+    return NO_ERROR;
+}
+
+}  // namespace
+
+std::string NormalizeFileSystemName(const std::string& type) {
+    if (type == "ntfs" || type == "ntfs3") return "NTFS";
+    std::string upper = type;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+std::string MountedTypeOf(const std::string& mountinfo, unsigned deviceMajor, unsigned deviceMinor) {
+    const std::string wanted = std::to_string(deviceMajor) + ":" + std::to_string(deviceMinor);
+    std::istringstream lines(mountinfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device;
+        if (!(fields >> id >> parent >> device) || device != wanted) continue;
+        std::size_t separator = line.find(" - ");
+        if (separator == std::string::npos) continue;
+        std::istringstream tail(line.substr(separator + 3));
+        std::string type;
+        if (tail >> type) return type;
+    }
+    return {};
+}
+
+std::uint32_t QueryFileSystem(const std::string& path, std::string& type) {
+    type.clear();
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return CodeFromErrno(errno);
+    std::string mounted;
+    if (S_ISBLK(info.st_mode))
+        mounted = MountedTypeOf(ReadMountinfo(), major(info.st_rdev), minor(info.st_rdev));
+    else if (S_ISDIR(info.st_mode))
+        mounted = MountedTypeOf(ReadMountinfo(), major(info.st_dev), minor(info.st_dev));
+    else if (!S_ISREG(info.st_mode))
+        return ERROR_INVALID_DRIVE;
+
+    if (IsRemoteType(mounted)) {
+        type = kRemoteFileSystem;
+        return NO_ERROR;
+    }
+    if (!mounted.empty() && NamesFormat(mounted)) {
+        type = NormalizeFileSystemName(mounted);
+        return NO_ERROR;
+    }
+    if (S_ISDIR(info.st_mode)) return NO_ERROR;  // a directory of a FUSE mount: nothing to probe
+    return ProbeType(path, type);
+}
+
+}  // namespace platform

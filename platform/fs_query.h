@@ -1,0 +1,24 @@
+// Which file system a volume holds: the mounted type when the device is mounted,
+// otherwise what a probe of its superblocks finds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr const char* kRemoteFileSystem = "remote";
+
+// Answers the upper-case type ("JFS", "NTFS", "EXT4", ...), "remote" for a network file
+// system, or an empty name when nothing is recognised. A path that cannot be examined
+// gives its platform code.
+std::uint32_t QueryFileSystem(const std::string& path, std::string& type);
+
+// The suite's name for a file-system type as mount or the probe spell it.
+std::string NormalizeFileSystemName(const std::string& type);
+
+// The mounted type of the file system with this device number, from a mountinfo text;
+// empty when none is mounted. Exposed for tests.
+std::string MountedTypeOf(const std::string& mountinfo, unsigned deviceMajor, unsigned deviceMinor);
+
+}  // namespace platform

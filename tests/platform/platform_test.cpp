@@ -1,0 +1,167 @@
+// The platform layer: codes and texts, disk lists, the file-system query, semaphores.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "codes.h"
+#include "diagnostics.h"
+#include "disks.h"
+#include "fs_query.h"
+#include "memory.h"
+#include "semaphores.h"
+#include "test_support.h"
+#include "worker_thread.h"
+
+using namespace platform;
+using testing_support::ScopedEnv;
+using testing_support::SmallVolume;
+
+TEST(Codes, ErrnoMapsOntoPlatformNumbers) {
+    struct Case {
+        int error;
+        uint32_t code;
+    } cases[] = {
+        {0, 0},         {ENOENT, 2},   {ENOTDIR, 3},        {EACCES, 5},    {EPERM, 5},
+        {EROFS, 5},     {EBADF, 6},    {ENOMEM, 8},         {ENOMEDIUM, 21}, {ENXIO, 21},
+        {EIO, 23},      {EBUSY, 32},   {EINVAL, 87},        {ENOSPC, 112},  {ENAMETOOLONG, 123},
+        {EILSEQ, 123},  {ELOOP, 31},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodeFromErrno(c.error), c.code) << c.error;
+    CodeFromErrno(ETIMEDOUT);
+    EXPECT_EQ(LastUnmappedErrno(), ETIMEDOUT);
+}
+
+TEST(Codes, MessageTextsAreOneLineAndFallBackToTheNumber) {
+    EXPECT_EQ(SystemMessageText(2), "The file cannot be found.");
+    EXPECT_EQ(SystemMessageText(87), "A parameter is not valid.");
+    EXPECT_EQ(SystemMessageText(9), "SYS0009");
+    EXPECT_EQ(SystemMessageText(12345), "SYS12345");
+    std::string raw;
+    ASSERT_TRUE(LookupSystemMessage(5, raw));
+    EXPECT_NE(raw.find('\n'), std::string::npos) << "the table keeps the line ends that the text drops";
+}
+
+// A failed allocation must come back as nullptr here, not end the test process.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+std::string captured;
+void Capture(const char* text) { captured += text; }
+}  // namespace
+
+TEST(Memory, FailedAllocationIsReportedThroughTheSink) {
+    DiagnosticSink previous = SetDiagnosticSink(Capture);
+    captured.clear();
+    void* block = AllocBlock(SIZE_MAX / 2);
+    SetDiagnosticSink(previous);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_NE(captured.find("DosAllocMem error for"), std::string::npos);
+    EXPECT_NE(captured.find("return code = 8"), std::string::npos);
+
+    auto* zeroed = static_cast<unsigned char*>(AllocBlock(4096));
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(zeroed[0] | zeroed[4095], 0);
+    FreeBlock(zeroed);
+}
+
+TEST(Disks, ListedImagesAreTheDisksInOrder) {
+    {
+        ScopedEnv disks("NALO_DISKS", "/a.img::/b.img:");
+        EXPECT_EQ(PhysicalDiskPaths(), (std::vector<std::string>{"/a.img", "/b.img"}));
+    }
+    {
+        ScopedEnv disks("NALO_DISKS", "");
+        EXPECT_TRUE(PhysicalDiskPaths().empty());
+    }
+}
+
+TEST(Disks, WholeDiskNames) {
+    struct Case {
+        const char* name;
+        bool backed;
+        bool offered;
+    } cases[] = {
+        {"sda", false, true},        {"sda1", false, false},    {"vdb", false, true},
+        {"xvda", false, true},       {"nvme0n1", false, true},  {"nvme0n1p2", false, false},
+        {"mmcblk0", false, true},    {"mmcblk0p1", false, false}, {"mmcblk0boot0", false, false},
+        {"loop3", true, true},       {"loop3", false, false},   {"ram0", false, false},
+        {"dm-0", false, false},      {"sr0", false, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsOfferedDiskName(c.name, c.backed), c.offered) << c.name;
+}
+
+TEST(FileSystemQuery, MountinfoNamesTheMountedType) {
+    const std::string mountinfo =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "30 22 8:17 / /mnt/old rw - jfs /dev/sdb1 rw,iocharset=utf8\n"
+        "31 22 8:18 / /mnt/win rw - fuseblk /dev/sdb2 rw\n"
+        "32 22 0:52 / /net rw - nfs4 server:/export rw\n";
+    EXPECT_EQ(MountedTypeOf(mountinfo, 8, 17), "jfs");
+    EXPECT_EQ(MountedTypeOf(mountinfo, 8, 18), "fuseblk");
+    EXPECT_EQ(MountedTypeOf(mountinfo, 0, 52), "nfs4");
+    EXPECT_EQ(MountedTypeOf(mountinfo, 8, 2), "");
+    EXPECT_EQ(NormalizeFileSystemName("ntfs3"), "NTFS");
+    EXPECT_EQ(NormalizeFileSystemName("ntfs"), "NTFS");
+    EXPECT_EQ(NormalizeFileSystemName("jfs"), "JFS");
+    EXPECT_EQ(NormalizeFileSystemName("vfat"), "VFAT");
+}
+
+TEST(FileSystemQuery, ProbesUnmountedVolumes) {
+    struct Case {
+        std::string path;
+        uint32_t code;
+        const char* type;
+    } cases[] = {
+        {SmallVolume("jfs.img"), 0, "JFS"},
+        {SmallVolume("ntfs.img"), 0, "NTFS"},
+        {SmallVolume("ext4.img"), 0, "EXT4"},
+        {SmallVolume("fat.img"), 0, "VFAT"},
+        {"/dev/null", 15, ""},
+        {"/nonexistent/x.img", 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string type = "stale";
+        EXPECT_EQ(QueryFileSystem(c.path, type), c.code) << c.path;
+        EXPECT_EQ(type, c.type) << c.path;
+    }
+}
+
+TEST(Semaphores, EventCountsPostsUntilReset) {
+    EventSemaphore event;
+    ASSERT_TRUE(event.valid());
+    EXPECT_GE(event.handle(), 3u);
+    EXPECT_EQ(event.wait(0), kSemaphoreTimeout);
+    EXPECT_EQ(event.post(), 0u);
+    EXPECT_EQ(PostEventSem(event.handle()), 0u);
+    EXPECT_EQ(event.wait(0), 0u);
+    EXPECT_EQ(event.wait(0), 0u) << "waiting does not consume the posts";
+    uint32_t count = 0;
+    EXPECT_EQ(event.reset(count), 0u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(event.reset(count), 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(PostEventSem(0), 6u);
+}
+
+TEST(Semaphores, PostFromAnotherThreadWakesTheWaiter) {
+    EventSemaphore event;
+    std::thread poster([&] { event.post(); });
+    EXPECT_EQ(event.wait(10000), 0u);
+    poster.join();
+}
+
+TEST(Threads, StopAsksAndJoins) {
+    WorkerThread worker;
+    std::atomic<int> rounds{0};
+    ASSERT_TRUE(worker.start([&](const std::atomic<bool>& stop) {
+        while (!stop) {
+            ++rounds;
+            std::this_thread::yield();
+        }
+    }));
+    EXPECT_FALSE(worker.start([](const std::atomic<bool>&) {})) << "one body at a time";
+    while (rounds == 0) std::this_thread::yield();
+    worker.stop();
+    EXPECT_FALSE(worker.attached());
+}
