@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <fstream>
@@ -29,8 +30,13 @@ bool IsBlockDevice(int fd) {
 
 }  // namespace
 
+bool IsDriveLetterText(const std::string& path) {
+    return path.size() == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
 std::uint32_t OpenReadOnly(const std::string& path, int& fd) {
     fd = -1;
+    if (IsDriveLetterText(path)) return ERROR_INVALID_DRIVE;
     int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (opened < 0) return CodeFromErrno(errno);
     struct stat info {};

@@ -17,6 +17,9 @@ struct DiskGeometry {
 // so a closed standard stream cannot be mistaken for a device. Anything else (a
 // directory, a pipe) is not a volume and gives 15.
 std::uint32_t OpenReadOnly(const std::string& path, int& fd);
+
+// A drive-letter text such as "C:": it names no volume on this platform.
+bool IsDriveLetterText(const std::string& path);
 std::uint32_t CloseFile(int fd);
 
 std::uint32_t QueryDeviceSize(int fd, std::uint64_t& bytes);

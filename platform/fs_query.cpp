@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "codes.h"
+#include "device_file.h"
 #include "result_codes.h"
 
 namespace platform {
@@ -76,6 +77,7 @@ std::string MountedTypeOf(const std::string& mountinfo, unsigned deviceMajor, un
 
 std::uint32_t QueryFileSystem(const std::string& path, std::string& type) {
     type.clear();
+    if (IsDriveLetterText(path)) return ERROR_INVALID_DRIVE;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return CodeFromErrno(errno);
     std::string mounted;

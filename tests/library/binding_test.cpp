@@ -112,6 +112,7 @@ TEST(Binding, RefusesVolumesWithoutAReader) {
         {"missing path", "/nonexistent/volume.img", ERROR_FILE_NOT_FOUND},
         {"path through a file", SmallVolume("ext4.img") + "/x", ERROR_PATH_NOT_FOUND},
         {"directory", "/", JTE_FILE_UNKNOWNFS},
+        {"drive letter", "C:", ERROR_INVALID_DRIVE},
     };
     for (const Case& c : cases) {
         VolumeContext volume {};
