@@ -53,8 +53,10 @@ std::uint32_t OpenVolume(const char* drive, VolumeContext* volume, const ReaderS
         return code;
     }
     volume->readSectors = ReadVolume;
-    std::uint32_t bytesPerSector = 0;
-    if (std::uint32_t code = OpenDevice(drive, volume, &bytesPerSector)) return code;
+    if (!source.readerOpensDevice) {
+        std::uint32_t bytesPerSector = 0;
+        if (std::uint32_t code = OpenDevice(drive, volume, &bytesPerSector)) return code;
+    }
     return volume->binding->open(drive, volume);
 }
 

@@ -15,6 +15,8 @@ struct ReaderSource {
     std::uint32_t (*bind)(const std::string& fileSystem, ReaderBinding& binding);
     // Code for a file-system query that failed; 0 passes the platform's code through.
     std::uint32_t queryFailureCode;
+    // The bound reader's open opens the device itself.
+    bool readerOpensDevice;
 };
 
 // The module file name of the reader for a file-system name ("NTFS..." or "JFS..."),

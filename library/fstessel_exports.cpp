@@ -1,26 +1,39 @@
 // fstessel: the readers are built into the library; no module is loaded.
 #include <string>
 
+#include "devices.h"
 #include "front_end.h"
+#include "reader.h"
 #include "tessel.h"
 
 namespace {
+
+// The built-in JFS reader opens the device itself and says nothing about superblocks.
+uint32_t OpenBuiltInJfs(const char* drive, VolumeContext* volume) {
+    uint32_t bytesPerSector = 0;
+    if (uint32_t code = tessel::OpenDevice(drive, volume, &bytesPerSector)) return code;
+    return jfs::Open(volume, jfs::OpenOptions{false, true});
+}
+
+void BindJfs(ReaderBinding& binding) {
+    binding.open = OpenBuiltInJfs;
+    jfs::BindEntries(binding);
+}
 
 struct BuiltInReader {
     const char* moduleName;  // the plug-in this reader stands in for
     void (*bind)(ReaderBinding& binding);
 };
 
-// The readers compiled into this library. The JFS and NTFS readers join as they land.
 constexpr BuiltInReader kBuiltInReaders[] = {
-    {nullptr, nullptr},
+    {"libjfsnalo.so", BindJfs},
 };
 
 std::uint32_t BindBuiltIn(const std::string& fileSystem, ReaderBinding& binding) {
     const char* moduleName = tessel::ReaderModuleFor(fileSystem);
     if (moduleName == nullptr) return JTE_FILE_UNKNOWNFS;
     for (const BuiltInReader& reader : kBuiltInReaders) {
-        if (reader.moduleName != nullptr && std::string(reader.moduleName) == moduleName) {
+        if (std::string(reader.moduleName) == moduleName) {
             reader.bind(binding);
             return NO_ERROR;
         }
@@ -32,6 +45,6 @@ std::uint32_t BindBuiltIn(const std::string& fileSystem, ReaderBinding& binding)
 
 extern "C" TESSEL_EXPORT uint32_t JFSOpen(const char* drive, VolumeContext* volume) {
     // A volume whose file system cannot be learnt is reported as "path not found".
-    static const tessel::ReaderSource builtIn{BindBuiltIn, ERROR_PATH_NOT_FOUND};
+    static const tessel::ReaderSource builtIn{BindBuiltIn, ERROR_PATH_NOT_FOUND, true};
     return tessel::OpenVolume(drive, volume, builtIn);
 }

@@ -34,6 +34,6 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
 }  // namespace
 
 extern "C" TESSEL_EXPORT uint32_t JFSOpen(const char* drive, VolumeContext* volume) {
-    static const tessel::ReaderSource plugins{BindPlugin, 0};
+    static const tessel::ReaderSource plugins{BindPlugin, 0, false};
     return tessel::OpenVolume(drive, volume, plugins);
 }

@@ -9,4 +9,21 @@ namespace platform {
 void* AllocBlock(std::size_t size);
 void FreeBlock(void* block);
 
+// An AllocBlock block released when it goes out of scope.
+class Block {
+public:
+    explicit Block(std::size_t size) : data_(static_cast<unsigned char*>(AllocBlock(size))), size_(data_ ? size : 0) {}
+    ~Block() { FreeBlock(data_); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    bool ok() const { return data_ != nullptr; }
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    unsigned char* data_;
+    std::size_t size_;
+};
+
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The library with built-in readers: no module is loaded, and a volume whose file
-// system cannot be learnt is "path not found".
+// The library with built-in readers: no module is loaded, the built-in JFS reader opens
+// quietly, and a volume whose file system cannot be learnt is "path not found".
 #include <gtest/gtest.h>
 
 #include "tessel.h"
@@ -14,12 +14,20 @@ TEST(BuiltInReaders, OpenAnswers) {
     } cases[] = {
         {"/nonexistent/volume.img", ERROR_PATH_NOT_FOUND},
         {SmallVolume("ext4.img"), JTE_FILE_UNKNOWNFS},
-        {SmallVolume("jfs.img"), JTE_FILE_UNKNOWNFS},
+        {SmallVolume("jfs.img"), 0},
         {SmallVolume("ntfs.img"), JTE_FILE_UNKNOWNFS},
     };
     for (const Case& c : cases) {
         VolumeContext volume {};
+        testing::internal::CaptureStdout();
         EXPECT_EQ(JFSOpen(c.drive.c_str(), &volume), c.expected) << c.drive;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.drive;
+        if (c.expected == 0) {
+            FileEntry entries[4];
+            uint32_t count = 4;
+            EXPECT_EQ(JFSReadDir(&volume, entries, 2, 0, &count, 0, 1), 0u);
+            EXPECT_EQ(volume.blockSize, 4096u);
+        }
         JFSClose(&volume);
         EXPECT_EQ(volume.binding, nullptr);
     }

@@ -1,0 +1,27 @@
+// Names read from a volume (UCS-2) turned into the process code page. One conversion
+// object serves the whole process; it is made at the first volume open and kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace readers {
+
+constexpr std::size_t kNameBufferSize = 1024;
+
+// Makes the process's conversion object unless it exists (then 85). Thread-safe.
+std::uint32_t PrepareConversion();
+
+// Converts a zero-terminated UCS-2 string into a kNameBufferSize buffer, falling back on
+// the code page tables of 437, 850, 865 and 866 when the conversion object fails.
+// Returns the conversion's code; the buffer keeps what was converted.
+std::uint32_t ConvertName(const std::uint16_t* name, char* buffer);
+
+// The process code page the conversion was prepared for (0 before or when unknown).
+std::uint32_t ConversionCodePage();
+
+// Converts with a given fallback table only (exposed for tests of the table path).
+std::uint32_t ConvertWithTable(const std::uint16_t* name, std::size_t length, const std::uint16_t* table,
+                               char* buffer, std::size_t room);
+
+}  // namespace readers

@@ -1,0 +1,276 @@
+#include "file_data.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "codes.h"
+#include "extent_walk.h"
+#include "inode.h"
+#include "memory.h"
+#include "result_codes.h"
+#include "semaphores.h"
+#include "volume_access.h"
+
+namespace jfs {
+namespace {
+
+// Contiguous blocks are read in one request of at most this many blocks.
+constexpr std::uint32_t kBlocksPerRequest = 64;
+
+constexpr WalkCodes kReadCodes{JTE_JFS_ERROR, JTE_FILE_OVERWRITTEN, JTE_FILE_OVERWRITTEN, JTE_JFS_ERROR,
+                               JTE_JFS_ERROR};
+constexpr WalkCodes kCopyCodes{JTE_FILE_OVERWRITTEN, JTE_FILE_OVERWRITTEN, JTE_FILE_OVERWRITTEN,
+                               JTE_FILE_OVERWRITTEN, JTE_FILE_OVERWRITTEN};
+
+std::uint32_t ReadBlocks(VolumeContext* volume, std::uint64_t block, std::uint32_t count, std::uint8_t* into) {
+    auto at = BlockAddress(volume, block);
+    if (!at) return JTE_FILE_OVERWRITTEN;
+    return volume->readSectors(volume, *at, count * volume->blockSize, into, 0);
+}
+
+// Checks every block of [block, block + count) and gives how many lead off plausibly.
+std::uint32_t PlausibleRun(const VolumeContext* volume, std::uint64_t block, std::uint32_t count) {
+    std::uint32_t good = 0;
+    while (good < count && PlausibleDataBlock(volume, block + good)) ++good;
+    return good;
+}
+
+// The address a root whose entries were all released still holds in its first entry.
+std::uint64_t ReleasedRootAddress(const XtreeNode& root) {
+    auto first = root.entry(XtreeNode::kFirstEntry);
+    return first ? first->address : 0;
+}
+
+std::uint32_t WriteAll(std::uint32_t file, const std::uint8_t* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = write(static_cast<int>(file), data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return platform::CodeFromErrno(errno);
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return NO_ERROR;
+}
+
+// What JFSReadAll carries from block to block.
+struct CopyState {
+    VolumeContext* volume;
+    std::uint32_t semaphore;
+    std::uint32_t file;
+    std::uint64_t bytesLeft;
+    std::uint64_t* blocksWritten;
+    std::uint64_t nextBlock = 0;  // logical block the next write stands for
+    bool finished = false;
+
+    // One block to the file. A partial last block ends the copy; when the size is a
+    // whole number of blocks and the tree goes on, one more block is still taken
+    // (written empty and counted) before the copy ends.
+    std::uint32_t emit(const std::uint8_t* block) {
+        if (CancelRequested(volume->copyCancel)) return JTE_CANCELLED;
+        if (semaphore != 0) platform::PostEventSem(semaphore);
+        std::uint64_t size = volume->blockSize;
+        std::size_t length = static_cast<std::size_t>(std::min(bytesLeft, size));
+        if (std::uint32_t code = WriteAll(file, block, length)) return code;
+        ++*blocksWritten;
+        ++nextBlock;
+        if (bytesLeft < size) {
+            bytesLeft = 0;
+            finished = true;
+            return kStopWalk;
+        }
+        bytesLeft -= size;
+        return NO_ERROR;
+    }
+
+    std::uint32_t zerosUntil(std::uint64_t block, const std::uint8_t* zeros) {
+        while (nextBlock < block && !finished) {
+            std::uint32_t code = emit(zeros);
+            if (code != NO_ERROR && code != kStopWalk) return code;
+        }
+        return NO_ERROR;
+    }
+};
+
+}  // namespace
+
+std::uint32_t ReadFileBlocks(VolumeContext* volume, BlockRequest& request, const std::uint8_t* inodeImage) {
+    const std::uint32_t wanted = request.count;
+    request.count = 0;
+    auto root = XtreeNode::Open(TreeRootOf(platform::ByteView(inodeImage, kInodeSize)));
+    if (!root) return JTE_FILE_OVERWRITTEN;
+    const std::uint32_t blockSize = volume->blockSize;
+    if (root->nextIndex() <= XtreeNode::kFirstEntry) {
+        if (!root->leaf()) return JTE_INTERNAL_ERROR;
+        std::uint64_t address = ReleasedRootAddress(*root);
+        if (address == 0) return JTE_UNABLE;
+        if (wanted == 0) return NO_ERROR;
+        // Whichever block is asked for, this one block is all that is left.
+        if (std::uint32_t code = ReadBlocks(volume, address, 1, request.destination)) return code;
+        request.count = 1;
+        return NO_ERROR;
+    }
+
+    std::uint32_t delivered = 0;
+    auto place = [&](const Xad& xad) -> std::uint32_t {
+        std::uint64_t position = request.first + delivered;
+        std::uint64_t end = request.first + wanted;
+        if (xad.offset + xad.length <= position) return NO_ERROR;  // before what is wanted
+        if (xad.offset >= end) return kStopWalk;
+        if (xad.offset > position) {  // a hole
+            std::uint64_t holeBlocks = xad.offset - position;
+            std::memset(request.destination + std::uint64_t{delivered} * blockSize, 0, holeBlocks * blockSize);
+            delivered += static_cast<std::uint32_t>(holeBlocks);
+            position = xad.offset;
+        }
+        std::uint64_t block = xad.address + (position - xad.offset);
+        std::uint64_t remaining = std::min(xad.offset + xad.length, end) - position;
+        while (remaining > 0) {
+            std::uint32_t run = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, kBlocksPerRequest));
+            std::uint32_t good = PlausibleRun(volume, block, run);
+            if (good == 0) return JTE_FILE_OVERWRITTEN;
+            if (std::uint32_t code = ReadBlocks(volume, block, good, request.destination +
+                                                                         std::uint64_t{delivered} * blockSize))
+                return code;
+            delivered += good;
+            if (good < run) return JTE_FILE_OVERWRITTEN;
+            block += good;
+            remaining -= good;
+        }
+        return delivered == wanted ? kStopWalk : NO_ERROR;
+    };
+    std::uint32_t code = WalkLeaves(volume, *root, kReadCodes, place);
+    if (code == NO_ERROR && delivered < wanted) {  // the file ends in a hole
+        std::memset(request.destination + std::uint64_t{delivered} * blockSize, 0,
+                    std::uint64_t{wanted - delivered} * blockSize);
+        delivered = wanted;
+    }
+    request.count = delivered;
+    return NO_ERROR;  // a damaged tree shows only as fewer blocks delivered
+}
+
+std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t offset, void* buffer,
+                   std::uint32_t* length) {
+    if (length == nullptr) return ERROR_INVALID_PARAMETER;
+    platform::Block image(kInodeSize);
+    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadInode(volume, inode, image.data()) != NO_ERROR) {
+        *length = 0;
+        return JTE_INODE_NOT_FOUND;
+    }
+    Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
+    if (dinode.number != inode) return JTE_FILE_OVERWRITTEN;
+    if (dinode.isDirectory()) {
+        *length = 0;
+        return JTE_INTERNAL_ERROR;
+    }
+    const std::uint32_t blockSize = volume->blockSize;
+    platform::Block bounce(blockSize);
+    if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (offset >= dinode.size) {
+        *length = 0;
+        return NO_ERROR;
+    }
+    std::uint32_t total = static_cast<std::uint32_t>(std::min<std::uint64_t>(*length, dinode.size - offset));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t block = offset >> volume->l2BlockSize;
+    std::uint32_t headOffset = static_cast<std::uint32_t>(offset % blockSize);
+    std::uint32_t placed = 0;
+    std::uint32_t code = NO_ERROR;
+
+    auto readInto = [&](std::uint64_t first, std::uint32_t count, std::uint8_t* into) {
+        BlockRequest request{first, count, inode, into};
+        code = ReadFileBlocks(volume, request, image.data());
+        return request.count;
+    };
+    if (headOffset != 0) {
+        if (readInto(block, 1, bounce.data()) == 0) {
+            *length = 0;
+            return code;
+        }
+        std::uint32_t head = std::min(total, blockSize - headOffset);
+        std::memcpy(out, bounce.data() + headOffset, head);
+        placed = head;
+        ++block;
+    }
+    std::uint32_t middle = (total - placed) >> volume->l2BlockSize;
+    if (middle != 0) {
+        std::uint32_t got = readInto(block, middle, out + placed);
+        placed += got * blockSize;
+        if (got < middle) {
+            *length = placed;
+            return code;
+        }
+        block += middle;
+    }
+    std::uint32_t tail = (total - placed) % blockSize;
+    if (tail != 0 && readInto(block, 1, bounce.data()) == 1) {
+        std::memcpy(out + placed, bounce.data(), tail);
+        placed += tail;
+    }
+    *length = placed;
+    return code;
+}
+
+std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
+                      std::uint32_t inode, std::uint64_t* blocksWritten) {
+    std::uint64_t ignored = 0;
+    if (blocksWritten == nullptr) blocksWritten = &ignored;
+    const std::uint32_t blockSize = volume->blockSize;
+    platform::Block image(kInodeSize);
+    platform::Block run(std::size_t{kBlocksPerRequest} * blockSize);
+    platform::Block zeros(blockSize);
+    if (!image.ok() || !run.ok() || !zeros.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    std::memset(zeros.data(), 0, blockSize);
+    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
+    if (dinode.isDirectory()) return JTE_INODE_NOT_FOUND;
+    *blocksWritten = 0;
+    if (dinode.size == 0) return NO_ERROR;  // nothing to find, nothing to write
+
+    auto root = XtreeNode::Open(TreeRootOf(platform::ByteView(image.data(), kInodeSize)));
+    if (!root) return JTE_FILE_OVERWRITTEN;
+    CopyState copy{volume, eventSemaphore, outputFile, dinode.size, blocksWritten};
+    if (root->nextIndex() <= XtreeNode::kFirstEntry) {
+        std::uint64_t address = ReleasedRootAddress(*root);
+        if (address == 0) return JTE_UNABLE;
+        if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
+        if (std::uint32_t code = ReadBlocks(volume, address, 1, run.data())) return code;
+        std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(dinode.size, blockSize));
+        if (std::uint32_t code = WriteAll(outputFile, run.data(), length)) return code;
+        ++*blocksWritten;
+        return NO_ERROR;
+    }
+
+    auto copyExtent = [&](const Xad& xad) -> std::uint32_t {
+        if (xad.offset < copy.nextBlock) return JTE_FILE_OVERWRITTEN;  // entries out of order
+        if (std::uint32_t code = copy.zerosUntil(xad.offset, zeros.data())) return code;
+        if (copy.finished) return kStopWalk;
+        for (std::uint64_t done = 0; done < xad.length;) {
+            std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(xad.length - done, kBlocksPerRequest));
+            std::uint64_t block = xad.address + done;
+            std::uint32_t good = PlausibleRun(volume, block, count);
+            if (good == 0) return JTE_FILE_OVERWRITTEN;
+            if (std::uint32_t code = ReadBlocks(volume, block, good, run.data())) return code;
+            for (std::uint32_t i = 0; i < good; ++i) {
+                if (std::uint32_t code = copy.emit(run.data() + std::uint64_t{i} * blockSize)) return code;
+            }
+            if (good < count) return JTE_FILE_OVERWRITTEN;
+            done += good;
+        }
+        return NO_ERROR;
+    };
+    std::uint32_t code = WalkLeaves(volume, *root, kCopyCodes, copyExtent);
+    if (code != NO_ERROR) return code;
+    while (!copy.finished && copy.bytesLeft > 0) {  // the file ends in a hole
+        std::uint32_t step = copy.emit(zeros.data());
+        if (step != NO_ERROR && step != kStopWalk) return step;
+    }
+    return NO_ERROR;
+}
+
+}  // namespace jfs

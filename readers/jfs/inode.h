@@ -1,0 +1,45 @@
+// The JFS dinode (512 bytes): the fields the readers use, and where its tree root and
+// inline extended attributes lie.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "layout.h"
+
+namespace jfs {
+
+struct Dinode {
+    static constexpr std::size_t kTreeRootAt = 224;
+    static constexpr std::size_t kTreeRootSize = 288;
+    static constexpr std::size_t kInlineEaAt = 384;
+    static constexpr std::size_t kInlineEaSize = 128;
+    static constexpr std::uint32_t kTypeMask = 0xF000;
+    static constexpr std::uint32_t kDirectory = 0x4000;
+    static constexpr std::uint32_t kLongNameAttribute = 0x40;
+
+    std::uint32_t fileset = 0;
+    std::uint32_t number = 0;
+    std::uint64_t size = 0;
+    std::uint32_t linkCount = 0;
+    std::uint32_t mode = 0;
+    std::uint32_t accessTime = 0;      // seconds since 1970
+    std::uint32_t changeTime = 0;
+    std::uint32_t modifyTime = 0;
+    std::uint32_t createTime = 0;
+    DataDescriptor acl;
+    DataDescriptor ea;
+    std::uint32_t parent = 0;          // directories: the parent's inode number
+
+    bool isDirectory() const { return (mode & kTypeMask) == kDirectory; }
+    // OS/2 attribute byte (read-only, hidden, system, directory, archived).
+    std::uint32_t os2Attributes() const { return (mode >> 25) & ~kLongNameAttribute & 0x7F; }
+};
+
+// Decodes a 512-byte inode image; nothing when fewer bytes are given.
+std::optional<Dinode> DecodeDinode(const platform::ByteView& bytes);
+
+// The 288-byte tree root (xtree of a file, dtree of a directory) of an inode image.
+platform::ByteView TreeRootOf(const platform::ByteView& inode);
+
+}  // namespace jfs

@@ -1,0 +1,105 @@
+#include "reader.h"
+
+#include <cstdio>
+
+#include "diagnostics.h"
+#include "directory.h"
+#include "extended_attributes.h"
+#include "file_data.h"
+#include "name_conversion.h"
+#include "result_codes.h"
+#include "volume_access.h"
+
+namespace jfs {
+namespace {
+
+constexpr std::uint32_t kDefaultBlockSize = 4096;
+constexpr std::int32_t kDefaultL2BlockSize = 12;
+constexpr std::uint64_t kMaxIags = 1u << 20;  // 32-bit inode numbers need no more
+
+std::uint64_t IagLimitOf(const VolumeContext* volume) {
+    // Every IAG is a page of the inode map, which lies on the volume.
+    std::uint64_t pages = volume->volumeSize / (kPageSize / kHardwareBlockSize) + 1;
+    return pages < kMaxIags ? pages : kMaxIags;
+}
+
+std::uint64_t CountIagCalls(VolumeContext* volume) {
+    const std::uint64_t limit = IagLimitOf(volume);
+    std::uint64_t calls = 0;
+    std::uint64_t address = 0;
+    while (calls < limit) {
+        ++calls;
+        if (LocateIag(volume, static_cast<std::uint32_t>(calls - 1), address) != NO_ERROR) break;
+    }
+    return calls;
+}
+
+}  // namespace
+
+std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
+    if (volume == nullptr || volume->binding == nullptr || volume->readSectors == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Superblock superblock;
+    std::uint32_t code = ReadSuperblock(volume, SuperblockCopy::Primary, superblock);
+    if (code != NO_ERROR) {
+        if (options.reportSuperblock) platform::Diagnostic("Error reading primary superblock rc=%d\n", code);
+        code = ReadSuperblock(volume, SuperblockCopy::Secondary, superblock);
+        if (code != NO_ERROR) {
+            if (options.reportSuperblock) platform::Diagnostic("Error reading secondary superblock rc=%d\n", code);
+            return ERROR_NOT_DOS_DISK;
+        }
+    }
+    if (Superblock::ValidBlockSize(superblock.blockSize)) {
+        volume->blockSize = superblock.blockSize;
+        volume->l2BlockSize = superblock.l2BlockSize;
+    } else {
+        if (options.strictBlockSize) return ERROR_NOT_DOS_DISK;
+        if (options.reportSuperblock)
+            platform::Diagnostic("WARNING: Wrong Block size %d set 4096\n", static_cast<int>(superblock.blockSize));
+        volume->blockSize = kDefaultBlockSize;
+        volume->l2BlockSize = kDefaultL2BlockSize;
+    }
+    volume->volumeSize = superblock.aggregateSize;
+    volume->scanCancel = 0;
+    StoreReaderState(volume, ReaderState{superblock.flags});
+    readers::PrepareConversion();
+    volume->inodeLimit = (CountIagCalls(volume) + 1) * kInodesPerIag;
+    return NO_ERROR;
+}
+
+void BindEntries(ReaderBinding& binding) {
+    binding.close = Close;
+    binding.read = ReadEntry;
+    binding.find = FindEntry;
+    binding.readEA = ReadEAEntry;
+    binding.readDir = ReadDirEntry;
+    binding.readAll = ReadAllEntry;
+}
+
+std::uint32_t Close(VolumeContext*) { return NO_ERROR; }
+
+std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, std::uint64_t offset,
+                        void* buffer, std::uint32_t* length) {
+    return Read(volume, inode, offset, buffer, length);
+}
+
+std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t,
+                        std::uint32_t* count, std::uint32_t all) {
+    return Find(volume, entries, start, count, all);
+}
+
+std::uint32_t ReadEAEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, void* buffer) {
+    return ReadEA(volume, inode, buffer);
+}
+
+std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t,
+                           std::uint32_t* count, std::uint32_t skip, std::uint32_t all) {
+    return ReadDir(volume, entries, directory, count, skip, all);
+}
+
+std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t inode,
+                           std::uint32_t, std::uint64_t* blocksWritten) {
+    return ReadAll(volume, semaphore, file, inode, blocksWritten);
+}
+
+}  // namespace jfs

@@ -1,0 +1,53 @@
+// How the JFS reader reaches its volume: superblock, aligned reads, the inode map and
+// inodes by number. Everything goes through the context's sector-read function; nothing
+// is kept between calls but what the open put into the context and the binding.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "dtree.h"
+#include "little_endian.h"
+#include "superblock.h"
+#include "volume_records.h"
+
+namespace jfs {
+
+constexpr std::uint32_t kNotMapped = 0xC1000001;  // the block lies beyond the inode map
+constexpr std::uint32_t kWrongMagic = 1;
+constexpr int kMaxPageSearches = 10000;
+
+enum class SuperblockCopy { Primary, Secondary };
+
+// What the reader keeps in the binding's private part while the volume is open.
+struct ReaderState {
+    std::uint32_t superblockFlags = 0;
+};
+void StoreReaderState(VolumeContext* volume, const ReaderState& state);
+ReaderState LoadReaderState(const VolumeContext* volume);
+inline LeafLayout LeafLayoutOf(const VolumeContext* volume) {
+    return LeafLayoutOf(LoadReaderState(volume).superblockFlags);
+}
+
+// 0 and the decoded copy, the read's code, or kWrongMagic.
+std::uint32_t ReadSuperblock(VolumeContext* volume, SuperblockCopy copy, Superblock& superblock);
+
+// Any byte range, read through whole blocks.
+std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer);
+
+// Byte address of page iag + 1 of the inode map.
+std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address);
+
+// Byte address of inode n, through the IAG's extent descriptors; allocation maps are not
+// consulted, so freed inodes whose extent is still described are found too.
+std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint64_t& address);
+
+// The inode's 512 bytes; 0xC0000001 when it cannot be located or read.
+std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer);
+
+// Byte address of an aggregate block; nothing when it does not fit 64 bits.
+std::optional<std::uint64_t> BlockAddress(const VolumeContext* volume, std::uint64_t block);
+
+inline bool CancelRequested(const std::uint32_t& flag) { return __atomic_load_n(&flag, __ATOMIC_RELAXED) != 0; }
+
+}  // namespace jfs

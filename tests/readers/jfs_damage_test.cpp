@@ -1,0 +1,297 @@
+// The JFS reader on damaged copies of a real volume: each case patches a few bytes of
+// the image in memory and checks the code the reader answers with (and that it ends).
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "diagnostics.h"
+#include "directory.h"
+#include "dtree.h"
+#include "extended_attributes.h"
+#include "file_data.h"
+#include "fixtures.h"
+#include "inode.h"
+#include "memory_volume.h"
+#include "reader.h"
+#include "result_codes.h"
+#include "volume_access.h"
+#include "xtree.h"
+
+using testing_support::MemoryVolume;
+
+namespace {
+
+std::string captured;
+void Capture(const char* text) { captured += text; }
+
+class Damaged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        captured.clear();
+        previous = platform::SetDiagnosticSink(Capture);
+        manifest = &fixtures::LoadManifest("jfs-legacy.img");
+    }
+    void TearDown() override { platform::SetDiagnosticSink(previous); }
+
+    MemoryVolume Load() { return MemoryVolume::FromFile(fixtures::ImagePath("jfs-legacy.img")); }
+    std::uint32_t InodeOf(const char* path) { return manifest->find(path)->inode; }
+    static std::uint64_t DinodeAt(MemoryVolume& image, std::uint32_t inode) {
+        std::uint64_t address = 0;
+        EXPECT_EQ(jfs::LocateInode(image.context(), inode, address), 0u);
+        return address;
+    }
+    // Opens the patched image; the patch runs on a copy already open once, so that it
+    // can find its structures through the reader.
+    struct Opened {
+        MemoryVolume image;
+        std::uint32_t code;
+    };
+
+    const fixtures::Manifest* manifest = nullptr;
+    platform::DiagnosticSink previous = nullptr;
+};
+
+std::uint32_t CopyOut(VolumeContext* volume, std::uint32_t inode, std::uint64_t& blocks, std::string* bytes = nullptr) {
+    int fd = memfd_create("copy", MFD_CLOEXEC);
+    std::uint32_t code = jfs::ReadAll(volume, 0, static_cast<std::uint32_t>(fd), inode, &blocks);
+    if (bytes) {
+        off_t size = lseek(fd, 0, SEEK_END);
+        bytes->resize(static_cast<std::size_t>(size));
+        pread(fd, bytes->data(), bytes->size(), 0);
+    }
+    close(fd);
+    return code;
+}
+
+// Block address of the leftmost leaf page of a directory whose root is internal.
+std::uint64_t LeftmostLeafBlock(MemoryVolume& image, std::uint64_t dinode) {
+    auto root = jfs::DtreeNode::OpenRoot(platform::ByteView(image.bytes().data() + dinode + 224, 288));
+    return root->childOf(*root->entrySlot(0))->address;
+}
+
+}  // namespace
+
+TEST_F(Damaged, SuperblockChoice) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&)> patch;
+        jfs::OpenOptions options;
+        std::uint32_t code;
+        std::string message;
+        std::uint32_t blockSize;
+    } cases[] = {
+        {"primary magic damaged", [](MemoryVolume& v) { v.put<std::uint32_t>(0x8000, 0x58585858); }, {}, 0,
+         "Error reading primary superblock rc=1\n", 4096},
+        {"both magics damaged",
+         [](MemoryVolume& v) {
+             v.put<std::uint32_t>(0x8000, 0);
+             v.put<std::uint32_t>(0xF000, 0);
+         },
+         {}, 26, "Error reading primary superblock rc=1\nError reading secondary superblock rc=1\n", 0},
+        {"block size 8192", [](MemoryVolume& v) { v.put<std::uint32_t>(0x8010, 8192); }, {}, 0,
+         "WARNING: Wrong Block size 8192 set 4096\n", 4096},
+        {"built in: block size 8192", [](MemoryVolume& v) { v.put<std::uint32_t>(0x8010, 8192); }, {false, true},
+         26, "", 0},
+        {"built in: primary damaged", [](MemoryVolume& v) { v.put<std::uint32_t>(0x8000, 0); }, {false, true}, 0,
+         "", 4096},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        c.patch(image);
+        captured.clear();
+        EXPECT_EQ(jfs::Open(image.context(), c.options), c.code) << c.what;
+        EXPECT_EQ(captured, c.message) << c.what;
+        EXPECT_EQ(image.context()->blockSize, c.blockSize) << c.what;
+        if (c.code == 0) {
+            std::vector<FileEntry> entries(64);
+            std::uint32_t count = 64;
+            EXPECT_EQ(jfs::ReadDir(image.context(), entries.data(), 2, &count, 0, 1), 0u) << c.what;
+            EXPECT_GT(count, 5u) << c.what;
+        }
+    }
+}
+
+TEST_F(Damaged, InodesThatCannotBeLocated) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    std::uint64_t address = 0;
+    EXPECT_EQ(jfs::LocateInode(image.context(), 5000, address), jfs::kNotMapped) << "IAG 1 does not exist";
+    EXPECT_EQ(jfs::LocateInode(image.context(), 4000, address), JTE_JFS_ERROR) << "extent 125 is not allocated";
+    char buffer[64];
+    std::uint32_t length = sizeof buffer;
+    EXPECT_EQ(jfs::Read(image.context(), 5000, 0, buffer, &length), JTE_INODE_NOT_FOUND);
+    EXPECT_EQ(length, 0u);
+    std::uint64_t blocks = 0;
+    EXPECT_EQ(CopyOut(image.context(), 4000, blocks), JTE_INODE_NOT_FOUND);
+    std::uint32_t count = 16;
+    FileEntry entries[16];
+    EXPECT_EQ(jfs::Find(image.context(), entries, 5000, &count, 0), 0u);
+    EXPECT_EQ(count, 0u) << "a scan beyond the inode map finds nothing";
+}
+
+TEST_F(Damaged, FileDataCases) {
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<void(MemoryVolume&, std::uint64_t dinode)> patch;
+        std::uint32_t copyCode;
+        std::uint64_t copyBlocks;
+        std::uint64_t copyBytes;
+        std::uint32_t readLength;  // of a 4096-byte read at offset 0
+    } cases[] = {
+        {"first extent at block 5", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint32_t>(d + 224 + 32 + 12, 5); }, JTE_FILE_OVERWRITTEN,
+         0, 0, 0},
+        {"root next index beyond its slots", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint16_t>(d + 224 + 18, 300); }, JTE_FILE_OVERWRITTEN, 0,
+         0, 0},
+        {"size a whole block, tree holds two", "/sizes/size-04097.bin",
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint64_t>(d + 24, 4096); }, 0, 2, 4096, 4096},
+        {"released root keeps its first block", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint16_t>(d + 224 + 18, 2); }, 0, 1, 4096, 4096},
+        {"released root without an address", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t d) {
+             v.put<std::uint16_t>(d + 224 + 18, 2);
+             v.put<std::uint8_t>(d + 224 + 32 + 11, 0);
+             v.put<std::uint32_t>(d + 224 + 32 + 12, 0);
+         },
+         JTE_UNABLE, 0, 0, 0},
+        {"extent page that points at itself", "/frag/a.bin",
+         [](MemoryVolume& v, std::uint64_t d) {
+             std::uint64_t child = v.get<std::uint32_t>(d + 224 + 32 + 12);
+             std::uint64_t page = child * 4096;
+             v.put<std::uint8_t>(page + 16, jfs::XtreeNode::kInternal);
+             v.put<std::uint8_t>(page + 32 + 11, 0);
+             v.put<std::uint32_t>(page + 32 + 12, static_cast<std::uint32_t>(child));
+         },
+         JTE_FILE_OVERWRITTEN, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+        std::uint32_t inode = InodeOf(c.path);
+        c.patch(image, DinodeAt(image, inode));
+        std::uint64_t blocks = 99;
+        std::string bytes;
+        EXPECT_EQ(CopyOut(image.context(), inode, blocks, &bytes), c.copyCode) << c.what;
+        EXPECT_EQ(blocks, c.copyBlocks) << c.what;
+        EXPECT_EQ(bytes.size(), c.copyBytes) << c.what;
+        std::vector<std::uint8_t> buffer(4096);
+        std::uint32_t length = 4096;
+        std::uint32_t code = jfs::Read(image.context(), inode, 0, buffer.data(), &length);
+        EXPECT_EQ(length, c.readLength) << c.what;
+        if (c.copyCode == JTE_UNABLE) {
+            EXPECT_EQ(code, JTE_UNABLE) << c.what;
+        }
+    }
+}
+
+TEST_F(Damaged, ReleasedRootDeliversItsOneBlockForAnyOffset) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    std::uint32_t inode = InodeOf("/sizes/size-10000.bin");
+    std::vector<std::uint8_t> first(4096), later(100);
+    std::uint32_t length = 4096;
+    ASSERT_EQ(jfs::Read(image.context(), inode, 0, first.data(), &length), 0u);
+    image.put<std::uint16_t>(DinodeAt(image, inode) + 224 + 18, 2);
+    length = 100;
+    ASSERT_EQ(jfs::Read(image.context(), inode, 6000, later.data(), &length), 0u);
+    EXPECT_EQ(length, 100u);
+    EXPECT_TRUE(std::equal(later.begin(), later.end(), first.begin() + 6000 - 4096))
+        << "the block held is delivered in place of the one asked for";
+}
+
+TEST_F(Damaged, DirectoryCases) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&, std::uint64_t leafPage)> patch;
+        std::uint32_t code;
+        bool someListed;
+    } cases[] = {
+        {"leaf page whose next sibling is itself",
+         [](MemoryVolume& v, std::uint64_t page) { v.put<std::uint64_t>(page, page / 4096); }, JTE_JFS_ERROR, true},
+        {"sorted table names no slot of the page",
+         [](MemoryVolume& v, std::uint64_t page) {
+             std::uint64_t table = page + 32 * v.get<std::uint8_t>(page + 21);
+             v.put<std::uint8_t>(table, 0xF0);
+         },
+         JTE_JFS_ERROR, false},
+        {"sorted table runs off the page",
+         [](MemoryVolume& v, std::uint64_t page) {
+             v.put<std::uint8_t>(page + 21, 127);
+             v.put<std::uint8_t>(page + 17, 200);
+         },
+         JTE_JFS_ERROR, false},
+        {"name chain that loops on itself",
+         [](MemoryVolume& v, std::uint64_t page) {
+             for (int slot = 1; slot < 128; ++slot) {
+                 std::uint64_t at = page + 32 * slot;
+                 std::int8_t next = static_cast<std::int8_t>(v.get<std::uint8_t>(at + 4));
+                 if (v.get<std::uint8_t>(at + 5) > 13 && next > 0) {
+                     v.put<std::uint8_t>(page + 32 * next, static_cast<std::uint8_t>(next));
+                     v.put<std::uint8_t>(at + 5, 255);  // and claims a name far longer
+                     return;
+                 }
+             }
+         },
+         0, true},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+        std::uint32_t wide = InodeOf("/wide");
+        c.patch(image, LeftmostLeafBlock(image, DinodeAt(image, wide)) * 4096);
+        std::vector<FileEntry> entries(1000);
+        std::uint32_t count = 1000;
+        EXPECT_EQ(jfs::ReadDir(image.context(), entries.data(), wide, &count, 0, 1), c.code) << c.what;
+        EXPECT_EQ(count > 0, c.someListed) << c.what;
+        EXPECT_LT(count, 1000u) << c.what;
+    }
+}
+
+TEST_F(Damaged, WrongKindsAndDescriptors) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    std::uint32_t file = InodeOf("/sizes/size-00001.bin");
+    std::uint32_t directory = InodeOf("/sizes");
+    std::uint32_t withEa = InodeOf("/ea/inline.txt");
+    std::vector<std::uint8_t> buffer(128 * 1024);
+    std::uint32_t length = 10;
+    std::uint32_t count = 4;
+    FileEntry entries[4];
+    std::uint64_t blocks = 0;
+    EXPECT_EQ(jfs::Read(image.context(), directory, 0, buffer.data(), &length), JTE_INTERNAL_ERROR);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(CopyOut(image.context(), directory, blocks), JTE_INODE_NOT_FOUND);
+    EXPECT_EQ(jfs::ReadDir(image.context(), entries, file, &count, 0, 1), JTE_INTERNAL_ERROR);
+    EXPECT_EQ(count, 0u);
+
+    std::uint64_t ea = DinodeAt(image, withEa);
+    image.put<std::uint32_t>(ea + 108, 200);  // inline, but larger than the inline area
+    EXPECT_EQ(jfs::ReadEA(image.context(), withEa, buffer.data()), JTE_FILE_OVERWRITTEN);
+    image.put<std::uint32_t>(ea + 108, 70000);
+    EXPECT_EQ(jfs::ReadEA(image.context(), withEa, buffer.data()), JTE_FILE_OVERWRITTEN);
+
+    std::uint64_t dinode = DinodeAt(image, file);
+    image.put<std::uint32_t>(dinode + 8, file + 1);  // the slot now holds another inode
+    length = 10;
+    EXPECT_EQ(jfs::Read(image.context(), file, 0, buffer.data(), &length), JTE_FILE_OVERWRITTEN);
+    EXPECT_EQ(length, 10u) << "length untouched";
+}
+
+TEST_F(Damaged, CancelFlagsStopScanAndCopy) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    image.context()->copyCancel = 1;
+    std::uint64_t blocks = 0;
+    EXPECT_EQ(CopyOut(image.context(), InodeOf("/big/few-mib.bin"), blocks), JTE_CANCELLED);
+    EXPECT_EQ(blocks, 0u);
+    image.context()->scanCancel = 1;
+    FileEntry entries[16];
+    std::uint32_t count = 16;
+    EXPECT_EQ(jfs::Find(image.context(), entries, 2, &count, 1), JTE_CANCELLED);
+    EXPECT_EQ(count, 0u);
+}

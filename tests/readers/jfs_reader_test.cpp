@@ -1,0 +1,204 @@
+// The JFS reader through the library's exports, on volumes the Linux kernel wrote:
+// listings, file bytes, the deleted-inode scan and extended attributes against the
+// manifests.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "date_time.h"
+#include "fixtures.h"
+#include "semaphores.h"
+#include "test_support.h"
+#include "volume_helpers.h"
+
+using fixtures::Entry;
+using fixtures::Manifest;
+using testing_support::OpenVolume;
+
+namespace {
+
+// Names come out in the process code page, fixed at the first open.
+const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+
+class JfsImage : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kUtf8Locale);
+        manifest = &fixtures::LoadManifest(GetParam());
+        ASSERT_EQ(volume.open(fixtures::ImagePath(GetParam())), 0u);
+    }
+    const Manifest* manifest = nullptr;
+    OpenVolume volume;
+};
+
+std::uint32_t ExpectedAttributes(const Entry& entry) { return entry.type == "dir" ? FILE_ATTR_DIRECTORY : 0; }
+
+std::string Describe(const FileEntry& entry) {
+    return std::string(entry.name) + " #" + std::to_string(entry.inode);
+}
+
+}  // namespace
+
+TEST_P(JfsImage, OpenFillsTheVolumeFields) {
+    EXPECT_EQ(volume.get()->blockSize, 4096u);
+    EXPECT_EQ(volume.get()->l2BlockSize, 12);
+    std::ifstream image(fixtures::ImagePath(GetParam()), std::ios::binary);
+    image.seekg(0x8008);
+    std::uint64_t aggregateSize = 0;
+    image.read(reinterpret_cast<char*>(&aggregateSize), sizeof aggregateSize);
+    EXPECT_EQ(volume.get()->volumeSize, aggregateSize);
+    EXPECT_EQ(volume.get()->inodeLimit, 3u * 4096) << "one IAG: (1 + 2) x 4096";
+}
+
+TEST_P(JfsImage, DirectoryTreeMatchesTheManifest) {
+    std::vector<const Entry*> pending{manifest->find("/")};
+    std::size_t directories = 0, listed = 0;
+    while (!pending.empty()) {
+        const Entry* directory = pending.back();
+        pending.pop_back();
+        ++directories;
+        std::uint32_t code = 0;
+        std::vector<FileEntry> entries = testing_support::ListDirectory(volume.get(), directory->inode, 1, &code);
+        EXPECT_EQ(code, 0u) << directory->path;
+        std::map<std::string, const Entry*> expected;
+        for (const Entry* child : manifest->children(directory->path, false)) expected[child->name()] = child;
+        ASSERT_EQ(entries.size(), expected.size()) << directory->path;
+        std::string previous;
+        for (const FileEntry& got : entries) {
+            auto match = expected.find(got.name);
+            ASSERT_NE(match, expected.end()) << directory->path << ": unexpected " << Describe(got);
+            const Entry& want = *match->second;
+            EXPECT_EQ(got.inode, want.inode) << want.path;
+            if (want.type != "dir") {
+                EXPECT_EQ(got.size, want.size) << want.path;
+            }
+            EXPECT_EQ(got.attributes, ExpectedAttributes(want)) << want.path;
+            readers::PackedDateTime write = readers::PackDateTime(static_cast<std::uint32_t>(want.mtime));
+            readers::PackedDateTime change = readers::PackDateTime(static_cast<std::uint32_t>(want.ctime));
+            EXPECT_EQ(got.writeDate, write.date) << want.path;
+            EXPECT_EQ(got.writeTime, write.time) << want.path;
+            EXPECT_EQ(got.creationDate, change.date) << want.path;
+            EXPECT_EQ(got.creationTime, change.time) << want.path;
+            EXPECT_EQ(got.eaSize == 0, want.xattrs.empty()) << want.path;
+            if (want.type == "dir") pending.push_back(&want);
+            expected.erase(match);
+            ++listed;
+        }
+        // Nothing on these volumes is listed with a link count of 0.
+        EXPECT_TRUE(testing_support::ListDirectory(volume.get(), directory->inode, 0).empty()) << directory->path;
+    }
+    std::size_t live = 0;
+    for (const Entry& entry : manifest->entries) live += entry.deleted ? 0 : 1;
+    EXPECT_GT(directories, 15u);
+    EXPECT_EQ(listed, live - 1) << "every live entry but the root is listed once";
+}
+
+TEST_P(JfsImage, EveryLiveFileCopiesWithItsBytes) {
+    platform::EventSemaphore progress;
+    for (const Entry& entry : manifest->entries) {
+        if (entry.deleted || entry.type != "file") continue;
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode, progress.handle());
+        EXPECT_EQ(copy.code, 0u) << entry.path;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *entry.sha256) << entry.path;
+        std::uint64_t blocks = (entry.size + 4095) / 4096;
+        EXPECT_GE(copy.blocks, blocks) << entry.path;
+        EXPECT_LE(copy.blocks, blocks + 1) << entry.path;
+        std::uint32_t posts = 0;
+        progress.reset(posts);
+        EXPECT_EQ(posts, copy.blocks) << entry.path << ": one post per block";
+    }
+}
+
+TEST_P(JfsImage, ReadsAcrossBlockAndExtentBoundariesGiveTheFileBytes) {
+    const char* files[] = {"/big/few-mib.bin", "/frag/a.bin", "/frag/b.bin", "/sparse/holes.bin",
+                           "/sizes/size-10000.bin", "/sizes/size-04097.bin"};
+    struct Range {
+        std::uint64_t offset;
+        std::uint32_t length;
+    } ranges[] = {{0, 1},      {0, 4096},    {100, 10000},   {100, 50},       {4095, 2},
+                  {4096, 4096}, {8191, 8194}, {1048000, 9000}, {2097000, 8000}, {3145700, 1000},
+                  {0, 300000}};
+    for (const char* path : files) {
+        const Entry* entry = manifest->find(path);
+        ASSERT_NE(entry, nullptr) << path;
+        std::vector<std::uint8_t> whole = testing_support::ReadWholeFile(volume.get(), entry->inode).bytes;
+        ASSERT_EQ(testing_support::Sha256Hex(whole), *entry->sha256) << path;
+        for (const Range& range : ranges) {
+            std::vector<std::uint8_t> buffer(range.length + 16, 0xEE);
+            std::uint32_t length = range.length;
+            std::uint32_t code = JFSRead(volume.get(), entry->inode, 0, range.offset, buffer.data(), &length);
+            EXPECT_EQ(code, 0u) << path << " @" << range.offset;
+            std::uint64_t expected = range.offset >= whole.size() ? 0 : std::min<std::uint64_t>(range.length, whole.size() - range.offset);
+            ASSERT_EQ(length, expected) << path << " @" << range.offset;
+            EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, whole.begin() + static_cast<long>(range.offset)))
+                << path << " @" << range.offset << "+" << range.length;
+            EXPECT_EQ(buffer[length], 0xEE) << "nothing written past the length";
+        }
+    }
+}
+
+TEST_P(JfsImage, ScanFindsTheRemovedInodesAndNoLiveOne) {
+    std::uint32_t code = 1;
+    std::vector<FileEntry> found = testing_support::FindAll(volume.get(), 0, &code);
+    EXPECT_EQ(code, 0u);
+    std::set<std::uint32_t> reported;
+    for (const FileEntry& entry : found) reported.insert(entry.inode);
+    std::size_t removed = 0;
+    for (const Entry& entry : manifest->entries) {
+        if (!entry.deleted) {
+            EXPECT_EQ(reported.count(entry.inode), 0u) << entry.path << " is live";
+            continue;
+        }
+        if (entry.size == 0 && entry.xattrs.empty()) continue;
+        ++removed;
+        EXPECT_EQ(reported.count(entry.inode), 1u) << entry.path;
+        if (entry.type == "file") {
+            testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode);
+            EXPECT_EQ(copy.code, 0u) << entry.path;
+            EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *entry.sha256) << entry.path;
+        }
+    }
+    EXPECT_GE(removed, 8u);
+    for (const FileEntry& entry : found) EXPECT_EQ(entry.name[0], '\0') << "a scan has no names";
+}
+
+TEST_P(JfsImage, ExtendedAttributesComeBackAsStoredLists) {
+    for (const Entry& entry : manifest->entries) {
+        if (entry.xattrs.empty()) continue;
+        std::vector<std::uint8_t> buffer(128 * 1024);
+        ASSERT_EQ(JFSReadEA(volume.get(), entry.inode, 0, buffer.data()), 0u) << entry.path;
+        // The stored list: its length, then per attribute flag, name length, value
+        // length, the name and a zero, the value.
+        std::uint32_t listLength = buffer[0] | buffer[1] << 8 | buffer[2] << 16 | buffer[3] << 24;
+        ASSERT_LE(listLength, buffer.size());
+        std::map<std::string, std::vector<std::uint8_t>> stored;
+        for (std::size_t at = 4; at + 4 <= listLength;) {
+            std::size_t nameLength = buffer[at + 1];
+            std::size_t valueLength = buffer[at + 2] | buffer[at + 3] << 8;
+            std::string name(reinterpret_cast<const char*>(&buffer[at + 4]), nameLength);
+            const std::uint8_t* value = &buffer[at + 5 + nameLength];
+            stored[name].assign(value, value + valueLength);
+            at += 5 + nameLength + valueLength;
+        }
+        for (const auto& [name, value] : entry.xattrs) {
+            // The kernel keeps names of the os2 namespace without their prefix.
+            std::string storedName = name.rfind("os2.", 0) == 0 ? name.substr(4) : name;
+            ASSERT_EQ(stored.count(storedName), 1u) << entry.path << " " << storedName;
+            EXPECT_EQ(stored[storedName], value) << entry.path << " " << storedName;
+        }
+    }
+    const Entry* plain = manifest->find("/sizes/size-00001.bin");
+    std::vector<std::uint8_t> buffer(128 * 1024);
+    EXPECT_EQ(JFSReadEA(volume.get(), plain->inode, 0, buffer.data()), JTE_FILE_OVERWRITTEN) << "no list at all";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, JfsImage, ::testing::Values("jfs-os2.img", "jfs-legacy.img", "jfs-indexed.img"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(4, name.size() - 8);
+                         });
