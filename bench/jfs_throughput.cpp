@@ -1,0 +1,149 @@
+// JFS reader throughput on a large volume the kernel wrote, as ratios against plain
+// reads of the same bytes in the same run:
+//   scan: JFSFind over every inode vs pread of every inode extent;
+//   copy: JFSReadAll of the large file vs pread of its extents, in order.
+// Usage: jfs_throughput IMAGE   (make IMAGE with tests/fixtures/jfs/generate.py bench)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extent_walk.h"
+#include "inode.h"
+#include "layout.h"
+#include "tessel.h"
+#include "volume_access.h"
+#include "xtree.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+struct Range {
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+
+// Every allocated inode extent of the fileset, through the IAGs.
+std::vector<Range> InodeExtents(VolumeContext* volume) {
+    std::vector<Range> ranges;
+    std::vector<std::uint8_t> iag(jfs::kPageSize);
+    for (std::uint32_t i = 0;; ++i) {
+        std::uint64_t address = 0;
+        if (jfs::LocateIag(volume, i, address) != 0) break;
+        if (volume->readSectors(volume, address, jfs::kPageSize, iag.data(), 0) != 0) break;
+        platform::ByteView page(iag.data(), iag.size());
+        for (std::uint32_t e = 0; e < jfs::kExtentsPerIag; ++e) {
+            auto extent = jfs::DecodeExtent(page, 3072 + 8 * e);
+            if (extent && extent->present())
+                ranges.push_back({extent->address << volume->l2BlockSize, jfs::kInodesPerExtent * jfs::kInodeSize});
+        }
+    }
+    return ranges;
+}
+
+// The extents of one file, in logical order.
+std::vector<Range> FileExtents(VolumeContext* volume, std::uint32_t inode) {
+    std::vector<Range> ranges;
+    std::vector<std::uint8_t> image(jfs::kInodeSize);
+    if (jfs::ReadInode(volume, inode, image.data()) != 0) return ranges;
+    auto root = jfs::XtreeNode::Open(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
+    jfs::WalkLeaves(volume, *root, jfs::WalkCodes{1, 1, 1, 1, 1}, [&](const jfs::Xad& xad) {
+        ranges.push_back({xad.address << volume->l2BlockSize, std::uint64_t{xad.length} << volume->l2BlockSize});
+        return 0u;
+    });
+    return ranges;
+}
+
+double ReadRanges(int fd, const std::vector<Range>& ranges, std::uint64_t& bytes) {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    bytes = 0;
+    Clock::time_point start = Clock::now();
+    for (const Range& range : ranges) {
+        for (std::uint64_t done = 0; done < range.length;) {
+            std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), range.length - done));
+            ssize_t got = pread(fd, buffer.data(), step, static_cast<off_t>(range.offset + done));
+            if (got <= 0) return Seconds(start);
+            done += static_cast<std::uint64_t>(got);
+            bytes += static_cast<std::uint64_t>(got);
+        }
+    }
+    return Seconds(start);
+}
+
+std::uint32_t InodeOfRootEntry(VolumeContext* volume, const char* name) {
+    std::vector<FileEntry> entries(256);
+    std::uint32_t count = static_cast<std::uint32_t>(entries.size());
+    JFSReadDir(volume, entries.data(), 2, 0, &count, 0, 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (std::strcmp(entries[i].name, name) == 0) return entries[i].inode;
+    return 0;
+}
+
+double Scan(VolumeContext* volume, std::size_t& found) {
+    std::vector<FileEntry> batch(16);
+    found = 0;
+    Clock::time_point start = Clock::now();
+    for (std::uint32_t next = 2;;) {
+        std::uint32_t count = 16;
+        if (JFSFind(volume, batch.data(), next, 0, &count, 0) != 0 || count == 0) break;
+        found += count;
+        if (count < 16) break;
+        next = batch[count - 1].inode + 1;
+    }
+    return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
+        return 2;
+    }
+    VolumeContext volume {};
+    if (std::uint32_t code = JFSOpen(argv[1], &volume)) {
+        std::fprintf(stderr, "cannot open %s: %u\n", argv[1], code);
+        return 1;
+    }
+    int image = open(argv[1], O_RDONLY);
+    int sink = open("/dev/null", O_WRONLY);
+
+    // Warm the cache once, then measure each side on warm data.
+    std::vector<Range> inodeExtents = InodeExtents(&volume);
+    std::uint64_t extentBytes = 0;
+    ReadRanges(image, inodeExtents, extentBytes);
+    std::size_t found = 0;
+    Scan(&volume, found);
+    double scanReference = ReadRanges(image, inodeExtents, extentBytes);
+    double scan = Scan(&volume, found);
+
+    std::uint32_t large = InodeOfRootEntry(&volume, "large.bin");
+    std::vector<Range> fileExtents = FileExtents(&volume, large);
+    std::uint64_t fileBytes = 0;
+    ReadRanges(image, fileExtents, fileBytes);
+    double copyReference = ReadRanges(image, fileExtents, fileBytes);
+    std::uint64_t blocks = 0;
+    Clock::time_point start = Clock::now();
+    std::uint32_t code = JFSReadAll(&volume, 0, static_cast<std::uint32_t>(sink), large, 0, &blocks);
+    double copy = Seconds(start);
+
+    std::printf("scan: %zu removed inodes found; %zu inode extents (%.1f MiB)\n", found, inodeExtents.size(),
+                extentBytes / 1048576.0);
+    std::printf("  JFSFind %.3f s, pread of the extents %.3f s: ratio %.2f (aim 3.00 or less)\n", scan,
+                scanReference, scan / scanReference);
+    std::printf("copy: %.1f MiB in %zu extents, JFSReadAll code %u, %llu blocks\n", fileBytes / 1048576.0,
+                fileExtents.size(), code, static_cast<unsigned long long>(blocks));
+    std::printf("  JFSReadAll %.3f s, pread of the extents %.3f s: throughput ratio %.2f (aim 0.80 or more)\n", copy,
+                copyReference, copyReference / copy);
+    JFSClose(&volume);
+    close(image);
+    close(sink);
+    return 0;
+}
