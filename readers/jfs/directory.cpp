@@ -182,13 +182,12 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
     if (count == nullptr) return ERROR_INVALID_PARAMETER;
     const std::uint32_t capacity = *count;
     *count = 0;
-    platform::Block rootImage(kInodeSize);
-    if (!rootImage.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadInode(volume, kRootDirectory, rootImage.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
-    const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage.data(), kInodeSize))->fileset;
-
     InodeScanner scanner(volume);
     if (!scanner.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    // The root directory tells which fileset the scan reports.
+    const std::uint8_t* rootImage = nullptr;
+    if (scanner.read(kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
+    const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
     std::uint32_t found = 0;
     for (std::uint64_t n = start; n < volume->volumeSize && n <= UINT32_MAX && found < capacity; ++n) {
         if (CancelRequested(volume->scanCancel)) {

@@ -18,7 +18,7 @@ namespace jfs {
 namespace {
 
 // Contiguous blocks are read in one request of at most this many blocks.
-constexpr std::uint32_t kBlocksPerRequest = 64;
+constexpr std::uint32_t kBlocksPerRequest = 256;
 
 constexpr WalkCodes kReadCodes{JTE_JFS_ERROR, JTE_FILE_OVERWRITTEN, JTE_FILE_OVERWRITTEN, JTE_JFS_ERROR,
                                JTE_JFS_ERROR};
@@ -67,29 +67,40 @@ struct CopyState {
     std::uint64_t nextBlock = 0;  // logical block the next write stands for
     bool finished = false;
 
-    // One block to the file. A partial last block ends the copy; when the size is a
-    // whole number of blocks and the tree goes on, one more block is still taken
-    // (written empty and counted) before the copy ends.
-    std::uint32_t emit(const std::uint8_t* block) {
-        if (CancelRequested(volume->copyCancel)) return JTE_CANCELLED;
-        if (semaphore != 0) platform::PostEventSem(semaphore);
-        std::uint64_t size = volume->blockSize;
-        std::size_t length = static_cast<std::size_t>(std::min(bytesLeft, size));
-        if (std::uint32_t code = WriteAll(file, block, length)) return code;
-        ++*blocksWritten;
-        ++nextBlock;
-        if (bytesLeft < size) {
-            bytesLeft = 0;
-            finished = true;
-            return kStopWalk;
+    // Blocks of a run: each is posted, counted and checked against the cancel flag on
+    // its own, while the bytes go out in one write. A partial last block ends the copy;
+    // when the size is a whole number of blocks and the tree goes on, one more block is
+    // still taken (written empty and counted) before the copy ends.
+    std::uint32_t emit(const std::uint8_t* blocks, std::uint32_t count) {
+        const std::uint64_t size = volume->blockSize;
+        std::uint64_t bytes = 0;
+        std::uint32_t result = NO_ERROR;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (CancelRequested(volume->copyCancel)) {
+                result = JTE_CANCELLED;
+                break;
+            }
+            if (semaphore != 0) platform::PostEventSem(semaphore);
+            bytes += std::min(bytesLeft, size);
+            ++*blocksWritten;
+            ++nextBlock;
+            if (bytesLeft < size) {
+                bytesLeft = 0;
+                finished = true;
+                result = kStopWalk;
+                break;
+            }
+            bytesLeft -= size;
         }
-        bytesLeft -= size;
-        return NO_ERROR;
+        if (std::uint32_t code = WriteAll(file, blocks, static_cast<std::size_t>(bytes))) return code;
+        return result;
     }
 
+    // Zero blocks up to `block`; `zeros` holds kBlocksPerRequest of them.
     std::uint32_t zerosUntil(std::uint64_t block, const std::uint8_t* zeros) {
         while (nextBlock < block && !finished) {
-            std::uint32_t code = emit(zeros);
+            std::uint64_t count = std::min<std::uint64_t>(block - nextBlock, kBlocksPerRequest);
+            std::uint32_t code = emit(zeros, static_cast<std::uint32_t>(count));
             if (code != NO_ERROR && code != kStopWalk) return code;
         }
         return NO_ERROR;
@@ -223,9 +234,9 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     const std::uint32_t blockSize = volume->blockSize;
     platform::Block image(kInodeSize);
     platform::Block run(std::size_t{kBlocksPerRequest} * blockSize);
-    platform::Block zeros(blockSize);
+    platform::Block zeros(std::size_t{kBlocksPerRequest} * blockSize);
     if (!image.ok() || !run.ok() || !zeros.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    std::memset(zeros.data(), 0, blockSize);
+    std::memset(zeros.data(), 0, zeros.size());
     if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.isDirectory()) return JTE_INODE_NOT_FOUND;
@@ -256,9 +267,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
             std::uint32_t good = PlausibleRun(volume, block, count);
             if (good == 0) return JTE_FILE_OVERWRITTEN;
             if (std::uint32_t code = ReadBlocks(volume, block, good, run.data())) return code;
-            for (std::uint32_t i = 0; i < good; ++i) {
-                if (std::uint32_t code = copy.emit(run.data() + std::uint64_t{i} * blockSize)) return code;
-            }
+            if (std::uint32_t code = copy.emit(run.data(), good)) return code;
             if (good < count) return JTE_FILE_OVERWRITTEN;
             done += good;
         }
@@ -267,7 +276,8 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::uint32_t code = WalkLeaves(volume, *root, kCopyCodes, copyExtent);
     if (code != NO_ERROR) return code;
     while (!copy.finished && copy.bytesLeft > 0) {  // the file ends in a hole
-        std::uint32_t step = copy.emit(zeros.data());
+        std::uint64_t blocks = (copy.bytesLeft + blockSize - 1) / blockSize;
+        std::uint32_t step = copy.emit(zeros.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, kBlocksPerRequest)));
         if (step != NO_ERROR && step != kStopWalk) return step;
     }
     return NO_ERROR;
