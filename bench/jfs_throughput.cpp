@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -115,24 +116,32 @@ int main(int argc, char** argv) {
     int image = open(argv[1], O_RDONLY);
     int sink = open("/dev/null", O_WRONLY);
 
-    // Warm the cache once, then measure each side on warm data.
+    // Warm the cache once, then take the best of a few rounds of each side.
+    constexpr int kRounds = 5;
     std::vector<Range> inodeExtents = InodeExtents(&volume);
     std::uint64_t extentBytes = 0;
     ReadRanges(image, inodeExtents, extentBytes);
     std::size_t found = 0;
     Scan(&volume, found);
-    double scanReference = ReadRanges(image, inodeExtents, extentBytes);
-    double scan = Scan(&volume, found);
+    double scanReference = 1e9, scan = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        scanReference = std::min(scanReference, ReadRanges(image, inodeExtents, extentBytes));
+        scan = std::min(scan, Scan(&volume, found));
+    }
 
     std::uint32_t large = InodeOfRootEntry(&volume, "large.bin");
     std::vector<Range> fileExtents = FileExtents(&volume, large);
     std::uint64_t fileBytes = 0;
     ReadRanges(image, fileExtents, fileBytes);
-    double copyReference = ReadRanges(image, fileExtents, fileBytes);
+    double copyReference = 1e9, copy = 1e9;
     std::uint64_t blocks = 0;
-    Clock::time_point start = Clock::now();
-    std::uint32_t code = JFSReadAll(&volume, 0, static_cast<std::uint32_t>(sink), large, 0, &blocks);
-    double copy = Seconds(start);
+    std::uint32_t code = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        copyReference = std::min(copyReference, ReadRanges(image, fileExtents, fileBytes));
+        Clock::time_point start = Clock::now();
+        code = JFSReadAll(&volume, 0, static_cast<std::uint32_t>(sink), large, 0, &blocks);
+        copy = std::min(copy, Seconds(start));
+    }
 
     std::printf("scan: %zu removed inodes found; %zu inode extents (%.1f MiB)\n", found, inodeExtents.size(),
                 extentBytes / 1048576.0);
