@@ -16,6 +16,10 @@ typedef struct ModuleOrdinal {
 
 #define MODULE_ORDINAL_TABLE_SYMBOL "ModuleOrdinalTable"
 
+/* A plug-in may export this to take the library's diagnostic sink when it is bound. */
+#define READER_DIAGNOSTIC_SINK_SYMBOL "ReaderSetDiagnosticSink"
+typedef void (*ReaderSetDiagnosticSinkFn)(void (*sink)(const char* text));
+
 /* Defined by each plug-in, ended by an entry with ordinal 0. */
 __attribute__((visibility("default"))) extern const ModuleOrdinal ModuleOrdinalTable[];
 

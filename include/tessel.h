@@ -42,6 +42,13 @@ TESSEL_EXPORT uint32_t JFSScan(PartitionEntry* entries, uint32_t* count);
 
 #define JFSSCAN_MAX_ENTRIES 64
 
+/* Where the diagnostic lines of the library and its readers go: standard output unless
+ * a host installs a sink (NULL restores standard output, TESSEL_DIAGNOSTICS_DISCARD
+ * drops them). Readers loaded later get the same sink. */
+typedef void (*TesselDiagnosticSink)(const char* text);
+#define TESSEL_DIAGNOSTICS_DISCARD ((TesselDiagnosticSink)1)
+TESSEL_EXPORT void TesselSetDiagnosticSink(TesselDiagnosticSink sink);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 // The exports both libraries share: every reader call goes to the bound reader with its
 // arguments unchanged.
 #include "devices.h"
+#include "diagnostics.h"
 #include "tessel.h"
 
 namespace {
@@ -51,6 +52,8 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
     close(volume);
     return tessel::CloseDevice(volume);
 }
+
+TESSEL_EXPORT void TesselSetDiagnosticSink(TesselDiagnosticSink sink) { platform::SetDiagnosticSink(sink); }
 
 TESSEL_EXPORT uint32_t JFSGetVersion(int32_t* major, int32_t* minor) {
     if (major != nullptr) *major = 1;

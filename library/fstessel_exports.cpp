@@ -3,7 +3,8 @@
 
 #include "devices.h"
 #include "front_end.h"
-#include "reader.h"
+#include "jfs_reader.h"
+#include "ntfs_reader.h"
 #include "tessel.h"
 
 namespace {
@@ -20,6 +21,17 @@ void BindJfs(ReaderBinding& binding) {
     jfs::BindEntries(binding);
 }
 
+uint32_t OpenBuiltInNtfs(const char* drive, VolumeContext* volume) {
+    uint32_t bytesPerSector = 0;
+    if (uint32_t code = tessel::OpenDevice(drive, volume, &bytesPerSector)) return code;
+    return ntfs::Open(volume);
+}
+
+void BindNtfs(ReaderBinding& binding) {
+    binding.open = OpenBuiltInNtfs;
+    ntfs::BindEntries(binding);
+}
+
 struct BuiltInReader {
     const char* moduleName;  // the plug-in this reader stands in for
     void (*bind)(ReaderBinding& binding);
@@ -27,6 +39,7 @@ struct BuiltInReader {
 
 constexpr BuiltInReader kBuiltInReaders[] = {
     {"libjfsnalo.so", BindJfs},
+    {"libntfsnalo.so", BindNtfs},
 };
 
 std::uint32_t BindBuiltIn(const std::string& fileSystem, ReaderBinding& binding) {

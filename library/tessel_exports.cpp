@@ -1,6 +1,9 @@
 // tessel: readers are plug-in modules loaded by file name and bound by ordinal.
+#include <dlfcn.h>
+
 #include <string>
 
+#include "diagnostics.h"
 #include "front_end.h"
 #include "module.h"
 #include "reader_plugin.h"
@@ -21,6 +24,9 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
     std::string failedName;
     if (platform::LoadModule(moduleName, reinterpret_cast<const void*>(&BindPlugin), module, failedName) != 0)
         return JTE_FILE_UNKNOWNFS;
+    if (auto share = reinterpret_cast<ReaderSetDiagnosticSinkFn>(dlsym(module, READER_DIAGNOSTIC_SINK_SYMBOL))) {
+        share(platform::CurrentDiagnosticSink());
+    }
     bool complete = Take(module, READER_ORDINAL_OPEN, binding.open) &&
                     Take(module, READER_ORDINAL_READ, binding.read) &&
                     Take(module, READER_ORDINAL_FIND, binding.find) &&

@@ -11,8 +11,10 @@ std::atomic<DiagnosticSink> currentSink{nullptr};
 }
 
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink) { return currentSink.exchange(sink); }
+DiagnosticSink CurrentDiagnosticSink() { return currentSink.load(); }
 
 void Diagnostic(const char* format, ...) {
+    if (currentSink.load() == kDiscardDiagnostics) return;
     va_list args;
     va_start(args, format);
     va_list measure;

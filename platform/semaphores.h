@@ -8,6 +8,9 @@
 namespace platform {
 
 constexpr std::uint32_t kSemaphoreTimeout = 640;
+
+// A cancel word of a VolumeContext: set to non-zero by another thread, read without a lock.
+inline bool CancelRequested(const std::uint32_t& flag) { return __atomic_load_n(&flag, __ATOMIC_RELAXED) != 0; }
 constexpr int kWaitForever = -1;
 
 // Posting adds one to the post count; waiting returns once the count is not zero;

@@ -9,6 +9,7 @@
 #include "memory.h"
 #include "name_conversion.h"
 #include "result_codes.h"
+#include "semaphores.h"
 #include "volume_access.h"
 
 namespace jfs {
@@ -190,7 +191,7 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
     const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
     std::uint32_t found = 0;
     for (std::uint64_t n = start; n < volume->volumeSize && n <= UINT32_MAX && found < capacity; ++n) {
-        if (CancelRequested(volume->scanCancel)) {
+        if (platform::CancelRequested(volume->scanCancel)) {
             *count = found;
             return JTE_CANCELLED;
         }

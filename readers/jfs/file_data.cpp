@@ -76,7 +76,7 @@ struct CopyState {
         std::uint64_t bytes = 0;
         std::uint32_t result = NO_ERROR;
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (CancelRequested(volume->copyCancel)) {
+            if (platform::CancelRequested(volume->copyCancel)) {
                 result = JTE_CANCELLED;
                 break;
             }

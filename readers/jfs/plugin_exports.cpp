@@ -1,10 +1,13 @@
 // The plug-in module libjfsnalo.so: the seven reader entry points under the library's
 // names, and the table that binds them by ordinal.
-#include "reader.h"
+#include "jfs_reader.h"
+#include "diagnostics.h"
 #include "reader_plugin.h"
 #include "tessel.h"
 
 extern "C" {
+
+TESSEL_EXPORT void ReaderSetDiagnosticSink(void (*sink)(const char* text)) { platform::SetDiagnosticSink(sink); }
 
 TESSEL_EXPORT uint32_t JFSOpen(const char*, VolumeContext* volume) { return jfs::Open(volume, jfs::OpenOptions{}); }
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) { return jfs::Close(volume); }

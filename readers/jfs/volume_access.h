@@ -48,6 +48,4 @@ std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t
 // Byte address of an aggregate block; nothing when it does not fit 64 bits.
 std::optional<std::uint64_t> BlockAddress(const VolumeContext* volume, std::uint64_t block);
 
-inline bool CancelRequested(const std::uint32_t& flag) { return __atomic_load_n(&flag, __ATOMIC_RELAXED) != 0; }
-
 }  // namespace jfs

@@ -15,7 +15,7 @@
 #include "fixtures.h"
 #include "inode.h"
 #include "memory_volume.h"
-#include "reader.h"
+#include "jfs_reader.h"
 #include "result_codes.h"
 #include "volume_access.h"
 #include "xtree.h"

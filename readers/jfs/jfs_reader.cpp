@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "jfs_reader.h"
 
 #include <cstdio>
 

@@ -1,0 +1,147 @@
+#include "file_data.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "attribute_io.h"
+#include "codes.h"
+#include "diagnostics.h"
+#include "index.h"
+#include "memory.h"
+#include "result_codes.h"
+#include "semaphores.h"
+#include "state.h"
+#include "volume.h"
+
+namespace ntfs {
+namespace {
+
+constexpr std::uint64_t kBatchBytes = 1 << 20;  // clusters are read up to this much at a time
+constexpr std::uint32_t kNoData = 1;
+
+std::uint32_t WriteAll(std::uint32_t file, const std::uint8_t* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = write(static_cast<int>(file), data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return platform::CodeFromErrno(errno);
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return NO_ERROR;
+}
+
+// The record and its unnamed data attribute, read into `record`.
+struct DataOf {
+    std::uint32_t code = NO_ERROR;
+    std::optional<Attribute> data;
+};
+
+DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* record) {
+    DataOf result;
+    if (ReadFileRecord(volume, number, record) != NO_ERROR) {
+        result.code = JTE_INODE_NOT_FOUND;
+        return result;
+    }
+    result.data = FindAttribute(volume, record, kAttributeData, std::nullopt, 0);
+    if (!result.data) result.code = JTE_INTERNAL_ERROR;
+    return result;
+}
+
+// Bytes past the initialised size read as zeros whatever the clusters hold.
+void ZeroUninitialised(const Attribute& data, std::uint64_t offset, std::uint8_t* bytes, std::uint64_t length) {
+    if (!data.nonResident || offset + length <= data.initializedSize) return;
+    std::uint64_t from = data.initializedSize > offset ? data.initializedSize - offset : 0;
+    std::memset(bytes + from, 0, length - from);
+}
+
+}  // namespace
+
+std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t offset, void* buffer,
+                   std::uint32_t* length) {
+    if (length == nullptr) return ERROR_INVALID_PARAMETER;
+    NtfsState& state = StateOf(volume);
+    platform::Block record(state.bufferSize);
+    platform::Block batch(std::max<std::uint64_t>(kBatchBytes, volume->blockSize));
+    if (!record.ok() || !batch.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    DataOf found = FindData(volume, number, record.data());
+    if (found.code != NO_ERROR) {
+        *length = 0;
+        return found.code;
+    }
+    const Attribute& data = *found.data;
+    const std::uint64_t size = data.size();
+    if (offset >= size) {
+        *length = 0;
+        return NO_ERROR;
+    }
+    const std::uint64_t clusterSize = volume->blockSize;
+    const std::uint64_t total = std::min<std::uint64_t>(*length, size - offset);
+    const std::uint64_t perBatch = batch.size() / clusterSize;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t placed = 0;
+    while (placed < total) {
+        std::uint64_t at = offset + placed;
+        std::uint64_t vcn = at / clusterSize;
+        std::uint64_t within = at % clusterSize;
+        std::uint64_t clusters = std::min(perBatch, (within + total - placed + clusterSize - 1) / clusterSize);
+        if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data())) {
+            *length = static_cast<std::uint32_t>(placed);
+            return code;
+        }
+        std::uint64_t take = std::min(clusters * clusterSize - within, total - placed);
+        ZeroUninitialised(data, vcn * clusterSize, batch.data(), clusters * clusterSize);
+        std::memcpy(out + placed, batch.data() + within, take);
+        placed += take;
+    }
+    *length = static_cast<std::uint32_t>(placed);
+    return NO_ERROR;
+}
+
+std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
+                      std::uint32_t number, std::uint64_t* clustersWritten) {
+    std::uint64_t ignored = 0;
+    if (clustersWritten == nullptr) clustersWritten = &ignored;
+    NtfsState& state = StateOf(volume);
+    platform::Block record(state.bufferSize);
+    platform::Block batch(std::max<std::uint64_t>(kBatchBytes, volume->blockSize));
+    if (!record.ok() || !batch.ok()) return kNoData;
+    if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
+    *clustersWritten = 0;
+    std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
+    auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
+    if (!data) return kNoData;
+    const Attribute attribute = *data;
+    const std::uint64_t clusterSize = volume->blockSize;
+    const std::uint64_t perBatch = batch.size() / clusterSize;
+    std::uint64_t remaining = attribute.size();
+    for (std::uint64_t vcn = 0; remaining > 0;) {
+        std::uint64_t clusters = std::min(perBatch, (remaining + clusterSize - 1) / clusterSize);
+        if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data())) {
+            platform::Diagnostic("Wrong VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
+            return code;
+        }
+        ZeroUninitialised(attribute, vcn * clusterSize, batch.data(), clusters * clusterSize);
+        std::uint64_t bytes = 0;
+        for (std::uint64_t i = 0; i < clusters; ++i) {
+            if (platform::CancelRequested(volume->copyCancel)) {
+                WriteAll(outputFile, batch.data(), static_cast<std::size_t>(bytes));
+                return JTE_CANCELLED;
+            }
+            if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
+            std::uint64_t take = std::min(remaining, clusterSize);
+            bytes += take;
+            remaining -= take;
+            if (take == clusterSize) ++*clustersWritten;  // a last partial cluster is not counted
+        }
+        if (std::uint32_t code = WriteAll(outputFile, batch.data(), static_cast<std::size_t>(bytes))) return code;
+        vcn += clusters;
+    }
+    return NO_ERROR;
+}
+
+}  // namespace ntfs

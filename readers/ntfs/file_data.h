@@ -1,0 +1,16 @@
+// The unnamed data attribute of a record: a byte range into memory, or the whole of it
+// into an output file.
+#pragma once
+
+#include <cstdint>
+
+#include "volume_records.h"
+
+namespace ntfs {
+
+std::uint32_t Read(VolumeContext* volume, std::uint32_t record, std::uint64_t offset, void* buffer,
+                   std::uint32_t* length);
+std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
+                      std::uint32_t record, std::uint64_t* clustersWritten);
+
+}  // namespace ntfs

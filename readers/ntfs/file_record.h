@@ -1,0 +1,75 @@
+// FILE and INDX records: the update-sequence fix-up, the FILE header, and the attribute
+// records of a FILE record, each checked to lie inside the record before it is used.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "little_endian.h"
+
+namespace ntfs {
+
+constexpr std::uint32_t kNotFileRecord = 11;
+constexpr std::uint32_t kFixupMismatch = 13;
+constexpr std::uint32_t kEndOfAttributes = 0xFFFFFFFF;
+constexpr std::uint16_t kRecordInUse = 0x01;
+constexpr std::uint16_t kRecordIsDirectory = 0x02;
+
+// Checks and undoes the update sequence of a FILE or INDX record: 0 or kFixupMismatch.
+std::uint32_t ApplyFixups(std::span<std::uint8_t> record);
+
+bool HasSignature(const platform::ByteView& record, const char* signature);
+
+struct FileRecordHeader {
+    std::uint16_t firstAttribute = 0;
+    std::uint16_t flags = 0;
+};
+std::optional<FileRecordHeader> DecodeFileRecordHeader(const platform::ByteView& record);
+
+struct Attribute {
+    std::uint32_t type = 0;
+    std::uint32_t length = 0;
+    bool nonResident = false;
+    std::uint16_t flags = 0;
+    std::span<const std::uint8_t> nameBytes;   // UTF-16LE code units
+    // resident
+    platform::ByteView value;
+    // non-resident
+    std::uint64_t lowestVcn = 0;
+    std::uint64_t highestVcn = 0;
+    platform::ByteView runList;
+    std::uint8_t compressionUnit = 0;
+    std::uint64_t allocatedSize = 0;
+    std::uint64_t dataSize = 0;
+    std::uint64_t initializedSize = 0;
+    std::uint64_t compressedSize = 0;
+    platform::ByteView bytes;                  // the whole attribute record
+
+    std::size_t nameLength() const { return nameBytes.size() / 2; }
+    // The attribute's size in bytes: value length, or data size when non-resident.
+    std::uint64_t size() const { return nonResident ? dataSize : value.size(); }
+};
+
+// The attribute records of a FILE record in order, up to the end marker. A record that
+// does not lie inside the FILE record (or is too short for its kind) ends the walk.
+class AttributeWalk {
+public:
+    AttributeWalk(const platform::ByteView& record, std::size_t firstAttribute)
+        : record_(record), offset_(firstAttribute) {}
+    // The next attribute, or nothing at the end or at a damaged record.
+    std::optional<Attribute> next();
+    // Why the walk ended: 0 at the end marker, otherwise the length found.
+    bool endedCleanly() const { return clean_; }
+    std::uint32_t lastLength() const { return lastLength_; }
+
+private:
+    platform::ByteView record_;
+    std::size_t offset_;
+    bool clean_ = false;
+    std::uint32_t lastLength_ = 0;
+};
+
+std::optional<Attribute> DecodeAttribute(const platform::ByteView& bytes);
+
+}  // namespace ntfs

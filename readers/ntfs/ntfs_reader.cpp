@@ -1,0 +1,73 @@
+#include "ntfs_reader.h"
+
+#include <cstring>
+
+#include "diagnostics.h"
+#include "directory.h"
+#include "file_data.h"
+#include "name_conversion.h"
+#include "result_codes.h"
+#include "state.h"
+#include "volume.h"
+
+namespace ntfs {
+
+std::uint32_t Open(VolumeContext* volume) {
+    if (volume == nullptr || volume->binding == nullptr || volume->readSectors == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    platform::Diagnostic("Read boot NTFS\n");
+    if (std::uint32_t code = LoadMFT(volume)) {
+        platform::Diagnostic("Error reading primary superblock rc=%d\n", code);
+        ReleaseState(volume);
+        return ERROR_NOT_DOS_DISK;
+    }
+    volume->scanCancel = 0;
+    platform::Diagnostic("Init unicode NTFS\n");
+    readers::PrepareConversion();
+    return NO_ERROR;
+}
+
+void BindEntries(ReaderBinding& binding) {
+    binding.close = Close;
+    binding.read = ReadEntry;
+    binding.find = FindEntry;
+    binding.readEA = ReadEAEntry;
+    binding.readDir = ReadDirEntry;
+    binding.readAll = ReadAllEntry;
+}
+
+std::uint32_t Close(VolumeContext* volume) {
+    if (volume != nullptr && volume->binding != nullptr) ReleaseState(volume);
+    return NO_ERROR;
+}
+
+std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, std::uint64_t offset,
+                        void* buffer, std::uint32_t* length) {
+    return Read(volume, record, offset, buffer, length);
+}
+
+std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t,
+                        std::uint32_t* count, std::uint32_t) {
+    return Find(volume, entries, first, count);
+}
+
+// NTFS keeps no OS/2 extended attributes: an empty list, whose length field is its own 4 bytes.
+std::uint32_t ReadEAEntry(VolumeContext*, std::uint32_t, std::uint32_t, void* buffer) {
+    if (buffer != nullptr) {
+        const std::uint32_t emptyList = 4;
+        std::memcpy(buffer, &emptyList, sizeof emptyList);
+    }
+    return NO_ERROR;
+}
+
+std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t,
+                           std::uint32_t* count, std::uint32_t start, std::uint32_t) {
+    return ReadDir(volume, entries, directory, count, start);
+}
+
+std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
+                           std::uint32_t, std::uint64_t* clustersWritten) {
+    return ReadAll(volume, semaphore, file, record, clustersWritten);
+}
+
+}  // namespace ntfs

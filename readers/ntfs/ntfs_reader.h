@@ -1,0 +1,28 @@
+// The NTFS reader's open and its entry points, as the plug-in module and the library
+// with built-in readers both bind them.
+#pragma once
+
+#include <cstdint>
+
+#include "volume_records.h"
+
+namespace ntfs {
+
+// Boot sector, the MFT's record and bitmap, the name conversion: 0 or 26.
+std::uint32_t Open(VolumeContext* volume);
+
+// Fills every entry point of the binding but open.
+void BindEntries(ReaderBinding& binding);
+
+std::uint32_t Close(VolumeContext* volume);
+std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, std::uint64_t offset,
+                        void* buffer, std::uint32_t* length);
+std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t reserved,
+                        std::uint32_t* count, std::uint32_t all);
+std::uint32_t ReadEAEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, void* buffer);
+std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t reserved,
+                           std::uint32_t* count, std::uint32_t start, std::uint32_t all);
+std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
+                           std::uint32_t reserved, std::uint64_t* clustersWritten);
+
+}  // namespace ntfs

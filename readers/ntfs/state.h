@@ -1,0 +1,32 @@
+// What the NTFS reader keeps in the binding's private part while a volume is open.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "volume_records.h"
+
+namespace ntfs {
+
+struct NtfsState {
+    std::uint32_t indexClustersRaw;
+    std::uint32_t mftRecordSize;
+    std::uint32_t indexRecordSize;
+    std::uint32_t l2MftRecordSize;
+    std::uint32_t reserved;
+    std::uint32_t indexBlockSize;
+    std::uint8_t* mftRecord;    // the MFT's own record, fixed up
+    std::uint8_t* fileRecord;   // the record in hand (the directory being listed)
+    std::uint8_t* listRecord;   // an extension record found through an attribute list
+    std::uint8_t* mftBitmap;    // bit n set: record n in use
+    std::uint64_t mftBitmapBytes;
+    std::uint32_t bufferSize;   // size of each record buffer: a cluster or a record, at least 4096
+};
+
+static_assert(sizeof(NtfsState) <= sizeof(ReaderBinding::readerState));
+
+inline NtfsState& StateOf(VolumeContext* volume) {
+    return *reinterpret_cast<NtfsState*>(volume->binding->readerState);
+}
+
+}  // namespace ntfs

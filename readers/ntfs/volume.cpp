@@ -1,0 +1,152 @@
+#include "volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "attribute_io.h"
+#include "boot_sector.h"
+#include "diagnostics.h"
+#include "file_record.h"
+#include "index.h"
+#include "memory.h"
+#include "result_codes.h"
+#include "state.h"
+
+namespace ntfs {
+namespace {
+
+using platform::Diagnostic;
+
+constexpr std::uint32_t kBadGeometry = ERROR_NOT_DOS_DISK;
+constexpr std::uint64_t kMaxBitmapBytes = 1u << 28;
+
+// Cluster and record sizes this reader can hold in its buffers.
+bool UsableGeometry(const BootSector& boot) {
+    std::uint64_t cluster = boot.clusterSize();
+    std::uint64_t record = boot.recordSize();
+    std::uint64_t index = boot.indexRecordSize();
+    return Log2Exact(boot.bytesPerSector) >= 9 && Log2Exact(cluster) >= 9 && cluster <= (1u << 21) &&
+           Log2Exact(record) >= 9 && record <= 4096 && Log2Exact(index) >= 9 && index <= 65536;
+}
+
+std::uint32_t LoadBitmap(VolumeContext* volume, NtfsState& state) {
+    auto bitmap = FindAttribute(volume, state.mftRecord, kAttributeBitmap, std::nullopt, 0);
+    std::uint64_t size = bitmap ? bitmap->size() : 0;
+    if (size == 0) return 1;
+    auto bytes = WholeAttributeBytes(volume, *bitmap, kMaxBitmapBytes);
+    if (!bytes) return 1;
+    state.mftBitmap = static_cast<std::uint8_t*>(platform::AllocBlock(std::max<std::uint64_t>(*bytes, size)));
+    if (state.mftBitmap == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    std::uint32_t code = ReadAttribute(volume, *bitmap, state.mftBitmap);
+    state.mftBitmapBytes = std::min(size, *bytes);
+    Diagnostic("Bitmap - %d MFT rc:%d\n", static_cast<int>(size * 8), static_cast<int>(code));
+    return NO_ERROR;
+}
+
+}  // namespace
+
+std::uint32_t LoadMFT(VolumeContext* volume) {
+    NtfsState& state = StateOf(volume);
+    std::uint8_t sector[512];
+    if (std::uint32_t code = volume->readSectors(volume, 0, sizeof sector, sector, 0)) {
+        Diagnostic("Error Read Boot Sector rc=%d\n", code);
+        return code;
+    }
+    auto boot = DecodeBootSector(platform::ByteView(sector, sizeof sector));
+    if (!boot || !UsableGeometry(*boot)) return kBadGeometry;
+    volume->blockSize = static_cast<std::uint32_t>(boot->clusterSize());
+    volume->l2BlockSize = Log2Exact(boot->clusterSize());
+    state.indexClustersRaw = boot->indexClustersRaw;
+    state.mftRecordSize = static_cast<std::uint32_t>(boot->recordSize());
+    state.indexRecordSize = static_cast<std::uint32_t>(boot->indexRecordSize());
+    state.l2MftRecordSize = static_cast<std::uint32_t>(Log2Exact(state.mftRecordSize));
+    state.indexBlockSize = state.indexRecordSize;
+    state.bufferSize = std::max({volume->blockSize, state.mftRecordSize, state.indexRecordSize, 4096u});
+
+    state.fileRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
+    state.mftRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
+    state.listRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
+    if (!state.fileRecord || !state.mftRecord || !state.listRecord) {
+        Diagnostic("LoadMFT Alloc %d bytes error %d\n", static_cast<int>(state.bufferSize), 8);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (boot->mftCluster > (UINT64_MAX >> volume->l2BlockSize)) return kBadGeometry;
+    std::uint32_t readLength = std::max(state.mftRecordSize, volume->blockSize);
+    if (std::uint32_t code = volume->readSectors(volume, boot->mftCluster << volume->l2BlockSize, readLength,
+                                                 state.fileRecord, 0)) {
+        Diagnostic("Error Read $MFT rc=%d\n", code);
+        return code;
+    }
+    if (!HasSignature(platform::ByteView(state.fileRecord, 4), "FILE")) {
+        std::uint32_t first;
+        std::memcpy(&first, state.fileRecord, 4);
+        Diagnostic("Illegal $MFT file:0x%x\n", first);
+        return 1;
+    }
+    ApplyFixups(std::span<std::uint8_t>(state.fileRecord, state.mftRecordSize));
+    std::memcpy(state.mftRecord, state.fileRecord, state.mftRecordSize);
+
+    volume->volumeSize = boot->totalSectors >> (volume->l2BlockSize - 9);
+    auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, 0);
+    std::uint64_t mftBytes = data ? data->size() : 0;
+    volume->inodeLimit = mftBytes / state.mftRecordSize;
+    Diagnostic("Total - Blocks:%lld Inodes:%lld\n", static_cast<long long>(volume->volumeSize),
+               static_cast<long long>(volume->inodeLimit));
+    if (mftBytes == 0) return 1;
+    return LoadBitmap(volume, state);
+}
+
+std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer, int depth) {
+    NtfsState& state = StateOf(volume);
+    Diagnostic("ReadFileRecord: ip: 0x%x\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(volume)));
+    if (volume->blockSize == 0 || state.mftRecordSize == 0 || state.l2MftRecordSize == 0 || volume->l2BlockSize <= 0) {
+        Diagnostic("ReadFileRecord: L2FR %x L2BS:%x\n", state.l2MftRecordSize, volume->l2BlockSize);
+        Diagnostic("ReadFileRecord: error bsize ip: 0x%x\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(volume)));
+        Diagnostic("ReadFileRecord: error bsize\r\n");
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (record > (UINT64_MAX >> state.l2MftRecordSize)) return kNotFileRecord;
+    std::uint64_t position = record << state.l2MftRecordSize;
+    std::uint64_t vcn = position >> volume->l2BlockSize;
+    Diagnostic("ReadFileRecord: L2FR %x L2BS:%x\n", state.l2MftRecordSize, volume->l2BlockSize);
+    std::uint64_t clusters = std::max<std::uint64_t>(state.mftRecordSize >> volume->l2BlockSize, 1);
+    auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, vcn, depth);
+    if (!data) {
+        Diagnostic("Attribute not found in attrlist\n");
+        return 13;
+    }
+    if (std::uint32_t code = ReadAttributeClusters(volume, *data, vcn, clusters, buffer)) {
+        Diagnostic("Read VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
+        return code;
+    }
+    if (volume->blockSize > state.mftRecordSize) {
+        std::uint64_t perCluster = volume->blockSize / state.mftRecordSize;
+        std::memmove(buffer, buffer + (record % perCluster) * state.mftRecordSize, state.mftRecordSize);
+    }
+    if (!HasSignature(platform::ByteView(buffer, 4), "FILE")) {
+        std::uint32_t first;
+        std::memcpy(&first, buffer, 4);
+        Diagnostic("ReadFileRecord: Not FILE record %x FILE:%x\n", first, 0x454C4946u);
+        return kNotFileRecord;
+    }
+    return ApplyFixups(std::span<std::uint8_t>(buffer, state.mftRecordSize));
+}
+
+bool RecordInUse(VolumeContext* volume, std::uint64_t record) {
+    NtfsState& state = StateOf(volume);
+    if (state.mftBitmap == nullptr || record / 8 >= state.mftBitmapBytes) return false;
+    return (state.mftBitmap[record / 8] >> (record % 8)) & 1;
+}
+
+std::uint64_t RecordsInBitmap(VolumeContext* volume) { return StateOf(volume).mftBitmapBytes * 8; }
+
+void ReleaseState(VolumeContext* volume) {
+    NtfsState& state = StateOf(volume);
+    for (std::uint8_t** buffer : {&state.mftRecord, &state.fileRecord, &state.listRecord, &state.mftBitmap}) {
+        platform::FreeBlock(*buffer);
+        *buffer = nullptr;
+    }
+    state.mftBitmapBytes = 0;
+}
+
+}  // namespace ntfs

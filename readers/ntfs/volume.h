@@ -1,0 +1,25 @@
+// Opening an NTFS volume (boot sector, the MFT's own record, the MFT bitmap) and reading
+// file records by number.
+#pragma once
+
+#include <cstdint>
+
+#include "volume_records.h"
+
+namespace ntfs {
+
+// The body of JFSOpen: 0, or a code when the volume cannot be read as NTFS.
+std::uint32_t LoadMFT(VolumeContext* volume);
+
+// Record n into `buffer` (the volume's record buffer size): 0, 11 (not a FILE record),
+// 13 (fix-up mismatch) or the code of a failed read.
+std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer, int depth = 0);
+
+// Whether the MFT bitmap marks record n in use; false beyond the bitmap.
+bool RecordInUse(VolumeContext* volume, std::uint64_t record);
+std::uint64_t RecordsInBitmap(VolumeContext* volume);
+
+// Frees the buffers the open made.
+void ReleaseState(VolumeContext* volume);
+
+}  // namespace ntfs
