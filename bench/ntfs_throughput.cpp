@@ -1,0 +1,159 @@
+// NTFS reader throughput on a large volume ntfs-3g wrote, side by side in one run with
+// The Sleuth Kit and with plain reads of the same bytes:
+//   listing: recursive JFSReadDir from the root vs `fls -r`;
+//   copy: JFSReadAll of the large file vs `icat` vs pread of its runs in order.
+// Usage: ntfs_throughput IMAGE   (make IMAGE with tests/fixtures/ntfs/generate.py --bench)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "attribute_io.h"
+#include "diagnostics.h"
+#include "index.h"
+#include "run_list.h"
+#include "state.h"
+#include "tessel.h"
+#include "volume.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 3;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Runs a command with its output thrown away; the time it took.
+double TimeCommand(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    Clock::time_point start = Clock::now();
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(start) : -1;
+}
+
+std::size_t ListTree(VolumeContext* volume, std::uint32_t directory, std::set<std::uint32_t>& seen) {
+    std::vector<FileEntry> batch(16);
+    std::size_t listed = 0;
+    for (std::uint32_t start = 0;; start += 16) {
+        std::uint32_t count = 16;
+        JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ++listed;
+            if ((batch[i].attributes & FILE_ATTR_DIRECTORY) && seen.insert(batch[i].inode).second)
+                listed += ListTree(volume, batch[i].inode, seen);
+        }
+        if (count < 16) return listed;
+    }
+}
+
+std::uint32_t RecordOfRootEntry(VolumeContext* volume, const char* name) {
+    std::vector<FileEntry> entries(64);
+    std::uint32_t count = 64;
+    JFSReadDir(volume, entries.data(), 2, 0, &count, 0, 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (std::strcmp(entries[i].name, name) == 0) return entries[i].inode;
+    return 0;
+}
+
+double ReadRunsOf(VolumeContext* volume, int image, std::uint32_t record, std::uint64_t& bytes) {
+    std::vector<std::uint8_t> buffer(ntfs::StateOf(volume).bufferSize);
+    bytes = 0;
+    if (ntfs::ReadFileRecord(volume, record, buffer.data()) != 0) return -1;
+    auto data = ntfs::FindAttribute(volume, buffer.data(), ntfs::kAttributeData, std::nullopt, 0);
+    if (!data) return -1;
+    ntfs::RunList runs = ntfs::DecodeRunList(*data);
+    std::vector<std::uint8_t> chunk(1 << 20);
+    Clock::time_point start = Clock::now();
+    for (const ntfs::Run& run : runs.runs) {
+        if (run.sparse) continue;
+        std::uint64_t offset = run.lcn * volume->blockSize, length = run.length * volume->blockSize;
+        for (std::uint64_t done = 0; done < length;) {
+            ssize_t got = pread(image, chunk.data(), std::min<std::uint64_t>(chunk.size(), length - done),
+                                static_cast<off_t>(offset + done));
+            if (got <= 0) break;
+            done += static_cast<std::uint64_t>(got);
+            bytes += static_cast<std::uint64_t>(got);
+        }
+    }
+    return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
+        return 2;
+    }
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    platform::SetDiagnosticSink(platform::kDiscardDiagnostics);  // this program's own copy of the reader
+    VolumeContext volume {};
+    if (std::uint32_t code = JFSOpen(argv[1], &volume)) {
+        std::fprintf(stderr, "cannot open %s: %u\n", argv[1], code);
+        return 1;
+    }
+    int image = open(argv[1], O_RDONLY);
+    int sink = open("/dev/null", O_WRONLY);
+    std::string path = argv[1];
+
+    double listing = 1e9, fls = 1e9;
+    std::size_t listed = 0;
+    for (int round = 0; round <= kRounds; ++round) {  // the first round warms the cache
+        std::set<std::uint32_t> seen{5};
+        Clock::time_point start = Clock::now();
+        listed = ListTree(&volume, 2, seen);
+        double ours = Seconds(start);
+        double theirs = TimeCommand({"fls", "-r", path});
+        if (round > 0) {
+            listing = std::min(listing, ours);
+            fls = std::min(fls, theirs);
+        }
+    }
+
+    std::uint32_t large = RecordOfRootEntry(&volume, "large.bin");
+    double copy = 1e9, icat = 1e9, plain = 1e9;
+    std::uint64_t bytes = 0, clusters = 0;
+    std::uint32_t code = 0;
+    for (int round = 0; round <= kRounds; ++round) {
+        double reference = ReadRunsOf(&volume, image, large, bytes);
+        Clock::time_point start = Clock::now();
+        code = JFSReadAll(&volume, 0, static_cast<std::uint32_t>(sink), large, 0, &clusters);
+        double ours = Seconds(start);
+        double theirs = TimeCommand({"icat", path, std::to_string(large)});
+        if (round > 0) {
+            plain = std::min(plain, reference);
+            copy = std::min(copy, ours);
+            icat = std::min(icat, theirs);
+        }
+    }
+    std::printf("listing: %zu entries; JFSReadDir %.3f s, fls -r %.3f s: ratio %.2f (aim 1.00 or less)\n", listed,
+                listing, fls, fls > 0 ? listing / fls : -1.0);
+    std::printf("copy: %.1f MiB, JFSReadAll code %u; JFSReadAll %.3f s, icat %.3f s, pread of its runs %.3f s\n",
+                bytes / 1048576.0, code, copy, icat, plain);
+    std::printf("  vs icat: throughput ratio %.2f (aim 1.00 or more); vs plain reads: %.2f (aim 0.80 or more)\n",
+                icat / copy, plain / copy);
+    JFSClose(&volume);
+    close(image);
+    close(sink);
+    return 0;
+}
