@@ -22,7 +22,7 @@ constexpr std::uint32_t kAttributeMissing = 13;
 constexpr std::uint64_t kMaxListBytes = 1 << 20;
 constexpr std::uint64_t kMaxUnitBytes = 1 << 20;
 
-std::optional<std::uint64_t> ExtensionRecordFor(const platform::ByteView& list, std::uint32_t type,
+std::optional<std::uint64_t> FindAttributeInList(const platform::ByteView& list, std::uint32_t type,
                                                 std::optional<Name> name, std::uint64_t vcn) {
     Diagnostic("FindAttributeInList: look %x vcn %lld size:%d\n", type, static_cast<long long>(vcn),
                static_cast<int>(list.size()));
@@ -63,7 +63,7 @@ std::optional<Attribute> SearchList(VolumeContext* volume, const Attribute& list
     std::optional<std::uint64_t> record;
     if (!list.nonResident) {
         Diagnostic("FindAttribute: resident ListAtt\n");
-        record = ExtensionRecordFor(list.value, type, name, vcn);
+        record = FindAttributeInList(list.value, type, name, vcn);
     } else {
         // The whole list at once, so that entries crossing a cluster are found too.
         Diagnostic("FindAttribute: nonresident ListAtt\n");
@@ -73,7 +73,7 @@ std::optional<Attribute> SearchList(VolumeContext* volume, const Attribute& list
         platform::Block bytes(clusters * volume->blockSize);
         if (!bytes.ok() || ReadAttributeClusters(volume, list, 0, clusters, bytes.data()) != NO_ERROR)
             return std::nullopt;
-        record = ExtensionRecordFor(platform::ByteView(bytes.data(), list.dataSize), type, name, vcn);
+        record = FindAttributeInList(platform::ByteView(bytes.data(), list.dataSize), type, name, vcn);
     }
     if (!record || ReadFileRecord(volume, *record, state.listRecord, depth + 1) != NO_ERROR) return std::nullopt;
     return FindAttribute(volume, state.listRecord, type, name, vcn, depth + 1);
@@ -97,7 +97,7 @@ std::optional<UnitLayout> LayoutOf(const RunList& runs, std::uint64_t start, std
     return layout;
 }
 
-std::uint32_t ReadRuns(VolumeContext* volume, const RunList& runs, std::uint64_t vcn, std::uint64_t count,
+std::uint32_t ReadExternalAttribute(VolumeContext* volume, const RunList& runs, std::uint64_t vcn, std::uint64_t count,
                        std::uint8_t* buffer) {
     const std::uint64_t clusterSize = volume->blockSize;
     while (count > 0) {
@@ -122,7 +122,7 @@ std::uint32_t ReadRuns(VolumeContext* volume, const RunList& runs, std::uint64_t
 
 // Expands the chunks of a compressed unit; the unit's clusters past its last chunk stay
 // zero.
-void ExpandUnit(std::span<const std::uint8_t> packed, std::span<std::uint8_t> unit) {
+void DecodeCompressionUnit(std::span<const std::uint8_t> packed, std::span<std::uint8_t> unit) {
     std::memset(unit.data(), 0, unit.size());
     std::size_t in = 0;
     for (std::size_t out = 0; out < unit.size() && in + 2 <= packed.size(); out += kChunkSize) {
@@ -132,13 +132,13 @@ void ExpandUnit(std::span<const std::uint8_t> packed, std::span<std::uint8_t> un
                 Diagnostic("ntfs_uncompblock: len: %x instead of %d\n", header & 0xFFF, 4095);
             return;
         }
-        ChunkResult chunk = DecompressChunk(packed.subspan(in), unit.subspan(out));
+        ChunkResult chunk = ntfs_uncompblock(packed.subspan(in), unit.subspan(out));
         if (!chunk.valid) return;
         in += chunk.consumed;
     }
 }
 
-std::uint32_t ReadCompressed(VolumeContext* volume, const Attribute& attribute, const RunList& runs,
+std::uint32_t ReadCompressedAttribute(VolumeContext* volume, const Attribute& attribute, const RunList& runs,
                              std::uint64_t vcn, std::uint64_t count, std::uint8_t* buffer) {
     const std::uint64_t clusterSize = volume->blockSize;
     if (attribute.compressionUnit > 16) return kRunNotFound;
@@ -163,14 +163,14 @@ std::uint32_t ReadCompressed(VolumeContext* volume, const Attribute& attribute, 
         }
         if (layout->sparse == 0) {
             // A unit stored plainly: only the clusters asked for are read.
-            if (std::uint32_t code = ReadRuns(volume, runs, vcn, k, buffer)) return code;
+            if (std::uint32_t code = ReadExternalAttribute(volume, runs, vcn, k, buffer)) return code;
         } else {
             std::memset(packed.data(), 0, unitBytes);
-            if (layout->onDisk > 0) ReadRuns(volume, runs, start, layout->onDisk, packed.data());
+            if (layout->onDisk > 0) ReadExternalAttribute(volume, runs, start, layout->onDisk, packed.data());
             std::span<const std::uint8_t> held(packed.data(), layout->onDisk * clusterSize);
             std::size_t chunks = std::max<std::uint64_t>(1, layout->onDisk * clusterSize / kChunkSize);
             if (layout->onDisk > 0 && CompressedSpan(held, chunks) != 0) {
-                ExpandUnit(held, std::span<std::uint8_t>(expanded.data(), unitBytes));
+                DecodeCompressionUnit(held, std::span<std::uint8_t>(expanded.data(), unitBytes));
                 std::memcpy(buffer, expanded.data() + skip * clusterSize, k * clusterSize);
             } else {
                 // Not chunks: the clusters on disk are the data, the rest zeros.
@@ -260,25 +260,29 @@ std::uint32_t ReadAttributeClusters(VolumeContext* volume, const Attribute& attr
                    static_cast<long long>(attribute.compressedSize), static_cast<long long>(attribute.dataSize),
                    static_cast<long long>(attribute.dataSize), static_cast<long long>(attribute.allocatedSize),
                    static_cast<long long>(attribute.initializedSize));
-        return ReadCompressed(volume, attribute, runs, vcn, count, buffer);
+        return ReadCompressedAttribute(volume, attribute, runs, vcn, count, buffer);
     }
-    return ReadRuns(volume, runs, vcn, count, buffer);
+    return ReadExternalAttribute(volume, runs, vcn, count, buffer);
 }
 
 std::uint32_t ReadVCN(VolumeContext* volume, const std::uint8_t* record, std::uint32_t type,
                       std::optional<Name> name, std::uint64_t vcn, std::uint64_t count, std::uint8_t* buffer) {
-    auto attribute = FindAttribute(volume, record, type, name, vcn);
-    if (!attribute) {
-        Diagnostic("Attribute not found in attrlist\n");
-        return kAttributeMissing;
-    }
-    // An attribute split over extension records may end before the range does.
-    if (attribute->nonResident && count > attribute->highestVcn - vcn + 1) {
-        std::uint64_t here = attribute->highestVcn - vcn + 1;
+    // An attribute split over extension records is read part by part.
+    while (count > 0) {
+        auto attribute = FindAttribute(volume, record, type, name, vcn);
+        if (!attribute) {
+            Diagnostic("Attribute not found in attrlist\n");
+            return kAttributeMissing;
+        }
+        std::uint64_t here = count;
+        if (attribute->nonResident && vcn <= attribute->highestVcn)
+            here = std::min(count, attribute->highestVcn - vcn + 1);
         if (std::uint32_t code = ReadAttributeClusters(volume, *attribute, vcn, here, buffer)) return code;
-        return ReadVCN(volume, record, type, name, vcn + here, count - here, buffer + here * volume->blockSize);
+        vcn += here;
+        count -= here;
+        buffer += here * volume->blockSize;
     }
-    return ReadAttributeClusters(volume, *attribute, vcn, count, buffer);
+    return NO_ERROR;
 }
 
 std::optional<std::uint64_t> WholeAttributeBytes(const VolumeContext* volume, const Attribute& attribute,

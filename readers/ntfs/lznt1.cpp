@@ -31,7 +31,7 @@ std::size_t CompressedSpan(std::span<const std::uint8_t> unit, std::size_t chunk
     return at;
 }
 
-ChunkResult DecompressChunk(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+ChunkResult ntfs_uncompblock(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
     ChunkResult result;
     if (input.size() < 2) return result;
     const std::uint16_t header = HeaderAt(input, 0);

@@ -25,6 +25,6 @@ struct ChunkResult {
 };
 
 // Expands one chunk at the start of `input` into `output` (kChunkSize bytes).
-ChunkResult DecompressChunk(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
+ChunkResult ntfs_uncompblock(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
 }  // namespace ntfs

@@ -56,13 +56,13 @@ TEST(Lznt1, ChunksDecodeAndEveryReferenceStaysInside) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> output(ntfs::kChunkSize, 0);
-        ntfs::ChunkResult result = ntfs::DecompressChunk(c.chunk, output);
+        ntfs::ChunkResult result = ntfs::ntfs_uncompblock(c.chunk, output);
         EXPECT_EQ(result.valid, c.valid) << c.what;
         EXPECT_EQ(std::string(output.begin(), output.begin() + static_cast<long>(result.produced)), c.output) << c.what;
     }
     std::vector<std::uint8_t> plain = Chunk(0x3FFF, std::vector<std::uint8_t>(4096, 'p'));
     std::vector<std::uint8_t> output(ntfs::kChunkSize);
-    ntfs::ChunkResult result = ntfs::DecompressChunk(plain, output);
+    ntfs::ChunkResult result = ntfs::ntfs_uncompblock(plain, output);
     EXPECT_TRUE(result.valid);
     EXPECT_EQ(result.consumed, 4098u);
     EXPECT_EQ(output[4095], 'p');
