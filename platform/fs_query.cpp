@@ -75,6 +75,12 @@ std::string MountedTypeOf(const std::string& mountinfo, unsigned deviceMajor, un
     return {};
 }
 
+bool IsMountedBlockDevice(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return false;
+    return !MountedTypeOf(ReadMountinfo(), major(info.st_rdev), minor(info.st_rdev)).empty();
+}
+
 std::uint32_t QueryFileSystem(const std::string& path, std::string& type) {
     type.clear();
     if (IsDriveLetterText(path)) return ERROR_INVALID_DRIVE;

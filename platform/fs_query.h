@@ -14,6 +14,9 @@ inline constexpr const char* kRemoteFileSystem = "remote";
 // gives its platform code.
 std::uint32_t QueryFileSystem(const std::string& path, std::string& type);
 
+// Whether a block device is mounted now.
+bool IsMountedBlockDevice(const std::string& path);
+
 // The suite's name for a file-system type as mount or the probe spell it.
 std::string NormalizeFileSystemName(const std::string& type);
 

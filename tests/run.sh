@@ -1,7 +1,7 @@
 #!/bin/sh
 # The test command: installs what the build and the tests need (Debian 12, as root),
 # builds, runs every test, then builds and runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. With --install-only it stops after the packages.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -25,6 +25,7 @@ install_packages() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 install_packages
+[ "${1:-}" = "--install-only" ] && exit 0
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"

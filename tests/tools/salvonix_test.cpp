@@ -1,0 +1,224 @@
+// salvonix run as a program on the committed JFS images: tree rescue, single files,
+// undelete and listings, the partition walk of a physical disk, and its exit codes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "fixtures.h"
+#include "run_program.h"
+#include "test_support.h"
+#include "volume_helpers.h"
+
+namespace fs = std::filesystem;
+using fixtures::Entry;
+using testing_support::RunProgram;
+
+namespace {
+
+// Inode numbers at the start of the listing's lines, and the total it printed.
+struct Listing {
+    std::set<std::uint32_t> inodes;
+    std::size_t lines = 0;
+    long total = -1;
+};
+
+Listing ParseListing(const std::string& out) {
+    Listing listing;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Total ", 0) == 0) listing.total = std::stol(line.substr(6));
+        std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || line.find_first_not_of("0123456789") != tab) continue;
+        listing.inodes.insert(static_cast<std::uint32_t>(std::stoul(line.substr(0, tab))));
+        ++listing.lines;
+    }
+    return listing;
+}
+
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+
+testing_support::ProgramResult Salvonix(const std::vector<std::string>& arguments, const std::string& input = "",
+                                        std::vector<std::string> environment = kUtf8) {
+    return RunProgram(SALVONIX_PATH, arguments, input, environment);
+}
+
+std::string Sha256Of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    return testing_support::Sha256Hex(bytes);
+}
+
+std::size_t FilesUnder(const fs::path& root) {
+    std::size_t count = 0;
+    for (const auto& item : fs::recursive_directory_iterator(root)) count += item.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+class Rescue : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        manifest = &fixtures::LoadManifest(GetParam());
+        image = fixtures::ImagePath(GetParam());
+        out = dir.file("out");
+        fs::create_directory(out);
+    }
+    const fixtures::Manifest* manifest = nullptr;
+    std::string image;
+    testing_support::TempDir dir;
+    std::string out;
+};
+
+}  // namespace
+
+TEST_P(Rescue, TreeRescueRecreatesTheLiveTree) {
+    auto run = Salvonix({image, "/O=" + out});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Salvonix end work\n"), std::string::npos);
+    std::size_t files = 0;
+    for (const Entry& entry : manifest->entries) {
+        if (entry.deleted || entry.path == "/") continue;
+        fs::path copy = fs::path(out) / entry.path.substr(1);
+        if (entry.type == "dir") {
+            EXPECT_TRUE(fs::is_directory(copy)) << entry.path;
+            continue;
+        }
+        if (entry.type != "file") continue;
+        ++files;
+        ASSERT_TRUE(fs::is_regular_file(copy)) << entry.path;
+        EXPECT_EQ(fs::file_size(copy), entry.size) << entry.path;
+        EXPECT_EQ(Sha256Of(copy), *entry.sha256) << entry.path;
+        struct stat info {};
+        ASSERT_EQ(stat(copy.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, entry.mtime) << entry.path;
+    }
+    EXPECT_EQ(FilesUnder(out), files) << "nothing but the live files";
+}
+
+TEST_P(Rescue, PrintOnlyAndStartingPoints) {
+    auto all = Salvonix({image, "/O=" + out, "/D"});
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_NE(all.out.find("leaf.txt"), std::string::npos) << "the whole tree is printed";
+    auto top = Salvonix({image, "/O=" + out, "/D=1"});
+    EXPECT_EQ(top.out.find("leaf.txt"), std::string::npos) << "one level only";
+    EXPECT_NE(top.out.find("\tdeep\tDIR\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(out)) << "print only creates nothing";
+
+    const Entry* deep = manifest->find("/deep/l1/l2");
+    auto sub = Salvonix({image, "/O=" + out, "/I=" + std::to_string(deep->inode)});
+    EXPECT_EQ(sub.exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(out) / "l3/l4/l5/l6/leaf.txt"));
+
+    const Entry* file = manifest->find("/sizes/size-00001.bin");
+    auto notDirectory = Salvonix({image, "/O=" + out, "/I=" + std::to_string(file->inode)});
+    EXPECT_NE(notDirectory.out.find("file: Not a directory!\n+++++++++++++++++++++++++++++++\n"), std::string::npos);
+}
+
+TEST_P(Rescue, SingleFileByPath) {
+    auto run = Salvonix({image, "/O=" + out, "/G=/deep/l1/l2/l3/l4/l5/l6/leaf.txt"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Sha256Of(fs::path(out) / "leaf.txt"), *manifest->find("/deep/l1/l2/l3/l4/l5/l6/leaf.txt")->sha256);
+    auto sparse = Salvonix({image, "/O=" + out, "/G=/sparse/holes.bin"});
+    EXPECT_EQ(Sha256Of(fs::path(out) / "holes.bin"), *manifest->find("/sparse/holes.bin")->sha256) << "holes kept";
+    for (const char* missing : {"/deep/l1", "deep/l1/l2/l3/l4/l5/l6/leaf.txt", "/sizes/size-0000"}) {
+        auto none = Salvonix({image, "/O=" + out, std::string("/G=") + missing});
+        EXPECT_NE(none.out.find(std::string("Error open file: ") + missing + " - 0\n"), std::string::npos) << missing;
+    }
+}
+
+TEST_P(Rescue, UndeleteWritesTheRemovedFiles) {
+    auto run = Salvonix({image, "/O=" + out, "/U=*"});
+    EXPECT_EQ(run.exitCode, 0);
+    Listing listing = ParseListing(run.out);
+    EXPECT_EQ(listing.total, static_cast<long>(listing.lines));
+    std::size_t written = 0;
+    for (const Entry& entry : manifest->entries) {
+        EXPECT_EQ(listing.inodes.count(entry.inode), entry.deleted ? 1u : 0u) << entry.path;
+        if (!entry.deleted || entry.type != "file" || entry.size == 0) continue;
+        fs::path copy = fs::path(out) / ("Restored" + std::to_string(entry.inode) + ".From.JFS");
+        ASSERT_TRUE(fs::exists(copy)) << entry.path;
+        EXPECT_EQ(Sha256Of(copy), *entry.sha256) << entry.path;
+        ++written;
+    }
+    EXPECT_GE(written, 6u);
+    EXPECT_EQ(FilesUnder(out), written) << "only the removed files with data are written";
+
+    const Entry* one = manifest->find("/doomed/large.bin");
+    fs::remove_all(out);
+    fs::create_directory(out);
+    Salvonix({image, "/O=" + out, "/U=" + std::to_string(one->inode)});
+    EXPECT_EQ(Sha256Of(fs::path(out) / "Restored.From.JFS"), *one->sha256);
+    EXPECT_EQ(FilesUnder(out), 1u);
+}
+
+TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
+    const Entry* deep = manifest->find("/deep");
+    struct Case {
+        std::string option;
+        std::function<bool(const Entry&)> listed;
+    } cases[] = {
+        {"/S", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
+        {"/S=" + std::to_string(deep->inode), [](const Entry& e) { return !e.deleted && e.path == "/deep/l1"; }},
+        {"/A", [](const Entry& e) { return !e.deleted && e.path != "/"; }},
+        {"/J", [](const Entry& e) { return !e.deleted; }},
+    };
+    for (const Case& c : cases) {
+        Listing listing = ParseListing(Salvonix({image, c.option}).out);
+        EXPECT_EQ(listing.total, static_cast<long>(listing.lines)) << c.option;
+        for (const Entry& entry : manifest->entries) {
+            std::size_t expected = c.listed(entry) ? 1 : 0;
+            if (expected == 1 || entry.deleted) {
+                EXPECT_EQ(listing.inodes.count(entry.inode), expected) << c.option << " " << entry.path;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, Rescue, ::testing::Values("jfs-legacy.img", "jfs-os2.img", "jfs-indexed.img"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(4, name.size() - 8);
+                         });
+
+TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
+    testing_support::TempDir dir;
+    std::string disks = "NALO_DISKS=" + fixtures::ImagePath("disk-mbr.img");
+    auto skipped = Salvonix({"1:", "/D=1"}, "n\n", {disks, "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(skipped.exitCode, 0);
+    EXPECT_NE(skipped.out.find("This partition[y,N]?\n"), std::string::npos);
+    EXPECT_NE(skipped.out.find("Skipping n\n"), std::string::npos);
+    EXPECT_EQ(skipped.out.find("Aggregate Block Size"), std::string::npos) << "no partition chosen";
+
+    auto chosen = Salvonix({"1:", "/D=1"}, "y\n", {disks, "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(chosen.exitCode, 0);
+    EXPECT_NE(chosen.out.find("Offset:2048\n"), std::string::npos) << chosen.out;
+    EXPECT_NE(chosen.out.find("\tdeep\tDIR\n"), std::string::npos);
+}
+
+TEST(RescueCommandLine, ExitCodes) {
+    std::string image = fixtures::ImagePath("jfs-legacy.img");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string printed;
+    } cases[] = {
+        {{}, 1, "Usage: Salvonix <block device or file>"},
+        {{image, "/CP12345"}, 1, "Wrong codepage 12345\n"},
+        {{image, "/CP866", "/D=1"}, 0, "Salvonix end work"},
+        {{"/nonexistent/volume.img"}, 1, "open failure on device /nonexistent/volume.img. rc=2:2\n"},
+        {{"C:"}, 1, "open failure on device C:. rc=15:f\n"},
+        {{image, "/X"}, 2, "Illegal options \"X\"\n"},
+        {{image, "/O=/nonexistent/dir"}, 1, "Wrong Output directory /nonexistent/dir"},
+    };
+    for (const Case& c : cases) {
+        auto run = Salvonix(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+    }
+}

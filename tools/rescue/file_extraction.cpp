@@ -1,0 +1,251 @@
+#include "file_extraction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "codes.h"
+#include "dtree.h"
+#include "inode.h"
+#include "layout.h"
+#include "names.h"
+#include "rescue_access.h"
+#include "xtree.h"
+
+namespace rescue {
+namespace {
+
+constexpr int kMaxPages = 10000;
+constexpr std::uint32_t kRegularFile = 0x8000;
+constexpr int kMaxDepth = 32;
+
+// The blocks of one file going to one output file: each block lands at its logical
+// offset, so holes stay holes; the size is set at the end.
+struct Copy {
+    Rescue& r;
+    int fd;
+    std::uint64_t size;
+    std::vector<std::uint8_t> block;
+    std::set<std::uint64_t> visited;
+
+    int leaf(const jfs::XtreeNode& page) {
+        const std::uint64_t blockSize = block.size();
+        for (int i = jfs::XtreeNode::kFirstEntry; i < page.end(); ++i) {
+            jfs::Xad xad = *page.entry(i);
+            for (std::uint64_t k = 0; k < xad.length; ++k) {
+                if (xad.address + k > r.geometry.totalBlocks) return 1;
+                std::uint64_t position = (xad.offset + k) * blockSize;
+                if (position >= size) return 0;  // the file is complete
+                if (ReadVolume(r, BlockAt(r, xad.address + k), static_cast<std::uint32_t>(blockSize), block.data()) != 0) {
+                    std::fprintf(stderr, "GetXtreeXAD: Error read rc=%u\n", 1u);
+                    return 1;
+                }
+                std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - position));
+                if (pwrite(fd, block.data(), length, static_cast<off_t>(position)) != static_cast<ssize_t>(length)) {
+                    std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+                    return 1;
+                }
+            }
+        }
+        return 0;
+    }
+
+    // InternalXAD: the child pages in entry order.
+    int internal(const jfs::XtreeNode& page, int depth) {
+        if (page.nextIndex() <= jfs::XtreeNode::kFirstEntry) {
+            std::fprintf(stderr, "GetXtreeXAD: Internal xtree UFO started %u\n", static_cast<unsigned>(page.nextIndex()));
+            return 1;
+        }
+        std::vector<std::uint8_t> child(jfs::kPageSize);
+        for (int i = jfs::XtreeNode::kFirstEntry; i < page.end(); ++i) {
+            jfs::Xad xad = *page.entry(i);
+            std::uint64_t at = BlockAt(r, xad.address);
+            if (depth >= kMaxDepth || !visited.insert(xad.address).second ||
+                ReadAligned(r, at, jfs::kPageSize, child.data()) != 0) {
+                std::printf("InternalXAD: error reading xtpage %lld\n", static_cast<long long>(at));
+                return 1;
+            }
+            auto node = jfs::XtreeNode::Open(platform::ByteView(child.data(), child.size()));
+            if (!node || node->nextIndex() < 2) {
+                std::fprintf(stderr, "GetXtreeXAD: InternalXAD: hmm..\n");
+                return 1;
+            }
+            if (walk(*node, depth + 1) == 1) return 1;
+        }
+        return 0;
+    }
+
+    int walk(const jfs::XtreeNode& page, int depth) { return page.leaf() ? leaf(page) : internal(page, depth); }
+
+    // A root whose entries were all released keeps the block its first entry named.
+    void releasedRoot(const jfs::XtreeNode& root) {
+        auto first = root.entry(jfs::XtreeNode::kFirstEntry);
+        if (size == 0 || !first || first->address == 0 || first->address > r.geometry.totalBlocks) return;
+        if (ReadVolume(r, BlockAt(r, first->address), static_cast<std::uint32_t>(block.size()), block.data()) != 0) return;
+        std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size));
+        if (pwrite(fd, block.data(), length, 0) != static_cast<ssize_t>(length))
+            std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+    }
+
+    void run(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
+        auto root = jfs::XtreeNode::Open(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
+        if (!root) return;
+        if (root->nextIndex() <= jfs::XtreeNode::kFirstEntry) {
+            if (!root->leaf()) std::printf("GetXtree: UFOs in %d inode\n", static_cast<int>(inode));
+            releasedRoot(*root);
+        } else {
+            walk(*root, 0);
+        }
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+            std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+    }
+};
+
+void GiveInodeTimes(int fd, const jfs::Dinode& dinode) {
+    struct timespec times[2] = {{static_cast<time_t>(dinode.accessTime), 0}, {static_cast<time_t>(dinode.modifyTime), 0}};
+    futimens(fd, times);
+    if ((dinode.os2Attributes() & 0x01) != 0) {  // read-only
+        struct stat info {};
+        if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & ~S_IWUSR);
+    }
+}
+
+// The entries of a directory, in name order, through its root or its chain of leaves.
+template <typename Visit>
+bool ForEachEntry(Rescue& r, const std::vector<std::uint8_t>& image, Visit visit) {
+    auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
+    if (!root) return false;
+    auto visitNode = [&](const jfs::DtreeNode& node) {
+        for (int i = 0; i < node.entryCount(); ++i) {
+            auto slot = node.entrySlot(i);
+            if (slot && visit(node, *slot)) return true;
+        }
+        return false;
+    };
+    if (root->leaf()) return visitNode(*root);
+    std::vector<std::uint8_t> page(jfs::kPageSize);
+    std::optional<jfs::DtreeNode> node = root;
+    std::set<std::uint64_t> visited;
+    for (int pages = 0; node && !node->leaf() && pages < kMaxPages; ++pages) {
+        auto slot = node->entrySlot(0);
+        auto child = slot ? node->childOf(*slot) : std::nullopt;
+        if (!child || !visited.insert(child->address).second ||
+            ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0)
+            return false;
+        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    }
+    for (int pages = 0; node && node->leaf() && pages < kMaxPages; ++pages) {
+        if (visitNode(*node)) return true;
+        std::uint64_t next = node->nextSibling();
+        if (next == 0 || !visited.insert(next).second || ReadAligned(r, BlockAt(r, next), jfs::kPageSize, page.data()) != 0)
+            return false;
+        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    }
+    return false;
+}
+
+}  // namespace
+
+int GetXtree(Rescue& r, std::uint32_t inode) {
+    if (r.settings.printOnly) return 1;
+    std::vector<std::uint8_t> image;
+    std::uint64_t at = 0;
+    if (ReadInode(r, inode, image, &at) != 0) {
+        std::printf("GetXtree: error reading inode %llu\n", static_cast<unsigned long long>(at));
+        return 0;
+    }
+    jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
+    if (dinode.isDirectory()) {
+        std::printf("GetXtree: directory!\n");
+        return 0;
+    }
+    // Links and devices keep no data in extents; what their tree root holds is no file.
+    if ((dinode.mode & jfs::Dinode::kTypeMask) != kRegularFile) {
+        std::printf("GetXtree: not a regular file\n");
+        return 0;
+    }
+    int fd = CreateOutputFile(r, "GetXtree: Error create file %s, rc=%u action=%u\n");
+    if (fd < 0) return 1;
+    Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
+    copy.run(image, inode);
+    GiveInodeTimes(fd, dinode);
+    close(fd);
+    return 1;
+}
+
+void FindFile(Rescue& r, const std::string& wanted) {
+    std::printf("file: %s\n", wanted.c_str());
+    std::string built = "/";
+    std::uint32_t directory = jfs::kRootDirectory;
+    std::optional<std::uint32_t> found;
+    for (int levels = 0; levels < 256 && !found; ++levels) {
+        std::uint64_t address = 0;
+        std::vector<std::uint8_t> image(jfs::kInodeSize);
+        if (LocateInodeByMap(r, directory, address, 1000, true) != 0) {
+            std::printf("INODE: Error reading iag\n");
+            break;
+        }
+        if (ReadAligned(r, address, jfs::kInodeSize, image.data()) != 0) {
+            std::printf("file: error reading inode %u\n", directory);
+            break;
+        }
+        if (!jfs::DecodeDinode(platform::ByteView(image.data(), image.size()))->isDirectory()) {
+            std::printf("FindFile: Not a directory!\n");
+            break;
+        }
+        std::optional<std::uint32_t> next;
+        bool isDirectory = false;
+        ForEachEntry(r, image, [&](const jfs::DtreeNode& node, int slot) {
+            auto entry = jfs::AssembleName(node, slot, jfs::LeafLayoutOf(r.geometry.superblockFlags));
+            if (!entry) return false;
+            std::optional<std::string> name = ConvertedName(r, entry->name);
+            if (!name) {  // compare by low bytes, as the names were written
+                name.emplace();
+                for (std::uint16_t c : entry->name)
+                    if (c != 0) name->push_back(static_cast<char>(c & 0xFF));
+            }
+            std::string candidate = built + *name;
+            std::size_t end = wanted.find('/', built.size());
+            if (wanted.compare(0, end == std::string::npos ? wanted.size() : end, candidate) != 0) return false;
+            std::vector<std::uint8_t> child;
+            isDirectory = ReadInode(r, entry->inode, child) == 0 &&
+                          jfs::DecodeDinode(platform::ByteView(child.data(), child.size()))->isDirectory();
+            next = entry->inode;
+            built = candidate + "/";
+            return true;
+        });
+        if (!next) break;
+        if (isDirectory) {
+            std::printf("Finding dir %s inode: %u\n", built.c_str(), *next);
+            if (built.size() > wanted.size()) break;  // the path names a directory
+            directory = *next;
+        } else {
+            found = next;
+        }
+    }
+    if (!found) {
+        std::printf("Error open file: %s - %u\n", wanted.c_str(), 0u);
+        return;
+    }
+    std::vector<std::uint8_t> image;
+    if (ReadInode(r, *found, image) != 0) {
+        std::printf("TestDir: Error reading inode %u\n", *found);
+        return;
+    }
+    jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
+    r.nameBuffer = SafeComponent(wanted.substr(wanted.rfind('/') + 1), *found);
+    std::printf("open file: %s - %llu\n", r.nameBuffer.c_str(), static_cast<unsigned long long>(dinode.size));
+    int fd = CreateOutputFile(r, "FindFile: Error create file %s, rc=%u action=%u\n");
+    if (fd < 0) return;
+    Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
+    copy.run(image, *found);
+    close(fd);
+}
+
+}  // namespace rescue

@@ -1,0 +1,156 @@
+#include "inode_listings.h"
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "date_time.h"
+#include "file_extraction.h"
+#include "inode.h"
+#include "layout.h"
+#include "rescue_access.h"
+
+namespace rescue {
+namespace {
+
+const char* const kUndeleteHeader =
+    "Inode#  Times: Accessed            Changed                 Modified              Created               Size\n";
+const char* const kSearchHeader =
+    "Inode#  Times: Accessed           Changed             Modified           Created         Size   Owner  Flag\n";
+
+void PrintStamp(std::uint32_t seconds, char separator) {
+    readers::PackedDateTime packed = readers::PackDateTime(seconds);
+    std::printf("%2.2d:%2.2d:%2.2d ", packed.time >> 11, (packed.time >> 5) & 0x3F, (packed.time & 0x1F) * 2);
+    std::printf(separator == '\t' ? "%2.2d-%2.2d-%4.4d\t" : "%2.2d-%2.2d-%4.4d ", packed.date & 0x1F,
+                (packed.date >> 5) & 0x0F, 1980 + (packed.date >> 9));
+}
+
+std::uint32_t OwnerWord(const std::vector<std::uint8_t>& image) { return *platform::ByteView(image.data(), image.size()).u32(244); }
+
+jfs::Dinode Decode(const std::vector<std::uint8_t>& image) {
+    return *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
+}
+
+// Inode numbers from 3 on: each located, read and handed on. The walk ends at the first
+// number beyond the inode map, unless the geometry was typed in (then the scan finds
+// inodes one by one).
+void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
+                const std::function<void(std::uint32_t, const std::vector<std::uint8_t>&, std::uint32_t)>& visit) {
+    std::vector<std::uint8_t> image;
+    if (ReadInode(r, jfs::kRootDirectory, image) != 0) {
+        std::printf("%s: error find inode inum:%d %u %u\n", who, 2, 0u, 1u);
+        return;
+    }
+    const std::uint32_t fileset = Decode(image).fileset;
+    for (std::uint64_t n = 3; n < r.geometry.totalBlocks && n <= UINT32_MAX; ++n) {
+        std::uint64_t address = 0;
+        std::uint32_t code = r.geometry.manualGeometry ? ScanForInode(r, static_cast<std::uint32_t>(n), address)
+                                                       : LocateInodeByMap(r, static_cast<std::uint32_t>(n), address, 10000, true);
+        if (code == kIagNotFound) break;
+        if (code != 0) continue;
+        image.assign(jfs::kInodeSize, 0);
+        if (ReadAligned(r, address, jfs::kInodeSize, image.data()) != 0) {
+            std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(n), static_cast<unsigned>(address));
+            if (endOnReadFailure) break;
+            continue;
+        }
+        visit(static_cast<std::uint32_t>(n), image, fileset);
+    }
+}
+
+void Restore(Rescue& r, std::uint32_t inode, const std::string& name) {
+    r.nameBuffer = name;
+    GetXtree(r, inode);
+}
+
+void SearchWalk(Rescue& r, bool directoriesOnly) {
+    int total = 0;
+    WalkInodes(r, "Sdir", false, [&](std::uint32_t n, const std::vector<std::uint8_t>& image, std::uint32_t fileset) {
+        jfs::Dinode d = Decode(image);
+        if (d.fileset != fileset || d.linkCount == 0) return;
+        if (directoriesOnly && !d.isDirectory()) return;
+        if (directoriesOnly && r.settings.searchDirs > 1 &&
+            OwnerWord(image) != static_cast<std::uint32_t>(r.settings.searchDirs))
+            return;
+        std::printf("%d\t", static_cast<int>(n));
+        PrintStamp(d.accessTime, ' ');
+        PrintStamp(d.changeTime, ' ');
+        PrintStamp(d.modifyTime, ' ');
+        PrintStamp(d.createTime, '\t');
+        std::printf("%llu\t", static_cast<unsigned long long>(d.size));
+        if (d.isDirectory()) std::printf("%u\t DIR", OwnerWord(image));
+        std::printf("\n");
+        ++total;
+    });
+    std::printf("Total %d\n", total);
+}
+
+}  // namespace
+
+void Undelete(Rescue& r) {
+    if (r.settings.undeleteParent > 2) {
+        Restore(r, static_cast<std::uint32_t>(r.settings.undeleteParent), "Restored.From.JFS");
+        return;
+    }
+    std::printf("Look %lld dinodes\n", static_cast<long long>(r.geometry.totalBlocks));
+    std::printf("%s", kUndeleteHeader);
+    int total = 0;
+    WalkInodes(r, "Undelete", true, [&](std::uint32_t n, const std::vector<std::uint8_t>& image, std::uint32_t fileset) {
+        jfs::Dinode d = Decode(image);
+        // Slots of an inode extent that never held a file have no creation time.
+        if (d.fileset != fileset || d.linkCount != 0 || d.createTime == 0) return;
+        std::printf("%d\t", static_cast<int>(n));
+        PrintStamp(d.accessTime, '\t');
+        PrintStamp(d.changeTime, '\t');
+        PrintStamp(d.modifyTime, '\t');
+        PrintStamp(d.createTime, '\t');
+        std::printf("%llu\t", static_cast<unsigned long long>(d.size));
+        if (d.isDirectory())
+            std::printf("\tDIR");
+        else if (r.settings.undeleteParent == 1 && d.size != 0)
+            Restore(r, n, "Restored" + std::to_string(n) + ".From.JFS");
+        std::printf("\n");
+        ++total;
+    });
+    std::printf("Total %d\n", total);
+}
+
+void SearchDirectories(Rescue& r) {
+    std::printf("Find %d subdirs in %lld dinodes\n", static_cast<int>(r.settings.searchDirs),
+                static_cast<long long>(r.geometry.totalBlocks));
+    std::printf("%s", kSearchHeader);
+    SearchWalk(r, true);
+}
+
+void SearchAll(Rescue& r) {
+    std::printf("Find all in %lld dinodes\n", static_cast<long long>(r.geometry.totalBlocks));
+    std::printf("%s", kSearchHeader);
+    SearchWalk(r, false);
+}
+
+void ListInodes(Rescue& r) {
+    std::printf("Look %lld dinodes\n", static_cast<long long>(r.geometry.totalBlocks));
+    std::printf("%s", kUndeleteHeader);
+    int total = 0;
+    ScanVolume(r, [&](const std::uint8_t* bytes, std::uint64_t at) {
+        if (!PlausibleScannedInode(r, bytes, at)) return true;
+        std::vector<std::uint8_t> image(bytes, bytes + jfs::kInodeSize);
+        jfs::Dinode d = Decode(image);
+        std::printf("%d\t", static_cast<int>(d.number));
+        PrintStamp(d.accessTime, '\t');
+        PrintStamp(d.changeTime, '\t');
+        PrintStamp(d.modifyTime, '\t');
+        PrintStamp(d.createTime, '\t');
+        std::printf("%llu\t", static_cast<unsigned long long>(d.size));
+        if (d.isDirectory())
+            std::printf("\tDIR");
+        else if (r.settings.undeleteParent == 1 && d.size != 0)
+            Restore(r, d.number, "Restored" + std::to_string(d.number) + ".From.JFS");
+        std::printf("\t%u\n", OwnerWord(image));
+        ++total;
+        return true;
+    });
+    std::printf("Total %d\n", total);
+}
+
+}  // namespace rescue

@@ -1,0 +1,67 @@
+// The rescue program's state for one run: its settings, its own access to the volume,
+// the aggregate's geometry and the name conversion. Every step of the program works on
+// one Rescue.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "unicode_conversion.h"
+
+namespace rescue {
+
+struct RescueSettings {
+    std::uint32_t startInode = 2;
+    std::uint8_t printOnly = 0;
+    std::uint32_t levelLimit = 0;
+    std::uint8_t remountOnly = 0;
+    std::int32_t searchDirs = 0;
+    std::uint8_t searchAll = 0;
+    std::uint8_t listAll = 0;
+    std::uint32_t undelete = 0;
+    std::int32_t undeleteParent = 2;
+    std::optional<std::string> getPath;
+    std::optional<std::string> imageFile;
+    std::string extraCodepage = "IBM-1251";
+    bool secondCopyFirst = false;
+    bool outputGiven = false;
+    std::string outputDir;
+};
+
+struct AggregateGeometry {
+    std::int32_t blockSize = 0;
+    std::int16_t l2BlockSize = 0;
+    std::uint64_t totalBlocks = 0;  // 512-byte units
+    bool manualGeometry = false;
+    std::uint32_t superblockFlags = 0;  // tells the directory leaf layout
+};
+
+struct SourceDevice {
+    int fd = -1;
+    std::uint64_t partitionStart = 0;  // sectors; the partition chosen on a physical disk
+    bool physicalDisk = false;
+};
+
+struct Rescue {
+    RescueSettings settings;
+    AggregateGeometry geometry;
+    SourceDevice device;
+    std::FILE* in = stdin;
+    std::string localCodepage;
+    platform::ConversionObject conversion = nullptr;
+    std::uint32_t depth = 0;
+    std::uint32_t referenceStamp = 0;
+    std::uint32_t referenceFileset = 0;
+    std::string nameBuffer;
+    std::uint32_t damageCounter = 0;
+    std::uint32_t scannedInode = 0;            // the scan's one-entry cache
+    std::optional<std::uint64_t> scannedAddress;
+    bool scanned = false;
+};
+
+// Byte address of an aggregate block.
+inline std::uint64_t BlockAt(const Rescue& r, std::uint64_t block) { return block << r.geometry.l2BlockSize; }
+
+}  // namespace rescue

@@ -1,0 +1,197 @@
+#include "rescue_access.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "date_time.h"
+#include "device_file.h"
+#include "inode.h"
+#include "layout.h"
+#include "superblock.h"
+#include "xtree.h"
+
+namespace rescue {
+namespace {
+
+std::uint64_t ReadNumber(std::FILE* in) {
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, in) == nullptr) return 0;
+    return std::strtoull(line, nullptr, 10);
+}
+
+bool ReadCopy(Rescue& r, std::uint64_t at, jfs::Superblock& superblock) {
+    std::uint8_t sector[512];
+    if (ReadVolume(r, at, sizeof sector, sector) != 0) return false;
+    auto decoded = jfs::DecodeSuperblock(platform::ByteView(sector, sizeof sector));
+    if (!decoded) return false;
+    superblock = *decoded;
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
+    std::uint64_t base = r.device.partitionStart * 512;
+    if (offset > UINT64_MAX - base) return 87;
+    platform::ReadResult result = platform::ReadAt(r.device.fd, base + offset, buffer, length);
+    if (result.code != 0) {
+        std::printf("Internal Error: %s(%d): read rc %d \n", "devices", 396, static_cast<int>(result.code));
+        return result.code;
+    }
+    return result.endOfFile ? 1 : 0;
+}
+
+std::uint32_t ReadAligned(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
+    const std::uint64_t size = static_cast<std::uint64_t>(r.geometry.blockSize);
+    const std::uint64_t head = offset % size;
+    const std::uint64_t span = (length + head + size - 1) / size * size;
+    if (head == 0 && span == length) return ReadVolume(r, offset, length, buffer) == 0 ? 0 : 1;
+    std::vector<std::uint8_t> bounce(span);
+    if (ReadVolume(r, offset - head, static_cast<std::uint32_t>(span), bounce.data()) != 0) return 1;
+    std::memcpy(buffer, bounce.data() + head, length);
+    return 0;
+}
+
+void ChooseSuperblock(Rescue& r) {
+    struct Copy {
+        std::uint64_t at;
+        const char* failure;
+    } primary{jfs::kPrimarySuperblockAt, "Error reading primary superblock\n"},
+        secondary{jfs::kSecondarySuperblockAt, "Error reading secondary superblock\n"};
+    Copy order[2] = {primary, secondary};
+    if (r.settings.secondCopyFirst) std::swap(order[0], order[1]);
+    jfs::Superblock superblock;
+    bool accepted = false;
+    for (const Copy& copy : order) {
+        if (ReadCopy(r, copy.at, superblock)) {
+            accepted = true;
+            break;
+        }
+        std::printf("%s", copy.failure);
+    }
+    if (accepted) {
+        if (jfs::Superblock::ValidBlockSize(superblock.blockSize)) {
+            r.geometry.blockSize = static_cast<std::int32_t>(superblock.blockSize);
+            r.geometry.l2BlockSize = superblock.l2BlockSize;
+        } else {
+            std::printf("WARNING: Wrong Block size %d set 4096\n", static_cast<int>(superblock.blockSize));
+            r.geometry.blockSize = 4096;
+            r.geometry.l2BlockSize = 12;
+        }
+        r.geometry.totalBlocks = superblock.aggregateSize;
+        r.geometry.superblockFlags = superblock.flags;
+        return;
+    }
+    std::printf("Block size (in bytes 512/1024/2048/4096)\n?");
+    std::fflush(stdout);
+    std::uint64_t size = ReadNumber(r.in);
+    // Only sizes the format knows can address anything; 0 or anything else means 4096.
+    if (!jfs::Superblock::ValidBlockSize(static_cast<std::uint32_t>(size))) size = 4096;
+    r.geometry.blockSize = static_cast<std::int32_t>(size);
+    r.geometry.l2BlockSize = static_cast<std::int16_t>(__builtin_ctzll(size));
+    std::printf("Total blocks\n?");
+    std::fflush(stdout);
+    r.geometry.totalBlocks = ReadNumber(r.in);
+    r.geometry.manualGeometry = true;
+}
+
+std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, int maxVisits, bool quiet) {
+    const int l2 = r.geometry.l2BlockSize;
+    if (l2 < 9 || l2 > 12) return 1;
+    const std::uint64_t key = (std::uint64_t{iag} + 1) << (12 - l2);
+    std::vector<std::uint8_t> inode(jfs::kInodeSize), page(jfs::kPageSize);
+    if (ReadAligned(r, jfs::kAggregateInodeTableAt + jfs::kFilesetInode * jfs::kInodeSize, jfs::kInodeSize,
+                    inode.data()) != 0) {
+        if (!quiet) std::printf("IAG: Error reading inode rc=%u\n", 1u);
+        return 1;
+    }
+    platform::ByteView node = jfs::TreeRootOf(platform::ByteView(inode.data(), inode.size()));
+    std::set<std::uint64_t> visited;
+    for (int visits = 0; visits < maxVisits; ++visits) {
+        auto xtree = jfs::XtreeNode::Open(node);
+        if (!xtree) break;
+        std::optional<jfs::Xad> below;
+        std::optional<jfs::Xad> hit;
+        for (int i = jfs::XtreeNode::kFirstEntry; i < xtree->end(); ++i) {
+            jfs::Xad xad = *xtree->entry(i);
+            if (key >= xad.offset && key < xad.offset + xad.length) hit = xad;
+            if (xad.offset <= key) below = xad;
+        }
+        if (hit && xtree->leaf()) {
+            address = BlockAt(r, hit->address + (key - hit->offset));
+            return 0;
+        }
+        std::optional<jfs::Xad> child = hit ? hit : (xtree->internal() ? below : std::nullopt);
+        if (!child || xtree->leaf() || !visited.insert(child->address).second) break;
+        if (ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0) {
+            if (!quiet) std::printf("IAG: Error reading btree node\n");
+            return 1;
+        }
+        node = platform::ByteView(page.data(), page.size());
+    }
+    if (!quiet) std::printf("IAG %d not found!\n", static_cast<int>(iag));
+    return kIagNotFound;
+}
+
+std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& address, int maxVisits, bool quiet) {
+    std::uint64_t iagAddress = 0;
+    if (std::uint32_t code = LocateIag(r, inode / jfs::kInodesPerIag, iagAddress, maxVisits, quiet)) return code;
+    std::vector<std::uint8_t> iag(jfs::kPageSize);
+    if (ReadAligned(r, iagAddress, jfs::kPageSize, iag.data()) != 0) return 1;
+    auto extent = jfs::DecodeExtent(platform::ByteView(iag.data(), iag.size()),
+                                    3072 + 8 * ((inode % jfs::kInodesPerIag) / jfs::kInodesPerExtent));
+    if (!extent || !extent->present()) return 1;
+    address = BlockAt(r, extent->address) + std::uint64_t{jfs::kInodeSize} * (inode % jfs::kInodesPerExtent);
+    return 0;
+}
+
+std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
+    if (!r.geometry.manualGeometry && LocateInodeByMap(r, inode, address) == 0) return 0;
+    return ScanForInode(r, inode, address);
+}
+
+bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at) {
+    platform::ByteView view(image, jfs::kInodeSize);
+    auto dinode = jfs::DecodeDinode(view);
+    auto extent = jfs::DecodeExtent(view, 16);
+    if (!dinode || !extent || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;
+    if (static_cast<std::time_t>(dinode->createTime) > std::time(nullptr)) return false;
+    std::uint64_t start = BlockAt(r, extent->address);
+    std::uint64_t end = BlockAt(r, extent->address + extent->length);
+    return at >= start && at < end;
+}
+
+std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
+    if (r.scanned && r.scannedInode == inode) {
+        if (!r.scannedAddress) return 1;
+        address = *r.scannedAddress;
+        return 0;
+    }
+    std::optional<std::uint64_t> found;
+    ScanVolume(r, [&](const std::uint8_t* image, std::uint64_t at) {
+        if (PlausibleScannedInode(r, image, at) && jfs::DecodeDinode(platform::ByteView(image, 512))->number == inode)
+            found = at;
+        return !found;
+    });
+    r.scanned = true;
+    r.scannedInode = inode;
+    r.scannedAddress = found;
+    if (!found) {
+        std::printf(" Not Find!!! %d ", static_cast<int>(inode));
+        return 1;
+    }
+    address = *found;
+    return 0;
+}
+
+std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t>& image, std::uint64_t* at) {
+    image.assign(jfs::kInodeSize, 0);
+    std::uint64_t address = 0;
+    if (std::uint32_t code = LocateInode(r, inode, address)) return code;
+    if (at != nullptr) *at = address;
+    return ReadAligned(r, address, jfs::kInodeSize, image.data());
+}
+
+}  // namespace rescue

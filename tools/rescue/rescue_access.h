@@ -1,0 +1,46 @@
+// The rescue program's own way to the bytes of the volume: reads by byte offset, the
+// superblock choice, and inodes through the inode map or, failing that, a scan.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "rescue.h"
+
+namespace rescue {
+
+constexpr std::uint32_t kIagNotFound = 11;
+
+std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
+// Any byte range through block-aligned reads: 0 or 1.
+std::uint32_t ReadAligned(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
+
+// Superblock copy at 0x8000 or 0xF000 (secondary first with /2), or typed-in geometry.
+void ChooseSuperblock(Rescue& r);
+
+// Byte address of IAG page i of the fileset inode map; `maxVisits` bounds the descent.
+std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, int maxVisits = 10000,
+                        bool quiet = false);
+// Byte address of inode n: through the map, or the scan when the map fails.
+std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address);
+// Through the map only: 0, or kIagNotFound beyond the map, or 1.
+std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& address, int maxVisits = 10000,
+                               bool quiet = false);
+std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address);
+// LocateInode then 512 bytes: 0 or the failing step's code.
+std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t>& image,
+                        std::uint64_t* address = nullptr);
+
+// Whether a 512-byte image found by scanning is a live inode of the fileset: link count,
+// creation time not in the future, and the inode sitting where its own extent says (the
+// inline log holds copies of inodes elsewhere).
+bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at);
+
+// Positions of the scan: every 512 bytes from blockSize on, totalBlocks steps.
+template <typename Visit>
+void ScanVolume(Rescue& r, Visit visit);
+
+}  // namespace rescue
+
+#include "rescue_access_scan.h"

@@ -1,0 +1,298 @@
+#include "salvonix.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "codes.h"
+#include "device_file.h"
+#include "disks.h"
+#include "file_extraction.h"
+#include "fs_query.h"
+#include "inode_listings.h"
+#include "rescue.h"
+#include "rescue_access.h"
+#include "tree_rescue.h"
+#include "unicode_conversion.h"
+
+namespace rescue {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadOption = 2;
+
+const char* const kUsage[] = {
+    "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
+    "[/G=filename] [/O=path] [/A] [/2]\n\n",
+    "Default: /I=2, /CP1251\n",
+    "<block device> - letter of rescuered drive (C:. D: e.t.c.), or number of physical disk (1:, 2: e.t.c.)\n",
+    "D      - print directory & file only (with inode number) with level down N\n",
+    "R      - remount drive\n",
+    "I      - starting inode (directory)\n",
+    "G=file - get file with fullpath specified, without drive letter\n",
+    "O=path - path, where save rescuered files & dir\n",
+    "U      - undelete file\n",
+    "CP     - additional codepage\n",
+    "S      - search any dir[=with parent inode]\n",
+    "A      - search all\n",
+    "2      - try 2nd superblock first\n",
+};
+
+void PrintTitle() {
+    std::printf("         Salvonix\n");
+    std::printf("Rescue files from damaged JFS %s %u.%u.\n", "V", 2u, 22u);
+    std::printf("Reads the volume directly and never writes to it.\n");
+    std::printf("Sources: a block device, a volume image, or n: for physical disk n.\n");
+    std::printf("Copies go to the current directory or the one named by /O=.\n");
+    std::fflush(stdout);
+}
+
+long Decimal(const char* text) { return std::strtol(text, nullptr, 10); }
+
+// Returns -1 to go on, or the exit code.
+int ParseOptions(Rescue& r, int argc, char** argv) {
+    RescueSettings& s = r.settings;
+    for (int i = 2; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] != '/' && argument[0] != '-') continue;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));
+        const char* value = std::strlen(argument) >= 3 ? argument + 3 : "";
+        const bool hasValue = *value != '\0';
+        switch (letter) {
+        case 'I': s.startInode = static_cast<std::uint32_t>(Decimal(value)); break;
+        case 'S': s.searchDirs = hasValue ? static_cast<std::int32_t>(Decimal(value)) : 1; break;
+        case 'D':
+            ++s.printOnly;
+            s.levelLimit = static_cast<std::uint32_t>(Decimal(value));
+            break;
+        case 'R':
+            s.remountOnly = 1;
+            std::printf("Remounting....\n");
+            break;
+        case 'C':
+            if (std::strlen(value) > 4) {
+                std::printf("Wrong codepage %s\n", value);
+                return kExitFailure;
+            }
+            s.extraCodepage = std::string("IBM-") + value;
+            break;
+        case 'U':
+            ++s.undelete;
+            if (*value == '*') s.undeleteParent = 1;
+            else if (hasValue) s.undeleteParent = static_cast<std::int32_t>(Decimal(value));
+            break;
+        case 'G':
+            s.getPath = std::string(value).substr(0, PATH_MAX);
+            std::printf("Opt G: %s\n", s.getPath->c_str());
+            break;
+        case 'O':
+            s.outputGiven = true;
+            s.outputDir = value;
+            break;
+        case 'A': s.searchAll = 1; break;
+        case '2': s.secondCopyFirst = true; break;
+        case 'F':
+            s.imageFile = value;
+            std::printf("Opt F %s\n", value);
+            break;
+        case 'J': s.listAll = 1; break;
+        default: std::printf("Illegal options \"%s\"\n", argument + 1); return kExitBadOption;
+        }
+    }
+    return -1;
+}
+
+bool IsDiskNumber(const std::string& source) {
+    if (source.size() < 2 || source.back() != ':') return false;
+    for (std::size_t i = 0; i + 1 < source.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(source[i]))) return false;
+    return true;
+}
+
+bool IsDriveLetter(const std::string& source) {
+    return source.size() == 2 && source[1] == ':' && std::isalpha(static_cast<unsigned char>(source[0]));
+}
+
+std::string ReadWord(std::FILE* in) {
+    char word[64] = {};
+    if (std::fscanf(in, "%63s", word) != 1) return {};
+    return word;
+}
+
+bool LooksLikeJfs(Rescue& r, const std::uint8_t* boot, std::uint64_t start) {
+    if (std::memcmp(boot + 0x36, "JFS", 3) == 0) return true;
+    std::uint8_t superblock[512];
+    platform::ReadResult read = platform::ReadAt(r.device.fd, (start + 64) * 512, superblock, sizeof superblock);
+    return read.complete() && std::memcmp(superblock, "JFS1", 4) == 0;
+}
+
+// The interactive walk of a physical disk's tables: true when the user chose a partition.
+bool SelectPartition(Rescue& r) {
+    std::uint64_t bytes = 0;
+    if (std::uint32_t code = platform::QueryDeviceSize(r.device.fd, bytes)) {
+        std::printf("rc=%u\n", code);
+        return false;
+    }
+    platform::DiskGeometry g = platform::QueryDiskGeometry(r.device.fd, bytes);
+    std::printf("Cylinders:%u Heads:%u Sectors:%u\n", g.cylinders, g.heads, g.sectorsPerTrack);
+    std::printf("size MBR %u & Part %u byte\n", 512u, 16u);
+    std::uint8_t table[512];
+    auto readSector = [&](std::uint64_t sector, std::uint8_t* into) {
+        platform::ReadResult read = platform::ReadAt(r.device.fd, sector * 512, into, 512);
+        if (!read.complete()) std::printf("rc=%u\n", read.code ? read.code : 1u);
+        return read.complete();
+    };
+    if (!readSector(0, table)) return false;
+    std::uint64_t extendedBase = 0, link = 0, tableSector = 0;
+    std::set<std::uint64_t> walked{0};
+    while (true) {
+        int extendedEntries = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t* entry = table + 446 + 16 * i;
+            std::uint32_t relative = entry[8] | entry[9] << 8 | entry[10] << 16 | static_cast<std::uint32_t>(entry[11]) << 24;
+            std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", entry[0], entry[4], relative, relative);
+            if (entry[4] == 0x05) {
+                (extendedBase == 0 ? extendedBase : link) = relative;
+                ++extendedEntries;
+                continue;
+            }
+            if (entry[4] != 0x07 && entry[4] != 0x17 && entry[4] != 0x35) continue;
+            std::uint64_t absolute = tableSector + relative;
+            std::uint8_t kept[512];
+            std::memcpy(kept, table, sizeof kept);
+            std::uint8_t boot[512];
+            if (!readSector(absolute, boot)) return false;
+            std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(absolute), static_cast<unsigned>(extendedBase),
+                        static_cast<unsigned>(link));
+            if (LooksLikeJfs(r, boot, absolute)) {
+                std::uint64_t perCylinder = std::uint64_t{g.heads} * g.sectorsPerTrack;
+                std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
+                            reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 0x2B),
+                            static_cast<unsigned>(absolute), static_cast<unsigned>(absolute / perCylinder),
+                            static_cast<unsigned>((absolute % perCylinder) / g.sectorsPerTrack),
+                            static_cast<unsigned>(absolute % g.sectorsPerTrack + 1));
+                std::printf("This partition[y,N]?\n");
+                std::fflush(stdout);
+                std::string word = ReadWord(r.in);
+                if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) {
+                    r.device.partitionStart = absolute;
+                    std::printf("Offset:%lld\n", static_cast<long long>(absolute));
+                    return true;
+                }
+                std::printf("Skipping %s\n", word.c_str());
+            }
+            std::memcpy(table, kept, sizeof kept);
+        }
+        std::uint64_t next = extendedBase + link;
+        std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
+        if (extendedEntries == 0) return false;
+        // A chain that returns to a table already walked is damaged: the walk ends.
+        if (!walked.insert(next).second || !readSector(next, table)) return false;
+        tableSector = next;
+    }
+}
+
+// Returns -1 to go on, or the exit code.
+int OpenSource(Rescue& r, const std::string& source) {
+    if (IsDiskNumber(source)) {
+        std::uint32_t disk = static_cast<std::uint32_t>(Decimal(source.c_str()));
+        if (std::uint32_t code = platform::OpenPhysicalDisk(disk, r.device.fd)) {
+            std::printf("Open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
+            return kExitFailure;
+        }
+        r.device.physicalDisk = true;
+        return SelectPartition(r) ? -1 : kExitDone;
+    }
+    if (IsDriveLetter(source) && !r.settings.imageFile) {
+        std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), 15u, 15u);
+        return kExitFailure;
+    }
+    std::string path = r.settings.imageFile.value_or(source);
+    if (std::uint32_t code = platform::OpenReadOnly(path, r.device.fd)) {
+        std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
+        return kExitFailure;
+    }
+    if (platform::IsMountedBlockDevice(path))
+        std::printf("Warning: %s is mounted; what it holds may change while it is read\n", path.c_str());
+    return -1;
+}
+
+void PrepareConversion(Rescue& r) {
+    std::uint32_t codePage = platform::QueryProcessCodePage();
+    r.localCodepage = "IBM-" + std::to_string(codePage);
+    std::string name;
+    std::uint32_t code = platform::ConversionNameOf(codePage, name);
+    if (code == 0) code = platform::CreateConversionObject(name, r.conversion);
+    if (code != 0) std::printf("Error load UCONV.DLL %d\n", static_cast<int>(code));
+    if (codePage == platform::kCodePageUtf8) r.localCodepage = "UTF-8";
+}
+
+void RunAction(Rescue& r) {
+    const RescueSettings& s = r.settings;
+    if (s.listAll) ListInodes(r);
+    else if (s.undelete) Undelete(r);
+    else if (s.searchDirs) SearchDirectories(r);
+    else if (s.getPath) FindFile(r, *s.getPath);
+    else if (s.searchAll) SearchAll(r);
+    else getfile(r, s.startInode);
+}
+
+std::string ProgramDirectory(const char* program) {
+    std::string path = program;
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+int RunRescue(int argc, char** argv, std::FILE* input) {
+    Rescue r;
+    r.in = input;
+    PrintTitle();
+    if (argc < 2) {
+        for (const char* line : kUsage) std::printf("%s", line);
+        return kExitFailure;
+    }
+    std::printf("%s\n", argv[1]);
+    std::printf("%s\n", ProgramDirectory(argv[0]).c_str());
+    if (int code = ParseOptions(r, argc, argv); code >= 0) return code;
+    if (int code = OpenSource(r, argv[1]); code >= 0) {
+        if (r.device.fd >= 0) platform::CloseFile(r.device.fd);
+        return code;
+    }
+    ChooseSuperblock(r);
+    std::printf("Aggregate Block Size: %lu ", static_cast<unsigned long>(r.geometry.blockSize));
+    std::printf("Log size for it: %lu Total blocks %lld\n", static_cast<unsigned long>(r.geometry.l2BlockSize),
+                static_cast<long long>(r.geometry.totalBlocks));
+    PrepareConversion(r);
+
+    std::vector<char> saved(PATH_MAX + 1, '\0');
+    bool haveSaved = getcwd(saved.data(), saved.size()) != nullptr;
+    if (r.settings.outputGiven && chdir(r.settings.outputDir.c_str()) != 0) {
+        std::fprintf(stderr, "Wrong Output directory %s rc=%d\n", r.settings.outputDir.c_str(),
+                     static_cast<int>(platform::CodeFromErrno(errno)));
+        platform::CloseFile(r.device.fd);
+        return kExitFailure;
+    }
+    RunAction(r);
+    std::fflush(stdout);
+    if (r.settings.outputGiven && haveSaved && chdir(saved.data()) != 0)
+        std::fprintf(stderr, "Can't restore default directory %s rc=%d\n", saved.data(),
+                     static_cast<int>(platform::CodeFromErrno(errno)));
+    if (r.conversion != nullptr) platform::FreeConversionObject(r.conversion);
+    std::printf("Salvonix end work\n");
+    platform::CloseFile(r.device.fd);
+    std::fflush(stdout);
+    return kExitDone;
+}
+
+}  // namespace rescue

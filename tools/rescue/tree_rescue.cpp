@@ -1,0 +1,179 @@
+#include "tree_rescue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "codes.h"
+#include "file_extraction.h"
+#include "inode.h"
+#include "layout.h"
+#include "names.h"
+#include "rescue_access.h"
+
+namespace rescue {
+namespace {
+
+constexpr int kMaxPages = 10000;
+constexpr std::uint32_t kMaxTreeDepth = 1000;  // a loop of directories ends here
+const char* const kDashes = "-------------------------------\n";
+const char* const kCarets = "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\n";
+
+struct DepthGuard {
+    Rescue& r;
+    bool counted;
+    DepthGuard(Rescue& rescue) : r(rescue), counted(rescue.settings.levelLimit != 0) {
+        if (counted) ++r.depth;
+    }
+    ~DepthGuard() {
+        if (counted) --r.depth;
+    }
+};
+
+// A directory to write into: made when new, entered only when it is a real directory
+// (never a link that could lead out of the destination).
+std::uint32_t EnterDirectory(const std::string& name) {
+    if (mkdir(name.c_str(), 0755) != 0 && errno != EEXIST) return platform::CodeFromErrno(errno);
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0) return platform::CodeFromErrno(errno);
+    if (!S_ISDIR(info.st_mode)) return 5;
+    return chdir(name.c_str()) == 0 ? 0 : platform::CodeFromErrno(errno);
+}
+
+void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name) {
+    std::vector<std::uint8_t> image;
+    if (ReadInode(r, inode, image) != 0) {
+        std::printf("TestDir: Error reading inode %u\n", inode);
+        return;
+    }
+    jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
+    if (!dinode.isDirectory()) return;
+    struct timespec times[2] = {{static_cast<time_t>(dinode.accessTime), 0}, {static_cast<time_t>(dinode.modifyTime), 0}};
+    if (utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        std::fprintf(stderr, "DosQueryPathInfo \"%s\" rc=%d\n", name.c_str(), static_cast<int>(platform::CodeFromErrno(errno)));
+}
+
+int HandleDirectory(Rescue& r, std::uint32_t inode) {
+    std::printf("DIR\n");
+    const std::string name = r.nameBuffer;
+    if (!r.settings.printOnly) {
+        if (std::uint32_t code = EnterDirectory(name)) {
+            std::printf("file: Can't create dir \"%s\", rc=%u action=%u\n", name.c_str(), code, 0u);
+            return 1;
+        }
+    }
+    if (r.settings.levelLimit == 0 || r.depth < r.settings.levelLimit) getfile(r, inode);
+    if (r.settings.printOnly) return 0;
+    if (chdir("..") != 0) {
+        std::printf("file: Error return dir %s, rc=%u action=%u\n", r.nameBuffer.c_str(),
+                    platform::CodeFromErrno(errno), 0u);
+        return 1;
+    }
+    GiveDirectoryTimes(r, inode, name);
+    return 0;
+}
+
+}  // namespace
+
+int TestDir(Rescue& r, const jfs::DtreeNode& node) {
+    for (int i = 0; i < node.entryCount(); ++i) {
+        auto slot = node.entrySlot(i);
+        auto inode = slot ? ret_file(r, node, *slot) : std::nullopt;
+        if (!inode) continue;
+        std::vector<std::uint8_t> image;
+        std::uint64_t at = 0;
+        bool directory = false;
+        if (ReadInode(r, *inode, image, &at) != 0)
+            std::printf("TestDir: Error reading inode N:%d at %llu\n", static_cast<int>(*inode),
+                        static_cast<unsigned long long>(at));
+        else
+            directory = jfs::DecodeDinode(platform::ByteView(image.data(), image.size()))->isDirectory();
+        if (!directory) {
+            std::printf("\n");
+            GetXtree(r, *inode);
+        } else if (HandleDirectory(r, *inode) == 1) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void getfile(Rescue& r, std::uint32_t inode) {
+    std::fflush(stdout);
+    if (inode == 0) {
+        std::printf("file: invalid inode=0\n\n");
+        return;
+    }
+    DepthGuard guard(r);
+    static thread_local std::uint32_t nesting = 0;
+    if (nesting >= kMaxTreeDepth) return;
+    struct Nesting {
+        Nesting() { ++nesting; }
+        ~Nesting() { --nesting; }
+    } nested;
+
+    std::vector<std::uint8_t> image;
+    if (ReadInode(r, inode, image) != 0) {
+        std::printf("getfile: error reading inode %u\n", inode);
+        return;
+    }
+    platform::ByteView view(image.data(), image.size());
+    std::uint32_t stamp = *view.u32(0);
+    jfs::Dinode dinode = *jfs::DecodeDinode(view);
+    if (r.referenceStamp == 0 && r.referenceFileset == 0) {
+        r.referenceStamp = stamp;
+        r.referenceFileset = dinode.fileset;
+    } else if (stamp != r.referenceStamp || dinode.fileset != r.referenceFileset) {
+        std::printf("file: destroed inode %u\n", inode);
+        return;
+    }
+    if (!dinode.isDirectory()) {
+        std::printf("file: Not a directory!\n");
+        std::printf("+++++++++++++++++++++++++++++++\n");
+        return;
+    }
+    std::printf("%s", kDashes);
+    std::printf("%u\t..\n", dinode.parent);
+    auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(view));
+    if (!root) return;
+    if (root->leaf()) {
+        if (root->entryCount() == 0) return;
+        TestDir(r, *root);
+        std::printf("%s", kCarets);
+        return;
+    }
+    std::vector<std::uint8_t> page(jfs::kPageSize);
+    std::optional<jfs::DtreeNode> node = root;
+    std::set<std::uint64_t> visited;
+    for (int pages = 0; node && !node->leaf() && pages < kMaxPages; ++pages) {
+        auto slot = node->entrySlot(0);
+        auto child = slot ? node->childOf(*slot) : std::nullopt;
+        if (!child || !visited.insert(child->address).second ||
+            ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0) {
+            std::printf("File:  Error reading dtree node %u\n", inode);
+            return;
+        }
+        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    }
+    for (int pages = 0; node && pages < kMaxPages; ++pages) {
+        if (TestDir(r, *node) == 1) {
+            std::printf("%s", kCarets);
+            return;
+        }
+        std::uint64_t next = node->nextSibling();
+        if (next == 0) break;
+        if (!visited.insert(next).second || ReadAligned(r, BlockAt(r, next), jfs::kPageSize, page.data()) != 0) {
+            std::printf("file: Error reading leaf node %u\n", inode);
+            return;
+        }
+        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    }
+    std::printf("%s", kCarets);
+}
+
+}  // namespace rescue
