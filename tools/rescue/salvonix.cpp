@@ -252,11 +252,21 @@ std::string ProgramDirectory(const char* program) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// What a run holds until it ends, whichever way it ends.
+struct RunResources {
+    Rescue& r;
+    ~RunResources() {
+        if (r.conversion != nullptr) platform::FreeConversionObject(r.conversion);
+        if (r.device.fd >= 0) platform::CloseFile(r.device.fd);
+    }
+};
+
 }  // namespace
 
 int RunRescue(int argc, char** argv, std::FILE* input) {
     Rescue r;
     r.in = input;
+    RunResources resources{r};
     PrintTitle();
     if (argc < 2) {
         for (const char* line : kUsage) std::printf("%s", line);
@@ -265,10 +275,7 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     std::printf("%s\n", argv[1]);
     std::printf("%s\n", ProgramDirectory(argv[0]).c_str());
     if (int code = ParseOptions(r, argc, argv); code >= 0) return code;
-    if (int code = OpenSource(r, argv[1]); code >= 0) {
-        if (r.device.fd >= 0) platform::CloseFile(r.device.fd);
-        return code;
-    }
+    if (int code = OpenSource(r, argv[1]); code >= 0) return code;
     ChooseSuperblock(r);
     std::printf("Aggregate Block Size: %lu ", static_cast<unsigned long>(r.geometry.blockSize));
     std::printf("Log size for it: %lu Total blocks %lld\n", static_cast<unsigned long>(r.geometry.l2BlockSize),
@@ -280,7 +287,6 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     if (r.settings.outputGiven && chdir(r.settings.outputDir.c_str()) != 0) {
         std::fprintf(stderr, "Wrong Output directory %s rc=%d\n", r.settings.outputDir.c_str(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
-        platform::CloseFile(r.device.fd);
         return kExitFailure;
     }
     RunAction(r);
@@ -288,9 +294,7 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     if (r.settings.outputGiven && haveSaved && chdir(saved.data()) != 0)
         std::fprintf(stderr, "Can't restore default directory %s rc=%d\n", saved.data(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
-    if (r.conversion != nullptr) platform::FreeConversionObject(r.conversion);
     std::printf("Salvonix end work\n");
-    platform::CloseFile(r.device.fd);
     std::fflush(stdout);
     return kExitDone;
 }
