@@ -96,10 +96,10 @@ struct CopyState {
         return result;
     }
 
-    // Zero blocks up to `block`; `zeros` holds kBlocksPerRequest of them.
-    std::uint32_t zerosUntil(std::uint64_t block, const std::uint8_t* zeros) {
+    // Zero blocks up to `block`; `zeros` holds `room` of them.
+    std::uint32_t zerosUntil(std::uint64_t block, const std::uint8_t* zeros, std::uint32_t room) {
         while (nextBlock < block && !finished) {
-            std::uint64_t count = std::min<std::uint64_t>(block - nextBlock, kBlocksPerRequest);
+            std::uint64_t count = std::min<std::uint64_t>(block - nextBlock, room);
             std::uint32_t code = emit(zeros, static_cast<std::uint32_t>(count));
             if (code != NO_ERROR && code != kStopWalk) return code;
         }
@@ -233,15 +233,19 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (blocksWritten == nullptr) blocksWritten = &ignored;
     const std::uint32_t blockSize = volume->blockSize;
     platform::Block image(kInodeSize);
-    platform::Block run(std::size_t{kBlocksPerRequest} * blockSize);
-    platform::Block zeros(std::size_t{kBlocksPerRequest} * blockSize);
-    if (!image.ok() || !run.ok() || !zeros.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    std::memset(zeros.data(), 0, zeros.size());
+    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.isDirectory()) return JTE_INODE_NOT_FOUND;
     *blocksWritten = 0;
     if (dinode.size == 0) return NO_ERROR;  // nothing to find, nothing to write
+    // Runs are read up to kBlocksPerRequest blocks at a time; a small file needs less room.
+    const std::uint32_t perRequest = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(kBlocksPerRequest, dinode.size / blockSize + 2));
+    platform::Block run(std::size_t{perRequest} * blockSize);
+    platform::Block zeros(std::size_t{perRequest} * blockSize);
+    if (!run.ok() || !zeros.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    std::memset(zeros.data(), 0, zeros.size());
 
     auto root = XtreeNode::Open(TreeRootOf(platform::ByteView(image.data(), kInodeSize)));
     if (!root) return JTE_FILE_OVERWRITTEN;
@@ -259,10 +263,10 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
 
     auto copyExtent = [&](const Xad& xad) -> std::uint32_t {
         if (xad.offset < copy.nextBlock) return JTE_FILE_OVERWRITTEN;  // entries out of order
-        if (std::uint32_t code = copy.zerosUntil(xad.offset, zeros.data())) return code;
+        if (std::uint32_t code = copy.zerosUntil(xad.offset, zeros.data(), perRequest)) return code;
         if (copy.finished) return kStopWalk;
         for (std::uint64_t done = 0; done < xad.length;) {
-            std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(xad.length - done, kBlocksPerRequest));
+            std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(xad.length - done, perRequest));
             std::uint64_t block = xad.address + done;
             std::uint32_t good = PlausibleRun(volume, block, count);
             if (good == 0) return JTE_FILE_OVERWRITTEN;
@@ -277,7 +281,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (code != NO_ERROR) return code;
     while (!copy.finished && copy.bytesLeft > 0) {  // the file ends in a hole
         std::uint64_t blocks = (copy.bytesLeft + blockSize - 1) / blockSize;
-        std::uint32_t step = copy.emit(zeros.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, kBlocksPerRequest)));
+        std::uint32_t step = copy.emit(zeros.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, perRequest)));
         if (step != NO_ERROR && step != kStopWalk) return step;
     }
     return NO_ERROR;

@@ -59,6 +59,12 @@ void ZeroUninitialised(const Attribute& data, std::uint64_t offset, std::uint8_t
     std::memset(bytes + from, 0, length - from);
 }
 
+// Room for a batch of whole clusters: up to kBatchBytes, less for a small file.
+std::uint64_t BatchBytesFor(std::uint64_t bytes, std::uint64_t clusterSize) {
+    std::uint64_t clusters = std::min(bytes / clusterSize + 1, std::max<std::uint64_t>(kBatchBytes / clusterSize, 1));
+    return clusters * clusterSize;
+}
+
 }  // namespace
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t offset, void* buffer,
@@ -66,8 +72,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
     NtfsState& state = StateOf(volume);
     platform::Block record(state.bufferSize);
-    platform::Block batch(std::max<std::uint64_t>(kBatchBytes, volume->blockSize));
-    if (!record.ok() || !batch.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     DataOf found = FindData(volume, number, record.data());
     if (found.code != NO_ERROR) {
         *length = 0;
@@ -81,6 +86,8 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
     }
     const std::uint64_t clusterSize = volume->blockSize;
     const std::uint64_t total = std::min<std::uint64_t>(*length, size - offset);
+    platform::Block batch(BatchBytesFor(total + clusterSize, clusterSize));
+    if (!batch.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     const std::uint64_t perBatch = batch.size() / clusterSize;
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::uint64_t placed = 0;
@@ -108,8 +115,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (clustersWritten == nullptr) clustersWritten = &ignored;
     NtfsState& state = StateOf(volume);
     platform::Block record(state.bufferSize);
-    platform::Block batch(std::max<std::uint64_t>(kBatchBytes, volume->blockSize));
-    if (!record.ok() || !batch.ok()) return kNoData;
+    if (!record.ok()) return kNoData;
     if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
     *clustersWritten = 0;
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
@@ -117,6 +123,8 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (!data) return kNoData;
     const Attribute attribute = *data;
     const std::uint64_t clusterSize = volume->blockSize;
+    platform::Block batch(BatchBytesFor(attribute.size(), clusterSize));
+    if (!batch.ok()) return kNoData;
     const std::uint64_t perBatch = batch.size() / clusterSize;
     std::uint64_t remaining = attribute.size();
     for (std::uint64_t vcn = 0; remaining > 0;) {

@@ -1,0 +1,122 @@
+// What the fuzz targets share: a real volume held in memory whose metadata the fuzzer's
+// bytes patch (and which is restored after each input), and a bounded output file.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "volume_records.h"
+
+namespace fuzzing {
+
+// The image the target works on: NALO_FUZZ_IMAGE, else the build's unpacked fixture.
+inline std::vector<std::uint8_t> LoadImage(const char* fallback) {
+    const char* path = std::getenv("NALO_FUZZ_IMAGE");
+    std::ifstream in(path ? path : fallback, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.empty()) {
+        std::fprintf(stderr, "fuzz target: no image at %s\n", path ? path : fallback);
+        std::abort();
+    }
+    return bytes;
+}
+
+struct Window {
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+
+// The volume in memory, a set of metadata windows, and the patches of one input.
+class PatchedVolume {
+public:
+    explicit PatchedVolume(std::vector<std::uint8_t> image) : image_(std::move(image)), pristine_(image_) {
+        std::memset(&volume_, 0, sizeof volume_);
+        current() = this;
+    }
+    void addWindow(std::uint64_t offset, std::uint64_t length) {
+        if (offset >= image_.size()) return;
+        length = std::min<std::uint64_t>(length, image_.size() - offset);
+        windows_.push_back({offset, length});
+        windowBytes_ += length;
+    }
+    std::uint64_t windowBytes() const { return windowBytes_; }
+    const std::vector<std::uint8_t>& image() const { return image_; }
+
+    // Input: patches of (24-bit position among the windows, length, bytes).
+    void apply(const std::uint8_t* data, std::size_t size) {
+        restore();
+        std::size_t at = 0;
+        while (windowBytes_ > 0 && at + 4 <= size) {
+            std::uint64_t position = (data[at] | data[at + 1] << 8 | data[at + 2] << 16) % windowBytes_;
+            std::size_t length = data[at + 3];
+            at += 4;
+            for (std::size_t i = 0; i < length && at < size; ++i, ++at) put(position + i, data[at]);
+        }
+    }
+
+    VolumeContext* fresh() {
+        std::memset(&volume_, 0, sizeof volume_);
+        std::memset(&binding_, 0, sizeof binding_);
+        volume_.binding = &binding_;
+        volume_.readSectors = Read;
+        return &volume_;
+    }
+
+private:
+    void put(std::uint64_t position, std::uint8_t value) {
+        for (const Window& w : windows_) {
+            if (position < w.length) {
+                image_[w.offset + position] = value;
+                touched_.push_back(w.offset + position);
+                return;
+            }
+            position -= w.length;
+        }
+    }
+    void restore() {
+        for (std::uint64_t at : touched_) image_[at] = pristine_[at];
+        touched_.clear();
+    }
+    static PatchedVolume*& current() {
+        static PatchedVolume* volume = nullptr;
+        return volume;
+    }
+    static std::uint32_t Read(VolumeContext*, std::uint64_t offset, std::uint32_t length, void* buffer, std::uint32_t) {
+        PatchedVolume* self = current();
+        if (offset % 512 != 0 || length % 512 != 0) return 87;
+        if (offset > self->image_.size() || length > self->image_.size() - offset) return 87;
+        std::memcpy(buffer, self->image_.data() + offset, length);
+        return 0;
+    }
+
+    std::vector<std::uint8_t> image_;
+    std::vector<std::uint8_t> pristine_;
+    std::vector<Window> windows_;
+    std::uint64_t windowBytes_ = 0;
+    std::vector<std::uint64_t> touched_;
+    VolumeContext volume_;
+    ReaderBinding binding_;
+};
+
+// An output file that refuses to grow past 1 MiB, so a copy of a damaged file with a
+// huge size ends with a write error instead of running on.
+inline int BoundedOutput() {
+    int fd = memfd_create("fuzz-output", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) std::abort();
+    if (ftruncate(fd, 1 << 20) != 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_GROW) != 0) std::abort();
+    return fd;
+}
+
+inline void Rewind(int fd) { lseek(fd, 0, SEEK_SET); }
+
+}  // namespace fuzzing

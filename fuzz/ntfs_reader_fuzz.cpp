@@ -1,0 +1,80 @@
+// The NTFS reader on a real volume whose boot sector, MFT records (attribute lists and
+// run lists among them) and INDX blocks the fuzzer patches.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "diagnostics.h"
+#include "directory.h"
+#include "file_data.h"
+#include "fuzz_support.h"
+#include "ntfs_reader.h"
+
+namespace {
+
+fuzzing::PatchedVolume* volume = nullptr;
+int output = -1;
+constexpr std::uint64_t kRecordSize = 1024;
+constexpr std::uint64_t kRecords = 1600;
+
+void FindWindows(fuzzing::PatchedVolume& v) {
+    const std::vector<std::uint8_t>& image = v.image();
+    v.addWindow(0, 512);
+    std::uint64_t cluster = (image[11] | image[12] << 8) * std::uint64_t{image[13]};
+    std::uint64_t mft = 0;
+    std::memcpy(&mft, &image[48], sizeof mft);
+    v.addWindow(mft * cluster, kRecords * kRecordSize);
+    for (std::size_t at = 0; at + 4096 <= image.size(); at += 512)
+        if (std::memcmp(&image[at], "INDX", 4) == 0) v.addWindow(at, 4096);
+}
+
+void WalkTree(VolumeContext* context, std::uint32_t directory, int depth, int& budget) {
+    std::vector<FileEntry> entries(16);
+    for (std::uint32_t start = 0; budget > 0 && start < 256; start += 16) {
+        std::uint32_t count = 16;
+        ntfs::ReadDir(context, entries.data(), directory, &count, start);
+        for (std::uint32_t i = 0; i < count && budget > 0; ++i, --budget) {
+            const FileEntry& e = entries[i];
+            if ((e.attributes & FILE_ATTR_DIRECTORY) && depth < 6) {
+                WalkTree(context, e.inode, depth + 1, budget);
+                continue;
+            }
+            std::uint8_t buffer[8192];
+            std::uint32_t length = sizeof buffer;
+            ntfs::Read(context, e.inode, 70000, buffer, &length);
+            std::uint64_t clusters = 0;
+            fuzzing::Rewind(output);
+            ntfs::ReadAll(context, 0, static_cast<std::uint32_t>(output), e.inode, &clusters);
+        }
+        if (count < 16) return;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::SetDiagnosticSink(platform::kDiscardDiagnostics);
+    volume = new fuzzing::PatchedVolume(fuzzing::LoadImage(NALO_FUZZ_NTFS_IMAGE));
+    FindWindows(*volume);
+    output = fuzzing::BoundedOutput();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    volume->apply(data, size);
+    VolumeContext* context = volume->fresh();
+    if (ntfs::Open(context) == 0) {
+        int budget = 48;
+        WalkTree(context, 2, 0, budget);
+        std::vector<FileEntry> found(16);
+        std::uint32_t start = 0;
+        for (int batch = 0; batch < 4; ++batch) {
+            std::uint32_t count = 16;
+            ntfs::Find(context, found.data(), start, &count);
+            if (count < 16) break;
+            start = found[count - 1].inode + 1;
+        }
+    }
+    ntfs::Close(context);
+    return 0;
+}
