@@ -32,7 +32,7 @@ bool UsableGeometry(const BootSector& boot) {
 std::uint32_t LoadBitmap(VolumeContext* volume, NtfsState& state) {
     auto bitmap = FindAttribute(volume, state.mftRecord, kAttributeBitmap, std::nullopt, 0);
     std::uint64_t size = bitmap ? bitmap->size() : 0;
-    if (size == 0) return 1;
+    if (size == 0 || size > kMaxBitmapBytes) return 1;
     auto bytes = WholeAttributeBytes(volume, *bitmap, kMaxBitmapBytes);
     if (!bytes) return 1;
     state.mftBitmap = static_cast<std::uint8_t*>(platform::AllocBlock(std::max<std::uint64_t>(*bytes, size)));
