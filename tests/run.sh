@@ -1,12 +1,13 @@
 #!/bin/sh
 # The test command: installs what the build and the tests need (Debian 12, as root),
 # builds, runs every test, then builds and runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. With --install-only it stops after the packages.
+# UndefinedBehaviorSanitizer, then replays the fuzz regressions and fuzzes every target
+# for FUZZ_SECONDS (60) each. With --install-only it stops after the packages.
 set -eu
 cd "$(dirname "$0")/.."
 
 packages="build-essential cmake pkg-config googletest libgtest-dev libblkid-dev nlohmann-json3-dev libssl-dev xz-utils
-  e2fsprogs dosfstools jfsutils ntfs-3g"
+  e2fsprogs dosfstools jfsutils ntfs-3g clang libclang-rt-14-dev"
 
 install_packages() {
     missing=""
@@ -35,3 +36,5 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNALO_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} ./fuzz/run.sh
