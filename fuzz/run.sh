@@ -25,10 +25,16 @@ for target in $targets; do
 done
 [ "${1:-}" = "--replay-only" ] && exit 0
 
+status=0
 for target in $targets; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/findings/$target"
     echo "== fuzzing $target for ${seconds}s"
-    "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-        -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "$corpus" 2>&1 | tail -n 12
+    if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+        -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "$corpus" > "$build/$target.log" 2>&1; then
+        status=1
+        echo "finding of $target (input kept in $build/findings/$target):"
+    fi
+    tail -n 12 "$build/$target.log"
 done
+exit $status
