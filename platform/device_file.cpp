@@ -106,6 +106,20 @@ std::uint64_t QueryPartitionStart(int fd) {
     return sector;
 }
 
+std::uint32_t WriteAll(int fd, const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return CodeFromErrno(errno);
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return NO_ERROR;
+}
+
 ReadResult ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t length) {
     ReadResult result;
     auto* target = static_cast<unsigned char*>(buffer);

@@ -38,6 +38,9 @@ struct ReadResult {
     bool complete() const { return code == 0 && !endOfFile; }
 };
 
+// Writes every byte to a descriptor (the caller's output file): 0 or the platform code.
+std::uint32_t WriteAll(int fd, const void* data, std::size_t length);
+
 // Reads the whole range unless the device fails or ends first.
 ReadResult ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t length);
 

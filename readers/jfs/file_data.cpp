@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codes.h"
+#include "device_file.h"
 #include "extent_walk.h"
 #include "inode.h"
 #include "memory.h"
@@ -44,19 +45,6 @@ std::uint64_t ReleasedRootAddress(const XtreeNode& root) {
     return first ? first->address : 0;
 }
 
-std::uint32_t WriteAll(std::uint32_t file, const std::uint8_t* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = write(static_cast<int>(file), data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return platform::CodeFromErrno(errno);
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return NO_ERROR;
-}
-
 // What JFSReadAll carries from block to block.
 struct CopyState {
     VolumeContext* volume;
@@ -92,7 +80,7 @@ struct CopyState {
             }
             bytesLeft -= size;
         }
-        if (std::uint32_t code = WriteAll(file, blocks, static_cast<std::size_t>(bytes))) return code;
+        if (std::uint32_t code = platform::WriteAll(static_cast<int>(file), blocks, static_cast<std::size_t>(bytes))) return code;
         return result;
     }
 
@@ -256,7 +244,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
         if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
         if (std::uint32_t code = ReadBlocks(volume, address, 1, run.data())) return code;
         std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(dinode.size, blockSize));
-        if (std::uint32_t code = WriteAll(outputFile, run.data(), length)) return code;
+        if (std::uint32_t code = platform::WriteAll(static_cast<int>(outputFile), run.data(), length)) return code;
         ++*blocksWritten;
         return NO_ERROR;
     }

@@ -17,6 +17,9 @@ struct OpenOptions {
 // volume size and inode limit, and prepares the name conversion.
 std::uint32_t Open(VolumeContext* volume, const OpenOptions& options);
 
+// The plug-in's open: with the superblock lines, any block size taken as 4096.
+inline std::uint32_t OpenPlugin(VolumeContext* volume) { return Open(volume, OpenOptions{}); }
+
 // Fills every entry point of the binding but open.
 void BindEntries(ReaderBinding& binding);
 

@@ -8,6 +8,7 @@
 
 #include "attribute_io.h"
 #include "codes.h"
+#include "device_file.h"
 #include "diagnostics.h"
 #include "index.h"
 #include "memory.h"
@@ -21,19 +22,6 @@ namespace {
 
 constexpr std::uint64_t kBatchBytes = 1 << 20;  // clusters are read up to this much at a time
 constexpr std::uint32_t kNoData = 1;
-
-std::uint32_t WriteAll(std::uint32_t file, const std::uint8_t* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = write(static_cast<int>(file), data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return platform::CodeFromErrno(errno);
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return NO_ERROR;
-}
 
 // The record and its unnamed data attribute, read into `record`.
 struct DataOf {
@@ -137,7 +125,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
         std::uint64_t bytes = 0;
         for (std::uint64_t i = 0; i < clusters; ++i) {
             if (platform::CancelRequested(volume->copyCancel)) {
-                WriteAll(outputFile, batch.data(), static_cast<std::size_t>(bytes));
+                platform::WriteAll(static_cast<int>(outputFile), batch.data(), static_cast<std::size_t>(bytes));
                 return JTE_CANCELLED;
             }
             if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
@@ -146,7 +134,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
             remaining -= take;
             if (take == clusterSize) ++*clustersWritten;  // a last partial cluster is not counted
         }
-        if (std::uint32_t code = WriteAll(outputFile, batch.data(), static_cast<std::size_t>(bytes))) return code;
+        if (std::uint32_t code = platform::WriteAll(static_cast<int>(outputFile), batch.data(), static_cast<std::size_t>(bytes))) return code;
         vcn += clusters;
     }
     return NO_ERROR;

@@ -11,6 +11,8 @@ namespace ntfs {
 // Boot sector, the MFT's record and bitmap, the name conversion: 0 or 26.
 std::uint32_t Open(VolumeContext* volume);
 
+inline std::uint32_t OpenPlugin(VolumeContext* volume) { return Open(volume); }
+
 // Fills every entry point of the binding but open.
 void BindEntries(ReaderBinding& binding);
 

@@ -25,6 +25,14 @@ void PrintStamp(std::uint32_t seconds, char separator) {
                 (packed.date >> 5) & 0x0F, 1980 + (packed.date >> 9));
 }
 
+// Access, change, modify and creation stamps; `separator` after each but the last.
+void PrintStamps(const jfs::Dinode& d, char separator) {
+    PrintStamp(d.accessTime, separator);
+    PrintStamp(d.changeTime, separator);
+    PrintStamp(d.modifyTime, separator);
+    PrintStamp(d.createTime, '\t');
+}
+
 std::uint32_t OwnerWord(const std::vector<std::uint8_t>& image) { return *platform::ByteView(image.data(), image.size()).u32(244); }
 
 jfs::Dinode Decode(const std::vector<std::uint8_t>& image) {
@@ -73,10 +81,7 @@ void SearchWalk(Rescue& r, bool directoriesOnly) {
             OwnerWord(image) != static_cast<std::uint32_t>(r.settings.searchDirs))
             return;
         std::printf("%d\t", static_cast<int>(n));
-        PrintStamp(d.accessTime, ' ');
-        PrintStamp(d.changeTime, ' ');
-        PrintStamp(d.modifyTime, ' ');
-        PrintStamp(d.createTime, '\t');
+        PrintStamps(d, ' ');
         std::printf("%llu\t", static_cast<unsigned long long>(d.size));
         if (d.isDirectory()) std::printf("%u\t DIR", OwnerWord(image));
         std::printf("\n");
@@ -100,10 +105,7 @@ void Undelete(Rescue& r) {
         // Slots of an inode extent that never held a file have no creation time.
         if (d.fileset != fileset || d.linkCount != 0 || d.createTime == 0) return;
         std::printf("%d\t", static_cast<int>(n));
-        PrintStamp(d.accessTime, '\t');
-        PrintStamp(d.changeTime, '\t');
-        PrintStamp(d.modifyTime, '\t');
-        PrintStamp(d.createTime, '\t');
+        PrintStamps(d, '\t');
         std::printf("%llu\t", static_cast<unsigned long long>(d.size));
         if (d.isDirectory())
             std::printf("\tDIR");
@@ -137,10 +139,7 @@ void ListInodes(Rescue& r) {
         std::vector<std::uint8_t> image(bytes, bytes + jfs::kInodeSize);
         jfs::Dinode d = Decode(image);
         std::printf("%d\t", static_cast<int>(d.number));
-        PrintStamp(d.accessTime, '\t');
-        PrintStamp(d.changeTime, '\t');
-        PrintStamp(d.modifyTime, '\t');
-        PrintStamp(d.createTime, '\t');
+        PrintStamps(d, '\t');
         std::printf("%llu\t", static_cast<unsigned long long>(d.size));
         if (d.isDirectory())
             std::printf("\tDIR");
