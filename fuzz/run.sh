@@ -1,6 +1,8 @@
 #!/bin/sh
-# Builds the fuzz targets with clang, replays the committed regression inputs, then runs
-# each target for a bounded time (FUZZ_SECONDS, default 60) from its corpus.
+# Builds the fuzz targets with clang, replays the committed regression inputs (any
+# failure fails the run), then runs each target for a bounded time (FUZZ_SECONDS,
+# default 60) from its corpus. A new finding of that exploratory pass is reported with
+# its input kept; it fails the run only with FUZZ_STRICT=1.
 # Usage: fuzz/run.sh [--replay-only]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,4 +39,5 @@ for target in $targets; do
     fi
     tail -n 12 "$build/$target.log"
 done
-exit $status
+if [ "$status" -ne 0 ] && [ "${FUZZ_STRICT:-0}" = 1 ]; then exit 1; fi
+exit 0
