@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "arithmetic.h"
 #include "codes.h"
 #include "device_file.h"
 #include "extent_walk.h"
@@ -268,7 +269,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::uint32_t code = WalkLeaves(volume, *root, kCopyCodes, copyExtent);
     if (code != NO_ERROR) return code;
     while (!copy.finished && copy.bytesLeft > 0) {  // the file ends in a hole
-        std::uint64_t blocks = (copy.bytesLeft + blockSize - 1) / blockSize;
+        std::uint64_t blocks = platform::CeilDiv(copy.bytesLeft, blockSize);
         std::uint32_t step = copy.emit(zeros.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, perRequest)));
         if (step != NO_ERROR && step != kStopWalk) return step;
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "arithmetic.h"
 #include "attribute_io.h"
 #include "codes.h"
 #include "device_file.h"
@@ -116,7 +117,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     const std::uint64_t perBatch = batch.size() / clusterSize;
     std::uint64_t remaining = attribute.size();
     for (std::uint64_t vcn = 0; remaining > 0;) {
-        std::uint64_t clusters = std::min(perBatch, (remaining + clusterSize - 1) / clusterSize);
+        std::uint64_t clusters = std::min(perBatch, platform::CeilDiv(remaining, clusterSize));
         if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data())) {
             platform::Diagnostic("Wrong VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
             return code;
