@@ -109,19 +109,11 @@ std::uint32_t ScanGpt(std::uint32_t disk, Found& found, std::uint32_t diskNumber
 
 }  // namespace
 
-ScanGeometry& CurrentScanGeometry() {
-    static ScanGeometry geometry;
-    return geometry;
-}
-
 std::uint32_t ScanDisk(std::uint32_t disk, PartitionEntry* entries, std::uint32_t& count, std::uint32_t capacity,
                        std::uint32_t diskNumber) {
+    // Sectors are read by number, so the geometry matters only as a sign of a disk.
     std::uint8_t block[16];
     if (std::uint32_t code = QueryPhysicalGeometry(disk, block)) return code;
-    ScanGeometry& geometry = CurrentScanGeometry();
-    geometry.cylinders = platform::LoadLe<std::uint16_t>(block + 2);
-    geometry.heads = platform::LoadLe<std::uint16_t>(block + 4);
-    geometry.sectorsPerTrack = platform::LoadLe<std::uint16_t>(block + 6);
 
     std::uint8_t table[kSector];
     if (std::uint32_t code = ReadPhysicalSector(disk, 0, table)) return code;

@@ -8,14 +8,6 @@
 
 namespace tessel {
 
-// The geometry of the disk being walked (cylinders, heads, sectors per track).
-struct ScanGeometry {
-    std::uint64_t cylinders = 0;
-    std::uint64_t heads = 0;
-    std::uint64_t sectorsPerTrack = 0;
-};
-ScanGeometry& CurrentScanGeometry();
-
 // Walks one disk, appending to entries[count..capacity).
 std::uint32_t ScanDisk(std::uint32_t diskHandle, PartitionEntry* entries, std::uint32_t& count,
                        std::uint32_t capacity, std::uint32_t diskNumber);

@@ -43,13 +43,6 @@ protected:
         EXPECT_EQ(jfs::LocateInode(image.context(), inode, address), 0u);
         return address;
     }
-    // Opens the patched image; the patch runs on a copy already open once, so that it
-    // can find its structures through the reader.
-    struct Opened {
-        MemoryVolume image;
-        std::uint32_t code;
-    };
-
     const fixtures::Manifest* manifest = nullptr;
     platform::DiagnosticSink previous = nullptr;
 };
