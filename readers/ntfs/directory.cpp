@@ -206,8 +206,8 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t firs
     platform::Block record(StateOf(volume).bufferSize);
     if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     const std::uint64_t end = RecordsInBitmap(volume);
-    for (std::uint64_t n = first; n < end && *count < capacity; ++n) {
-        if (!RecordInUse(volume, n)) continue;
+    for (std::uint64_t n = NextRecordInUse(volume, first); n < end && *count < capacity;
+         n = NextRecordInUse(volume, n + 1)) {
         if (ReadFileRecord(volume, n, record.data()) != NO_ERROR) {
             std::fprintf(stderr, "Error read MFT %d\r", static_cast<int>(n));
             continue;

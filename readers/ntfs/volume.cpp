@@ -138,6 +138,20 @@ bool RecordInUse(VolumeContext* volume, std::uint64_t record) {
     return (state.mftBitmap[record / 8] >> (record % 8)) & 1;
 }
 
+std::uint64_t NextRecordInUse(VolumeContext* volume, std::uint64_t record) {
+    NtfsState& state = StateOf(volume);
+    const std::uint64_t end = state.mftBitmapBytes * 8;
+    while (record < end) {
+        if (record % 8 == 0 && state.mftBitmap[record / 8] == 0) {
+            record += 8;  // a whole byte of free records
+            continue;
+        }
+        if (RecordInUse(volume, record)) return record;
+        ++record;
+    }
+    return end;
+}
+
 std::uint64_t RecordsInBitmap(VolumeContext* volume) { return StateOf(volume).mftBitmapBytes * 8; }
 
 void ReleaseState(VolumeContext* volume) {

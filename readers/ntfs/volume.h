@@ -17,6 +17,8 @@ std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::u
 
 // Whether the MFT bitmap marks record n in use; false beyond the bitmap.
 bool RecordInUse(VolumeContext* volume, std::uint64_t record);
+// The first record from `record` on that the bitmap marks in use, or RecordsInBitmap().
+std::uint64_t NextRecordInUse(VolumeContext* volume, std::uint64_t record);
 std::uint64_t RecordsInBitmap(VolumeContext* volume);
 
 // Frees the buffers the open made.
