@@ -202,3 +202,16 @@ INSTANTIATE_TEST_SUITE_P(Images, JfsImage, ::testing::Values("jfs-os2.img", "jfs
                              std::string name = info.param;
                              return name.substr(4, name.size() - 8);
                          });
+
+TEST(JfsOpen, DamagedPrimarySuperblockOpensFromTheSecondary) {
+    ASSERT_TRUE(kUtf8Locale);
+    testing_support::TempDir dir;
+    std::string copy = dir.file("damaged.img");
+    std::filesystem::copy_file(fixtures::ImagePath("jfs-legacy.img"), copy);
+    std::fstream(copy, std::ios::in | std::ios::out | std::ios::binary).seekp(0x8000).write("XXXX", 4);
+    OpenVolume volume;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(volume.open(copy), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error reading primary superblock rc=1\n");
+    EXPECT_FALSE(testing_support::ListDirectory(volume.get(), 2, 1).empty());
+}
