@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -35,6 +36,17 @@ std::string ReadMountinfo() {
     return text.str();
 }
 
+// A JFS volume whose primary superblock is damaged still has its copy at 0xF000; the
+// probe looks at the primary only, and a recovery tool must not lose such a volume.
+bool HasJfsSecondarySuperblock(const std::string& path) {
+    int fd = -1;
+    if (OpenReadOnly(path, fd) != NO_ERROR) return false;
+    unsigned char magic[4] = {};
+    ReadResult read = ReadAt(fd, 0xF000, magic, sizeof magic);
+    CloseFile(fd);
+    return read.complete() && std::memcmp(magic, "JFS1", 4) == 0;
+}
+
 std::uint32_t ProbeType(const std::string& path, std::string& type) {
     type.clear();
     blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
@@ -45,6 +57,7 @@ std::uint32_t ProbeType(const std::string& path, std::string& type) {
     if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "TYPE", &found, nullptr) == 0)
         type = NormalizeFileSystemName(found);
     blkid_free_probe(probe);
+    if (type.empty() && HasJfsSecondarySuperblock(path)) type = "JFS";
     return NO_ERROR;
 }
 
