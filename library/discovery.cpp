@@ -24,6 +24,7 @@ constexpr std::uint8_t kProtectiveGpt = 0xEE;
 constexpr int kMaxChainLinks = 128;          // logical partitions per disk, far beyond real ones
 constexpr std::uint32_t kMaxGptEntries = 1024;
 constexpr std::uint32_t kJfsSuperblockSector = 0x8000 / kSector;
+constexpr std::uint32_t kJfsSecondarySuperblockSector = 0xF000 / kSector;
 
 struct TableEntry {
     std::uint8_t type;
@@ -43,12 +44,13 @@ std::string FileSystemAt(std::uint32_t disk, std::uint64_t start, std::uint32_t&
     if (code != 0) return {};
     if (std::memcmp(boot + 54, "JFS", 3) == 0) return "JFS";
     if (std::memcmp(boot + 3, "NTFS", 4) == 0) return "NTFS";
-    // Volumes made on Linux leave the first sector empty; their superblock tells.
-    std::uint8_t superblock[kSector];
-    if (start <= UINT64_MAX - kJfsSuperblockSector &&
-        ReadPhysicalSector(disk, start + kJfsSuperblockSector, superblock) == 0 &&
-        std::memcmp(superblock, "JFS1", 4) == 0)
-        return "JFS";
+    // Volumes made on Linux leave the first sector empty; a superblock copy tells.
+    for (std::uint32_t at : {kJfsSuperblockSector, kJfsSecondarySuperblockSector}) {
+        std::uint8_t superblock[kSector];
+        if (start <= UINT64_MAX - at && ReadPhysicalSector(disk, start + at, superblock) == 0 &&
+            std::memcmp(superblock, "JFS1", 4) == 0)
+            return "JFS";
+    }
     return {};
 }
 

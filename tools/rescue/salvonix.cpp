@@ -130,9 +130,12 @@ std::string ReadWord(std::FILE* in) {
 
 bool LooksLikeJfs(Rescue& r, const std::uint8_t* boot, std::uint64_t start) {
     if (std::memcmp(boot + 0x36, "JFS", 3) == 0) return true;
-    std::uint8_t superblock[512];
-    platform::ReadResult read = platform::ReadAt(r.device.fd, (start + 64) * 512, superblock, sizeof superblock);
-    return read.complete() && std::memcmp(superblock, "JFS1", 4) == 0;
+    for (std::uint64_t copy : {64, 120}) {  // the primary superblock, then the secondary
+        std::uint8_t superblock[512];
+        platform::ReadResult read = platform::ReadAt(r.device.fd, (start + copy) * 512, superblock, sizeof superblock);
+        if (read.complete() && std::memcmp(superblock, "JFS1", 4) == 0) return true;
+    }
+    return false;
 }
 
 // The interactive walk of a physical disk's tables: true when the user chose a partition.

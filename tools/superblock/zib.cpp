@@ -132,8 +132,10 @@ bool HandlePartition(Disk& disk, const Settings& s, std::FILE* in, std::uint64_t
     std::uint8_t boot[512];
     std::memcpy(boot, disk.sector, sizeof boot);
     bool jfs = std::memcmp(boot + 54, "JFS", 3) == 0;
-    if (!jfs) {  // volumes made on Linux leave the first sector empty; the superblock tells
-        platform::ReadResult read = platform::ReadAt(disk.fd, (start + kPrimaryOffset) * 512, disk.sector, 512);
+    // Volumes made on Linux leave the first sector empty; a superblock copy tells.
+    for (std::uint32_t copy : {kPrimaryOffset, kSecondaryOffset}) {
+        if (jfs) break;
+        platform::ReadResult read = platform::ReadAt(disk.fd, (start + copy) * 512, disk.sector, 512);
         jfs = read.complete() && jfs::HasSuperblockMagic(platform::ByteView(disk.sector, 512));
     }
     if (!jfs) return true;
