@@ -75,6 +75,9 @@ void ChooseSuperblock(Rescue& r) {
         if (jfs::Superblock::ValidBlockSize(superblock.blockSize)) {
             r.geometry.blockSize = static_cast<std::int32_t>(superblock.blockSize);
             r.geometry.l2BlockSize = superblock.l2BlockSize;
+            // A logarithm that does not fit the size would send every address astray.
+            if ((std::uint32_t{1} << (r.geometry.l2BlockSize & 31)) != superblock.blockSize)
+                r.geometry.l2BlockSize = static_cast<std::int16_t>(__builtin_ctz(superblock.blockSize));
         } else {
             std::printf("WARNING: Wrong Block size %d set 4096\n", static_cast<int>(superblock.blockSize));
             r.geometry.blockSize = 4096;
