@@ -52,6 +52,9 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     if (Superblock::ValidBlockSize(superblock.blockSize)) {
         volume->blockSize = superblock.blockSize;
         volume->l2BlockSize = superblock.l2BlockSize;
+        // A logarithm that does not fit the size would send every address astray.
+        if ((1u << (volume->l2BlockSize & 31)) != superblock.blockSize)
+            volume->l2BlockSize = __builtin_ctz(superblock.blockSize);
     } else {
         if (options.strictBlockSize) return ERROR_NOT_DOS_DISK;
         if (options.reportSuperblock)
