@@ -108,8 +108,8 @@ struct Copy {
 };
 
 void GiveInodeTimes(int fd, const jfs::Dinode& dinode) {
-    struct timespec times[2] = {{static_cast<time_t>(dinode.accessTime), 0}, {static_cast<time_t>(dinode.modifyTime), 0}};
-    futimens(fd, times);
+    std::array<struct timespec, 2> times = TimesOf(dinode);
+    futimens(fd, times.data());
     if ((dinode.os2Attributes() & 0x01) != 0) {  // read-only
         struct stat info {};
         if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & ~S_IWUSR);

@@ -53,8 +53,8 @@ void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name)
     }
     jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
     if (!dinode.isDirectory()) return;
-    struct timespec times[2] = {{static_cast<time_t>(dinode.accessTime), 0}, {static_cast<time_t>(dinode.modifyTime), 0}};
-    if (utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    std::array<struct timespec, 2> times = TimesOf(dinode);
+    if (utimensat(AT_FDCWD, name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0)
         std::fprintf(stderr, "DosQueryPathInfo \"%s\" rc=%d\n", name.c_str(), static_cast<int>(platform::CodeFromErrno(errno)));
 }
 
