@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets with clang, replays the committed regression inputs (any
 # failure fails the run), then runs each target for a bounded time (FUZZ_SECONDS,
-# default 60) from its corpus. A new finding of that exploratory pass is reported with
+# default 60) from the committed corpus (fuzz/corpus/TARGET, grown with
+# `fuzz/run.sh --merge`). A new finding of that exploratory pass is reported with
 # its input kept; it fails the run only with FUZZ_STRICT=1.
 # Usage: fuzz/run.sh [--replay-only]
 set -eu
@@ -26,14 +27,23 @@ for target in $targets; do
     fi
 done
 [ "${1:-}" = "--replay-only" ] && exit 0
+if [ "${1:-}" = "--merge" ]; then  # fold the build's corpora into the committed ones, minimised
+    for target in $targets; do
+        mkdir -p "$top/fuzz/corpus/$target" "$build/corpus/$target"
+        "$build/bin/$target" -merge=1 "$top/fuzz/corpus/$target" "$build/corpus/$target" > /dev/null 2>&1
+    done
+    exit 0
+fi
 
 status=0
 for target in $targets; do
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$build/findings/$target"
     echo "== fuzzing $target for ${seconds}s"
+    seeds=$top/fuzz/corpus/$target
+    mkdir -p "$seeds"
     if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-        -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "$corpus" > "$build/$target.log" 2>&1; then
+        -print_final_stats=1 -artifact_prefix="$build/findings/$target/" "$corpus" "$seeds" > "$build/$target.log" 2>&1; then
         status=1
         echo "finding of $target (input kept in $build/findings/$target):"
     fi
