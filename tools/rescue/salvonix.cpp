@@ -29,6 +29,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadOption = 2;
+constexpr int kMaxTables = 128;  // partition tables per disk, far beyond real chains
 
 const char* const kUsage[] = {
     "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
@@ -157,7 +158,7 @@ bool SelectPartition(Rescue& r) {
     if (!readSector(0, table)) return false;
     std::uint64_t extendedBase = 0, link = 0, tableSector = 0;
     std::set<std::uint64_t> walked{0};
-    while (true) {
+    for (int tables = 0; tables < kMaxTables; ++tables) {
         int extendedEntries = 0;
         for (int i = 0; i < 4; ++i) {
             const std::uint8_t* entry = table + 446 + 16 * i;
@@ -202,6 +203,7 @@ bool SelectPartition(Rescue& r) {
         if (!walked.insert(next).second || !readSector(next, table)) return false;
         tableSector = next;
     }
+    return false;
 }
 
 // Returns -1 to go on, or the exit code.
