@@ -1,5 +1,6 @@
 #include "file_list.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -81,7 +82,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     worker_ = new ScanWorker();
     worker_->moveToThread(&scanThread_);
     connect(&scanThread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this, &FileList::receiveBatch, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::batchFound, this, &FileList::ReceiveBatch, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &FileList::onScanProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this,
             [this](quint32 code) {
@@ -209,6 +210,7 @@ void FileList::ShowContextMenu(const QPoint& position) {
 void FileList::RemoveAllRecords() {
     pending_.clear();
     flushTimer_.stop();
+    flushTimer_.setInterval(kFlushIntervalMs);
     model_->removeAllRecords();
 }
 
@@ -299,7 +301,7 @@ void FileList::onScanProgress(int percent, quint32 found) {
     setStatusText(ScanningText(QString::fromLocal8Bit(volumeName_.c_str()), percent, found));
 }
 
-void FileList::receiveBatch(std::vector<FileRecord> records) {
+void FileList::ReceiveBatch(std::vector<FileRecord> records) {
     if (pending_.empty()) pending_ = std::move(records);
     else std::move(records.begin(), records.end(), std::back_inserter(pending_));
     if (!flushTimer_.isActive()) flushTimer_.start();
@@ -308,9 +310,15 @@ void FileList::receiveBatch(std::vector<FileRecord> records) {
 void FileList::flushPending() {
     flushTimer_.stop();
     if (pending_.empty()) return;
+    QElapsedTimer took;
+    took.start();
+    int before = proxy_->rowCount();
     model_->appendRecords(std::move(pending_));
     pending_.clear();
+    proxy_->keepSorted(before);
     UpdateCommandStates();
+    // A long list takes longer to update: the window keeps at least two thirds of its time.
+    flushTimer_.setInterval(std::max<int>(kFlushIntervalMs, static_cast<int>(2 * took.elapsed())));
     emit recordsInserted();
 }
 

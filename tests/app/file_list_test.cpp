@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -236,11 +237,17 @@ private slots:
         std::vector<const FileRecord*> byName = Shown(list());
         QCOMPARE(byName.front()->fileName, std::string("Alpha"));
         QCOMPARE(byName.back()->fileName, std::string("Foxtrot"));
-        // Records of a later batch take their sorted places.
-        std::vector<FileRecord> late;
-        late.push_back(Synthetic(3, "aardvark", 1));
-        list().model()->appendRecords(std::move(late));
-        QCOMPARE(Shown(list()).front()->fileName, std::string("aardvark"));
+        // Records of later batches of a scan take their sorted places.
+        for (std::uint64_t inode : {3, 4}) {
+            std::vector<FileRecord> late;
+            late.push_back(Synthetic(inode, inode == 3 ? "aardvark" : "zulu", 1));
+            list().ReceiveBatch(std::move(late));
+            QSignalSpy inserted(&list(), &FileList::recordsInserted);
+            QVERIFY(inserted.wait());
+        }
+        std::vector<const FileRecord*> shown = Shown(list());
+        QCOMPARE(shown.front()->fileName, std::string("aardvark"));
+        QCOMPARE(shown.back()->fileName, std::string("zulu"));
     }
 
     void hidingUnrecoverableAndBack() {
