@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolButton>
+#include <QToolTip>
 #include <cstdlib>
 
 #include "profile.h"
@@ -29,15 +30,31 @@ QAction* NaloToolbar::addButton(std::uint16_t commandId, const QString& tooltip,
     action->setToolTip(tooltip);
     items_.addButton(commandId, FromQString(tooltip), action->isChecked(), action->isEnabled());
     addAction(action);
+    if (QWidget* button = widgetForAction(action)) button->installEventFilter(this);
     follow(commandId, action);
     return action;
+}
+
+bool NaloToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip)
+        if (auto* button = qobject_cast<QWidget*>(watched); button && !button->isEnabled()) return true;
+    return QToolBar::eventFilter(watched, event);
+}
+
+// Disabling a button whose tooltip is shown takes the tooltip away.
+void NaloToolbar::followEnabled(std::uint16_t commandId, QAction* action) {
+    bool enabled = action->isEnabled();
+    if (!enabled && items_.find(commandId) && items_.find(commandId)->enabled && QToolTip::isVisible() &&
+        QToolTip::text() == action->toolTip())
+        QToolTip::hideText();
+    items_.enable(commandId, enabled);
 }
 
 void NaloToolbar::follow(std::uint16_t commandId, QAction* action) {
     actions_.emplace(commandId, action);
     connect(action, &QAction::triggered, this, [this, commandId] { emit command(commandId); });
     connect(action, &QAction::changed, this, [this, commandId, action] {
-        items_.enable(commandId, action->isEnabled());
+        followEnabled(commandId, action);
         items_.setPressed(commandId, action->isChecked());
     });
 }
@@ -67,7 +84,6 @@ void NaloToolbar::setPressed(std::uint16_t commandId, bool pressed) {
 
 void NaloToolbar::enableButton(std::uint16_t commandId, bool enabled) {
     if (QAction* action = actionOf(commandId)) action->setEnabled(enabled);
-    items_.enable(commandId, enabled);
 }
 
 void NaloToolbar::setTooltip(std::uint16_t commandId, const QString& tooltip) {

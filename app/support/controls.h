@@ -54,8 +54,13 @@ signals:
     // A click on an enabled button.
     void command(int commandId);
 
+protected:
+    // A disabled button shows no tooltip.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void follow(std::uint16_t commandId, QAction* action);
+    void followEnabled(std::uint16_t commandId, QAction* action);
     ToolbarItems items_;
     std::map<std::uint16_t, QPointer<QAction>> actions_;
     bool safeDraw_ = false;

@@ -99,8 +99,9 @@ NationalSource SystemNationalSource(const QString& profileFile) {
 }
 
 QString DiagnosticLogPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (folder.isEmpty()) return {};
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return {};
+    QString folder = data + "/Nalo";
     QDir().mkpath(folder);
     return folder + "/nalo.log";
 }

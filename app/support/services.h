@@ -26,7 +26,7 @@ bool CountryInfoFromLocale(const QLocale& locale, NationalSettings& settings);
 // The system locale, with the "PM_National" keys of the profile over it.
 NationalSource SystemNationalSource(const QString& profileFile = {});
 
-// The file the diagnostic log is kept in (the user's data folder).
+// The file the diagnostic log is kept in: Nalo/nalo.log in the user's data folder.
 QString DiagnosticLogPath();
 
 // Builds the environment record, loads the languages (a missing default file ends the

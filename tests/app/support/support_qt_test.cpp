@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <thread>
 
@@ -321,6 +322,12 @@ private slots:
         LanguageSetup setup = ApplicationLanguageSetup(environment);
         QCOMPARE(setup.directories.front(), environment.programDirectory);
         QVERIFY(setup.directories.size() == 2);
+
+        InitializeServices();
+        QVERIFY(ApplicationLog() != nullptr);
+        QCOMPARE(ToQString(ApplicationLog()->path()), qEnvironmentVariable("XDG_DATA_HOME") + "/Nalo/nalo.log");
+        QCOMPARE(Environment().programDirectory, environment.programDirectory);
+        InstallDiagnosticLog(nullptr);
     }
 
 private:
@@ -361,6 +368,18 @@ private slots:
         QTest::mouseClick(toolbar->buttonOf(kCmdViewFile), Qt::LeftButton);
         QCOMPARE(commands.count(), 0);  // a disabled button sends nothing
         QVERIFY(!toolbar->items().find(kCmdViewFile)->enabled);
+
+        QToolButton* view = toolbar->buttonOf(kCmdViewFile);
+        QHelpEvent askDisabled(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(view, &askDisabled);
+        QVERIFY(!QToolTip::isVisible());  // a disabled button shows no tooltip
+        toolbar->enableButton(kCmdViewFile, true);
+        QHelpEvent askEnabled(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(view, &askEnabled);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), TextOf("TT_VIEW_FILE"));
+        toolbar->enableButton(kCmdViewFile, false);
+        QTRY_VERIFY(!QToolTip::isVisible());  // disabling takes a shown tooltip away
 
         start->setEnabled(false);  // one action serves menu and button
         QVERIFY(!toolbar->items().find(kCmdStartScanning)->enabled);
