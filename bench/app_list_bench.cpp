@@ -24,7 +24,7 @@
 #include "file_list_model.h"
 #include "icon_set.h"
 #include "main_window.h"
-#include "nalo_app.h"
+#include "services.h"
 #include "record_texts.h"
 #include "tessel.h"
 
@@ -153,8 +153,7 @@ double WorkerScanSeconds(const IconSet& icons, const char* image, std::size_t& f
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    LoadApplicationLanguages();
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    InitializeServices();
     IconSet icons;
 
     for (int key : {kSortInode, kSortFileName}) {
