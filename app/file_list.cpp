@@ -352,7 +352,7 @@ void FileList::LoadChildren(const QModelIndex& sourceParent) {
         std::uint32_t count = kDirectoryBatch;
         if (JFSReadDir(volume_.get(), batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch)
             break;
-        for (std::uint32_t i = 0; i < count; ++i) children.push_back(TreeRecord(batch[i]));
+        for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
     }
