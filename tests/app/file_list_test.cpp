@@ -408,6 +408,9 @@ private slots:
         QString picture = scratch.filePath(QStringLiteral("nalo.png"));
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" NALO_DESKTOP_LEAKS));
+        run.setProcessEnvironment(environment);
         run.start(QStringLiteral("sh"), {script, QStringLiteral(NALO_BINARY),
                                          QString::fromStdString(fixtures::ImagePath("jfs-legacy.img")), picture});
         QVERIFY(run.waitForFinished(60000));
