@@ -154,6 +154,21 @@ private slots:
         ShowErrorBox(5);  // on the window thread itself
         SetErrorBoxOwner(nullptr);
     }
+
+    void missingDefaultFileMessage() {
+        QString caption, text;
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->reject();
+            }
+        });
+        ShowDefaultLanguageFileMissing("/opt/nalo/NALO_EN.LNG");
+        QCOMPARE(caption, QString("Nalo error!"));
+        QCOMPARE(text, QString("Default language file \"/opt/nalo/NALO_EN.LNG\" not found!"));
+    }
 };
 
 class ProfileTest : public QObject {
