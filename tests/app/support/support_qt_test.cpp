@@ -430,6 +430,9 @@ private slots:
         toolbar->setPressed(kCmdFilter, true);
         QVERIFY(toolbar->buttonOf(kCmdFilter)->isChecked());
         QVERIFY(toolbar->items().find(kCmdFilter)->pressed);
+        std::thread scan([&] { toolbar->enableButton(kCmdStopScanning, false); });
+        scan.join();
+        QTRY_VERIFY(!toolbar->buttonOf(kCmdStopScanning)->isEnabled());
         toolbar->setTooltip(kCmdUndelete, TextOf("TT_RECOVER"));
         QCOMPARE(toolbar->buttonOf(kCmdUndelete)->toolTip(), TextOf("TT_RECOVER"));
     }
