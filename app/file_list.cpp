@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <atomic>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
