@@ -2,12 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <atomic>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeView>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "app_texts.h"
