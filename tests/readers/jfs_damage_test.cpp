@@ -64,6 +64,14 @@ std::uint32_t CopyOut(VolumeContext* volume, std::uint32_t inode, std::uint64_t&
     return code;
 }
 
+// Opens the volume and copies a file as it is before a test patches it.
+std::string OpenAndCopy(MemoryVolume& image, std::uint32_t inode) {
+    std::uint64_t blocks = 0;
+    std::string bytes;
+    if (jfs::Open(image.context(), {}) != 0 || CopyOut(image.context(), inode, blocks, &bytes) != 0) return "";
+    return bytes;
+}
+
 // Block address of the leftmost leaf page of a directory whose root is internal.
 std::uint64_t LeftmostLeafBlock(MemoryVolume& image, std::uint64_t dinode) {
     auto root = jfs::DtreeNode::OpenRoot(platform::ByteView(image.bytes().data() + dinode + 224, 288));
@@ -299,11 +307,10 @@ TEST_F(Damaged, CancelFlagsStopScanAndCopy) {
 // file already held where a hole lands on it. JFSRead gives zeros past the last extent.
 TEST_F(Damaged, HolesOfACopyStayHolesInARegularFile) {
     MemoryVolume image = Load();
-    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
-    std::uint32_t inode = InodeOf("/sizes/size-10000.bin");
-    std::string original;
+    const std::uint32_t inode = InodeOf("/sizes/size-10000.bin");
+    const std::string original = OpenAndCopy(image, inode);
+    ASSERT_FALSE(original.empty());
     std::uint64_t blocks = 0;
-    ASSERT_EQ(CopyOut(image.context(), inode, blocks, &original), 0u);
     ASSERT_EQ(original.size(), 10000u);
     const std::uint64_t dinode = DinodeAt(image, inode);
 
@@ -375,11 +382,10 @@ TEST_F(Damaged, HolesOfACopyStayHolesInARegularFile) {
 // it went out; the count says how far the copy got.
 TEST_F(Damaged, FailedCopyKeepsTheBlocksReadBeforeTheBadOne) {
     MemoryVolume image = Load();
-    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
-    std::uint32_t inode = InodeOf("/big/few-mib.bin");
-    std::string original;
+    const std::uint32_t inode = InodeOf("/big/few-mib.bin");
+    const std::string original = OpenAndCopy(image, inode);
+    ASSERT_FALSE(original.empty());
     std::uint64_t blocks = 0;
-    ASSERT_EQ(CopyOut(image.context(), inode, blocks, &original), 0u);
     const std::uint64_t dinode = DinodeAt(image, inode);
     ASSERT_GT(image.get<std::uint32_t>(dinode + 224 + 32 + 8) & 0xFFFFFF, 20u) << "a first extent of 20 blocks";
     std::uint64_t first = image.get<std::uint32_t>(dinode + 224 + 32 + 12);
