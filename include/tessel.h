@@ -97,14 +97,16 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * display reads the counter and counts blocks.
  * copyCancel: checked before every block (once per stretch of a hole); when set the copy
  * stops with JTE_CANCELLED.
- * *blocksWritten: set to 0 first, then counts the blocks that went out, holes included,
- * so after a failure it says how far the copy got. JFS: a size that is a whole number of
- * blocks followed by more blocks in the tree counts one more block, written empty.
+ * *blocksWritten: set to 0 once the file is found, then counts the blocks that went out,
+ * holes included, so after a failure it says how far the copy got. JFS: a size that is a
+ * whole number of blocks followed by more blocks in the tree counts one more block,
+ * written empty.
  * NTFS: only whole clusters count; a last, partial cluster is written but not counted.
  * Holes (JFS), the tail hole included, stay holes when outputFile is a regular file: the
  * copy seeks past them and finally sets the file's size, so a sparse file, or a size a
  * damaged inode lies about, costs no space. Where the file already held bytes under a
- * hole, zeros are written over them. Any other output (a pipe, a device) gets the zeros.
+ * hole, zeros are written over them. Any other output (a pipe, a device, a file open
+ * with O_APPEND) gets the zeros.
  * NTFS writes sparse runs as zeros.
  * Failures: every block read before the first one that fails is written first; the data
  * written stay in the file and the code of the failing step is returned (a device code,

@@ -124,7 +124,10 @@ std::uint32_t WriteAll(int fd, const void* data, std::size_t length) {
 CopyOutput::CopyOutput(int fd) : fd_(fd) {
     struct stat info {};
     off_t position = lseek(fd, 0, SEEK_CUR);
-    if (position < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    int flags = fcntl(fd, F_GETFL);
+    // Appending writes land at the end whatever the position: a seek would lose the hole.
+    if (position < 0 || flags < 0 || (flags & O_APPEND) != 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return;
     sparse_ = true;
     position_ = static_cast<std::uint64_t>(position);
     end_ = static_cast<std::uint64_t>(info.st_size);

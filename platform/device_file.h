@@ -43,8 +43,8 @@ std::uint32_t WriteAll(int fd, const void* data, std::size_t length);
 
 // The caller's output file of a copy, written from its current position on. A hole
 // goes out as a hole into a regular file (a seek past it, the size set by finish) and
-// as zeros into anything else (a pipe, a device), so a sparse file, or a size a damaged
-// record lies about, costs no space on the destination.
+// as zeros into anything else (a pipe, a device, a file open for appending), so a sparse
+// file, or a size a damaged record lies about, costs no space on the destination.
 class CopyOutput {
 public:
     explicit CopyOutput(int fd);

@@ -1,6 +1,7 @@
 // The JFS reader on damaged copies of a real volume: each case patches a few bytes of
 // the image in memory and checks the code the reader answers with (and that it ends).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,6 +368,16 @@ TEST_F(Damaged, HolesOfACopyStayHolesInARegularFile) {
     ASSERT_EQ(pread(fd, copied.data(), copied.size(), 0), 40000);
     EXPECT_EQ(copied, filler.substr(0, 100) + expected + filler.substr(100 + size))
         << "a hole over bytes the file held reads as zeros";
+    close(fd);
+
+    fd = memfd_create("copy", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, filler.data(), 100), 100);
+    ASSERT_EQ(fcntl(fd, F_SETFL, O_APPEND), 0);
+    ASSERT_EQ(jfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), inode, &blocks), 0u);
+    copied.assign(100 + size + 1, '\x7F');
+    ASSERT_EQ(pread(fd, copied.data(), copied.size(), 0), static_cast<ssize_t>(100 + size));
+    copied.resize(100 + size);
+    EXPECT_EQ(copied, filler.substr(0, 100) + expected) << "a file open for appending gets the zeros";
     close(fd);
 
     for (std::uint64_t offset : {std::uint64_t{10000}, std::uint64_t{12288}, std::uint64_t{15000}}) {
