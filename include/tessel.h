@@ -122,10 +122,10 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
 
 /* Lists inodes by number, from startInode upward, into entries (in/out *count); the next
  * batch starts at the last inode listed + 1, and a batch shorter than asked is the last.
- * The name is left empty (deleted inodes have none); see FileEntry for the other fields.
+ * See FileEntry for what each reader fills.
  * JFS: the inodes of the root directory's fileset that still hold data or extended
  * attributes (size or eaSize not 0) and, when all is 0, only those with link count 0:
- * the deleted files. Inodes are found through the inode map whatever its allocation
+ * the deleted files, whose names are gone (the name is left empty). Inodes are found through the inode map whatever its allocation
  * bits say. scanCancel is checked before every inode; when set the call returns
  * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
  * root directory cannot be read.
