@@ -1,4 +1,4 @@
-#include "directory.h"
+#include "ntfs/directory.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "diagnostics.h"
-#include "directory.h"
+#include "jfs/directory.h"
 #include "dtree.h"
 #include "extended_attributes.h"
-#include "file_data.h"
+#include "jfs/file_data.h"
 #include "fixtures.h"
 #include "inode.h"
 #include "memory_volume.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "file_record.h"
 #include "fixtures.h"
 #include "lznt1.h"

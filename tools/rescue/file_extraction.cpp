@@ -16,12 +16,12 @@
 #include "layout.h"
 #include "names.h"
 #include "rescue_access.h"
+#include "tree_walks.h"
 #include "xtree.h"
 
 namespace rescue {
 namespace {
 
-constexpr int kMaxPages = 10000;
 constexpr std::uint32_t kRegularFile = 0x8000;
 constexpr int kMaxDepth = 32;
 
@@ -121,33 +121,14 @@ template <typename Visit>
 bool ForEachEntry(Rescue& r, const std::vector<std::uint8_t>& image, Visit visit) {
     auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
     if (!root) return false;
-    auto visitNode = [&](const jfs::DtreeNode& node) {
+    auto visitLeaf = [&](const jfs::DtreeNode& node) {
         for (int i = 0; i < node.entryCount(); ++i) {
             auto slot = node.entrySlot(i);
             if (slot && visit(node, *slot)) return true;
         }
         return false;
     };
-    if (root->leaf()) return visitNode(*root);
-    std::vector<std::uint8_t> page(jfs::kPageSize);
-    std::optional<jfs::DtreeNode> node = root;
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; node && !node->leaf() && pages < kMaxPages; ++pages) {
-        auto slot = node->entrySlot(0);
-        auto child = slot ? node->childOf(*slot) : std::nullopt;
-        if (!child || !visited.insert(child->address).second ||
-            ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0)
-            return false;
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
-    }
-    for (int pages = 0; node && node->leaf() && pages < kMaxPages; ++pages) {
-        if (visitNode(*node)) return true;
-        std::uint64_t next = node->nextSibling();
-        if (next == 0 || !visited.insert(next).second || ReadAligned(r, BlockAt(r, next), jfs::kPageSize, page.data()) != 0)
-            return false;
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
-    }
-    return false;
+    return jfs::WalkDirectoryLeaves(*root, PageReaderOf(r), visitLeaf) == jfs::DirectoryWalkEnd::Stopped;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "device_file.h"
 #include "unicode_conversion.h"
 
 namespace rescue {
@@ -38,10 +40,14 @@ struct AggregateGeometry {
     std::uint32_t superblockFlags = 0;  // tells the directory leaf layout
 };
 
+// Reads a byte range of the source; tests put a device of their own here.
+using DeviceReader = std::function<platform::ReadResult(std::uint64_t offset, void* buffer, std::size_t length)>;
+
 struct SourceDevice {
     int fd = -1;
     std::uint64_t partitionStart = 0;  // sectors; the partition chosen on a physical disk
     bool physicalDisk = false;
+    DeviceReader read;                 // when empty, the descriptor is read
 };
 
 struct Rescue {

@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,8 @@
 #include "file_extraction.h"
 #include "fs_query.h"
 #include "inode_listings.h"
+#include "partition_walk.h"
+#include "probe.h"
 #include "rescue.h"
 #include "rescue_access.h"
 #include "tree_rescue.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadOption = 2;
-constexpr int kMaxTables = 128;  // partition tables per disk, far beyond real chains
 
 const char* const kUsage[] = {
     "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
@@ -129,17 +129,68 @@ std::string ReadWord(std::FILE* in) {
     return word;
 }
 
-bool LooksLikeJfs(Rescue& r, const std::uint8_t* boot, std::uint64_t start) {
-    if (std::memcmp(boot + 0x36, "JFS", 3) == 0) return true;
-    for (std::uint64_t copy : {64, 120}) {  // the primary superblock, then the secondary
-        std::uint8_t superblock[512];
-        platform::ReadResult read = platform::ReadAt(r.device.fd, (start + copy) * 512, superblock, sizeof superblock);
-        if (read.complete() && std::memcmp(superblock, "JFS1", 4) == 0) return true;
-    }
-    return false;
+bool IsExtended(std::uint8_t type) { return type == 0x05; }
+constexpr partitions::MbrRules kRules{IsExtended, false};
+
+// The MBR types a JFS volume is offered from; a GPT partition is judged by its content.
+bool IsCandidate(const partitions::Partition& p) {
+    return p.gpt || p.type == 0x07 || p.type == 0x17 || p.type == 0x35 || p.type == 0x83;
 }
 
-// The interactive walk of a physical disk's tables: true when the user chose a partition.
+// The interactive walk of a physical disk's tables: each JFS partition is offered in
+// turn until the user takes one.
+class PartitionChoice : public partitions::WalkVisitor {
+public:
+    PartitionChoice(Rescue& r, const platform::DiskGeometry& g) : r_(r), g_(g) {}
+
+    // Reads with the walk's message on failure.
+    std::uint32_t read(std::uint64_t sector, std::uint8_t* into) {
+        platform::ReadResult read = platform::ReadAt(r_.device.fd, sector * 512, into, 512);
+        if (!read.complete()) std::printf("rc=%u\n", read.code ? read.code : 1u);
+        return read.complete() ? 0 : 1;
+    }
+    void entry(const partitions::TableEntry& e) override {
+        std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", e.boot, e.type, e.firstSector, e.firstSector);
+    }
+    void tableEnd(std::uint64_t next) override {
+        std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
+    }
+    bool partition(const partitions::Partition& p) override {
+        if (!IsCandidate(p)) return false;
+        std::uint8_t boot[512];
+        if (read(p.start, boot) != 0) return true;
+        std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(p.start),
+                    static_cast<unsigned>(p.extendedBase), static_cast<unsigned>(p.link));
+        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
+            return platform::ReadAt(r_.device.fd, sector * 512, into, 512).complete() ? 0u : 1u;
+        };
+        if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return false;
+        std::uint64_t perCylinder = std::uint64_t{g_.heads} * g_.sectorsPerTrack;
+        std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
+                    reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 0x2B),
+                    static_cast<unsigned>(p.start), static_cast<unsigned>(p.start / perCylinder),
+                    static_cast<unsigned>((p.start % perCylinder) / g_.sectorsPerTrack),
+                    static_cast<unsigned>(p.start % g_.sectorsPerTrack + 1));
+        std::printf("This partition[y,N]?\n");
+        std::fflush(stdout);
+        std::string word = ReadWord(r_.in);
+        if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) {
+            r_.device.partitionStart = p.start;
+            std::printf("Offset:%lld\n", static_cast<long long>(p.start));
+            chosen = true;
+            return true;
+        }
+        std::printf("Skipping %s\n", word.c_str());
+        return false;
+    }
+    bool chosen = false;
+
+private:
+    Rescue& r_;
+    platform::DiskGeometry g_;
+};
+
+// The walk of a physical disk's tables: true when the user chose a partition.
 bool SelectPartition(Rescue& r) {
     std::uint64_t bytes = 0;
     if (std::uint32_t code = platform::QueryDeviceSize(r.device.fd, bytes)) {
@@ -149,61 +200,10 @@ bool SelectPartition(Rescue& r) {
     platform::DiskGeometry g = platform::QueryDiskGeometry(r.device.fd, bytes);
     std::printf("Cylinders:%u Heads:%u Sectors:%u\n", g.cylinders, g.heads, g.sectorsPerTrack);
     std::printf("size MBR %u & Part %u byte\n", 512u, 16u);
-    std::uint8_t table[512];
-    auto readSector = [&](std::uint64_t sector, std::uint8_t* into) {
-        platform::ReadResult read = platform::ReadAt(r.device.fd, sector * 512, into, 512);
-        if (!read.complete()) std::printf("rc=%u\n", read.code ? read.code : 1u);
-        return read.complete();
-    };
-    if (!readSector(0, table)) return false;
-    std::uint64_t extendedBase = 0, link = 0, tableSector = 0;
-    std::set<std::uint64_t> walked{0};
-    for (int tables = 0; tables < kMaxTables; ++tables) {
-        int extendedEntries = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t* entry = table + 446 + 16 * i;
-            std::uint32_t relative = entry[8] | entry[9] << 8 | entry[10] << 16 | static_cast<std::uint32_t>(entry[11]) << 24;
-            std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", entry[0], entry[4], relative, relative);
-            if (entry[4] == 0x05) {
-                (extendedBase == 0 ? extendedBase : link) = relative;
-                ++extendedEntries;
-                continue;
-            }
-            if (entry[4] != 0x07 && entry[4] != 0x17 && entry[4] != 0x35) continue;
-            std::uint64_t absolute = tableSector + relative;
-            std::uint8_t kept[512];
-            std::memcpy(kept, table, sizeof kept);
-            std::uint8_t boot[512];
-            if (!readSector(absolute, boot)) return false;
-            std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(absolute), static_cast<unsigned>(extendedBase),
-                        static_cast<unsigned>(link));
-            if (LooksLikeJfs(r, boot, absolute)) {
-                std::uint64_t perCylinder = std::uint64_t{g.heads} * g.sectorsPerTrack;
-                std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
-                            reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 0x2B),
-                            static_cast<unsigned>(absolute), static_cast<unsigned>(absolute / perCylinder),
-                            static_cast<unsigned>((absolute % perCylinder) / g.sectorsPerTrack),
-                            static_cast<unsigned>(absolute % g.sectorsPerTrack + 1));
-                std::printf("This partition[y,N]?\n");
-                std::fflush(stdout);
-                std::string word = ReadWord(r.in);
-                if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) {
-                    r.device.partitionStart = absolute;
-                    std::printf("Offset:%lld\n", static_cast<long long>(absolute));
-                    return true;
-                }
-                std::printf("Skipping %s\n", word.c_str());
-            }
-            std::memcpy(table, kept, sizeof kept);
-        }
-        std::uint64_t next = extendedBase + link;
-        std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
-        if (extendedEntries == 0) return false;
-        // A chain that returns to a table already walked is damaged: the walk ends.
-        if (!walked.insert(next).second || !readSector(next, table)) return false;
-        tableSector = next;
-    }
-    return false;
+    PartitionChoice choice(r, g);
+    partitions::WalkPartitions([&choice](std::uint64_t sector, std::uint8_t* into) { return choice.read(sector, into); },
+                               bytes / 512, kRules, choice);
+    return choice.chosen;
 }
 
 // Returns -1 to go on, or the exit code.

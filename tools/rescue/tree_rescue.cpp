@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <set>
 #include <vector>
 
 #include "codes.h"
@@ -19,7 +18,6 @@
 namespace rescue {
 namespace {
 
-constexpr int kMaxPages = 10000;
 constexpr std::uint32_t kMaxTreeDepth = 1000;  // a loop of directories ends here
 const char* const kDashes = "-------------------------------\n";
 const char* const kCarets = "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\n";
@@ -147,31 +145,15 @@ void getfile(Rescue& r, std::uint32_t inode) {
         std::printf("%s", kCarets);
         return;
     }
-    std::vector<std::uint8_t> page(jfs::kPageSize);
-    std::optional<jfs::DtreeNode> node = root;
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; node && !node->leaf() && pages < kMaxPages; ++pages) {
-        auto slot = node->entrySlot(0);
-        auto child = slot ? node->childOf(*slot) : std::nullopt;
-        if (!child || !visited.insert(child->address).second ||
-            ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0) {
-            std::printf("File:  Error reading dtree node %u\n", inode);
-            return;
-        }
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    jfs::DirectoryWalkEnd end = jfs::WalkDirectoryLeaves(*root, PageReaderOf(r),
+                                                         [&r](const jfs::DtreeNode& leaf) { return TestDir(r, leaf) == 1; });
+    if (end == jfs::DirectoryWalkEnd::DescentFailed) {
+        std::printf("File:  Error reading dtree node %u\n", inode);
+        return;
     }
-    for (int pages = 0; node && pages < kMaxPages; ++pages) {
-        if (TestDir(r, *node) == 1) {
-            std::printf("%s", kCarets);
-            return;
-        }
-        std::uint64_t next = node->nextSibling();
-        if (next == 0) break;
-        if (!visited.insert(next).second || ReadAligned(r, BlockAt(r, next), jfs::kPageSize, page.data()) != 0) {
-            std::printf("file: Error reading leaf node %u\n", inode);
-            return;
-        }
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    if (end == jfs::DirectoryWalkEnd::SiblingFailed) {
+        std::printf("file: Error reading leaf node %u\n", inode);
+        return;
     }
     std::printf("%s", kCarets);
 }
