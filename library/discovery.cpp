@@ -36,7 +36,9 @@ public:
             failure = code;
             return true;
         }
-        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) { return ReadPhysicalSector(disk_, sector, into); };
+        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
+            return ReadPhysicalSector(disk_, sector, into);
+        };
         switch (partitions::FileSystemOf(boot, p.start, quiet)) {
         case partitions::FileSystem::Jfs: add(p, "JFS"); break;
         case partitions::FileSystem::Ntfs: add(p, "NTFS"); break;

@@ -65,7 +65,8 @@ WalkResult WalkPartitions(const SectorReader& read, std::uint64_t diskSectors, c
     if (std::uint32_t code = read(0, table)) return {WalkEnd::FirstSectorUnreadable, code};
     for (int slot = 0; slot < 4; ++slot) {
         if (EntryOf(table, slot).type != kProtectiveGpt) continue;
-        for (int i = 0; i < 4; ++i) visitor.entry(EntryOf(table, i));
+        for (int i = 0; i < 4; ++i)
+            visitor.entry(EntryOf(table, i));
         return WalkGpt(read, diskSectors, visitor);
     }
     // The first extended entry met anchors the chain; each later table's extended entry

@@ -61,7 +61,7 @@ enum class WalkEnd {
     ChainUnreadable,        // an extended boot record could not be read
     ChainLoops,             // the chain named a table already read
     TableLimit,
-    GptUnreadable,          // the GPT entries could not be read (no valid header is Done)
+    GptUnreadable,  // the GPT entries could not be read (no valid header is Done)
 };
 
 struct WalkResult {

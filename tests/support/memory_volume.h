@@ -20,7 +20,9 @@ namespace testing_support {
 class MemoryVolume {
 public:
     explicit MemoryVolume(std::vector<std::uint8_t> bytes)
-        : bytes_(std::move(bytes)), context_(std::make_unique<Context>()), binding_(std::make_unique<ReaderBinding>()) {
+            : bytes_(std::move(bytes)),
+              context_(std::make_unique<Context>()),
+              binding_(std::make_unique<ReaderBinding>()) {
         std::memset(&context_->volume, 0, sizeof context_->volume);
         std::memset(binding_.get(), 0, sizeof *binding_);
         context_->volume.binding = binding_.get();
@@ -32,8 +34,11 @@ public:
         return MemoryVolume(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), {}));
     }
     MemoryVolume(MemoryVolume&& other) noexcept
-        : bytes_(std::move(other.bytes_)), faults_(std::move(other.faults_)), context_(std::move(other.context_)),
-          binding_(std::move(other.binding_)), reads_(other.reads_) {
+            : bytes_(std::move(other.bytes_)),
+              faults_(std::move(other.faults_)),
+              context_(std::move(other.context_)),
+              binding_(std::move(other.binding_)),
+              reads_(other.reads_) {
         context_->owner = this;
     }
     MemoryVolume& operator=(MemoryVolume&&) = delete;
@@ -71,12 +76,14 @@ public:
 
     template <typename T>
     void put(std::uint64_t at, T value) {
-        for (std::size_t i = 0; i < sizeof(T); ++i) bytes_.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            bytes_.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
     }
     template <typename T>
     T get(std::uint64_t at) const {
         T value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<T>(bytes_.at(at + i)) << (8 * i));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<T>(static_cast<T>(bytes_.at(at + i)) << (8 * i));
         return value;
     }
 

@@ -106,7 +106,9 @@ void ChooseSuperblock(Rescue& r) {
 }
 
 jfs::PageReader PageReaderOf(Rescue& r) {
-    return [&r](std::uint64_t block, std::uint8_t* page) { return ReadAligned(r, BlockAt(r, block), jfs::kPageSize, page); };
+    return [&r](std::uint64_t block, std::uint8_t* page) {
+        return ReadAligned(r, BlockAt(r, block), jfs::kPageSize, page);
+    };
 }
 
 std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, int maxVisits, bool quiet) {

@@ -145,8 +145,8 @@ void getfile(Rescue& r, std::uint32_t inode) {
         std::printf("%s", kCarets);
         return;
     }
-    jfs::DirectoryWalkEnd end = jfs::WalkDirectoryLeaves(*root, PageReaderOf(r),
-                                                         [&r](const jfs::DtreeNode& leaf) { return TestDir(r, leaf) == 1; });
+    jfs::DirectoryWalkEnd end = jfs::WalkDirectoryLeaves(
+        *root, PageReaderOf(r), [&r](const jfs::DtreeNode& leaf) { return TestDir(r, leaf) == 1; });
     if (end == jfs::DirectoryWalkEnd::DescentFailed) {
         std::printf("File:  Error reading dtree node %u\n", inode);
         return;

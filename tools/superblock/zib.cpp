@@ -85,7 +85,8 @@ void Report(const jfs::Superblock& sb) {
     std::printf("Version number %u, Aggregate size in hardware/LVM blocks %u\n", sb.version,
                 static_cast<unsigned>(sb.aggregateSize));
     std::printf("Aggregate block size %u bytes, Log2 of this size %u, log2 factor %u\n", sb.blockSize,
-                static_cast<unsigned>(static_cast<std::uint16_t>(sb.l2BlockSize)), static_cast<unsigned>(sb.l2BlockToHardware));
+                static_cast<unsigned>(static_cast<std::uint16_t>(sb.l2BlockSize)),
+                static_cast<unsigned>(sb.l2BlockToHardware));
     std::printf("Hardware/LVM block size %u bytes, Log2 of it %u\n", sb.hardwareBlockSize,
                 static_cast<unsigned>(sb.l2HardwareBlockSize));
     std::printf("Allocation group size in aggr. blocks %u\n", sb.allocationGroupSize);
@@ -121,8 +122,10 @@ void Report(const jfs::Superblock& sb) {
     std::printf("VFS+: Aggregate is %s attached\n", sb.attached != 0 ? "" : "not");
     std::printf("      Total of 1K blocks which are available to \"normal\" (non-root) users %u\n",
                 static_cast<unsigned>(sb.userBlocks));
-    std::printf("      of 1K blocks held in reserve for exclusive use of root %u\n", static_cast<unsigned>(sb.reservedBlocks));
-    std::printf("      of free 1K blocks can be used by  \"normal\" users %u\n\n", static_cast<unsigned>(sb.freeUserBlocks));
+    std::printf("      of 1K blocks held in reserve for exclusive use of root %u\n",
+                static_cast<unsigned>(sb.reservedBlocks));
+    std::printf("      of free 1K blocks can be used by  \"normal\" users %u\n\n",
+                static_cast<unsigned>(sb.freeUserBlocks));
 }
 
 std::string ReadWord(std::FILE* in) {
