@@ -201,6 +201,25 @@ TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
     EXPECT_NE(chosen.out.find("\tdeep\tDIR\n"), std::string::npos);
 }
 
+// A JFS volume made on Linux sits in a partition of type 0x83; on a GPT disk any
+// partition may hold one. Both are offered, and the one taken is read.
+TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
+    testing_support::TempDir dir;
+    std::ifstream in(fixtures::ImagePath("disk-mbr.img"), std::ios::binary);
+    std::vector<char> mbr((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(static_cast<std::uint8_t>(mbr[446 + 4]), 0x35);
+    mbr[446 + 4] = static_cast<char>(0x83);
+    std::string linuxDisk = dir.file("linux.img");
+    std::ofstream(linuxDisk, std::ios::binary).write(mbr.data(), static_cast<std::streamsize>(mbr.size()));
+    for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
+        auto run = Salvonix({"1:", "/D=1"}, "y\n", {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("This partition[y,N]?\n"), std::string::npos) << disk << run.out;
+        EXPECT_NE(run.out.find("Offset:2048\n"), std::string::npos) << disk;
+        EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << disk;
+    }
+}
+
 TEST(RescueCommandLine, ExitCodes) {
     std::string image = fixtures::ImagePath("jfs-legacy.img");
     struct Case {

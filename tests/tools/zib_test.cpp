@@ -144,3 +144,22 @@ TEST_F(Zib, RefusalsAndOddStates) {
     }
     EXPECT_TRUE(Changes(disk).empty());
 }
+
+// A JFS volume made on Linux sits in a partition of type 0x83 with an empty first
+// sector; on a GPT disk any partition may hold one. Both are found by their superblock.
+TEST(ZibDisks, LinuxTypedAndGptPartitionsAreReported) {
+    testing_support::TempDir dir;
+    std::vector<std::uint8_t> mbr = ReadAll(fixtures::ImagePath("disk-mbr.img"));
+    ASSERT_EQ(mbr[446 + 4], 0x35);
+    mbr[446 + 4] = 0x83;
+    std::string linuxDisk = dir.file("linux.img");
+    std::ofstream(linuxDisk, std::ios::binary).write(reinterpret_cast<const char*>(mbr.data()),
+                                                      static_cast<std::streamsize>(mbr.size()));
+    for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
+        auto run = testing_support::RunProgram(ZIB_PATH, {}, "", {"NALO_DISKS=" + disk});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(Count(run.out, "\tInfo from JFS Super Block\n"), 1u) << disk << run.out;
+        EXPECT_NE(run.out.find("Absolute sector 2048 "), std::string::npos) << disk;
+        EXPECT_EQ(run.out.find("Absolute sector 88064 "), std::string::npos) << "the NTFS partition";
+    }
+}

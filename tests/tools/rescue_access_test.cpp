@@ -1,0 +1,139 @@
+// The rescue program's access layer on a real volume held in memory, with the read that
+// covers a chosen structure failing (code 23) or coming up short at it: each case gives
+// the layer's code and the lines it prints.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "memory_volume.h"
+#include "rescue.h"
+#include "rescue_access.h"
+
+using testing_support::MemoryVolume;
+
+namespace {
+
+struct Outcome {
+    std::uint32_t code = 0;
+    std::string printed;
+};
+
+class RescueAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        answers = fmemopen(typed, sizeof typed - 1, "r");
+        Fresh();
+    }
+    void TearDown() override { std::fclose(answers); }
+    // A pristine volume and a run that has not yet chosen its superblock.
+    void Fresh() {
+        image.emplace(MemoryVolume::FromFile(fixtures::ImagePath("jfs-legacy.img")));
+        r = rescue::Rescue{};
+        r.device.read = [this](std::uint64_t offset, void* buffer, std::size_t length) {
+            return image->readAt(offset, buffer, length);
+        };
+        std::rewind(answers);
+        r.in = answers;
+    }
+
+    std::uint64_t InodeAt(std::uint32_t inode) {
+        std::uint64_t address = 0;
+        EXPECT_EQ(rescue::LocateInodeByMap(r, inode, address), 0u);
+        return address;
+    }
+    std::uint64_t IagAt(std::uint32_t iag) {
+        std::uint64_t address = 0;
+        EXPECT_EQ(rescue::LocateIag(r, iag, address), 0u);
+        return address;
+    }
+
+    char typed[16] = "4096\n65536\n";
+    std::FILE* answers = nullptr;
+    std::optional<MemoryVolume> image;
+    rescue::Rescue r;
+};
+
+}  // namespace
+
+TEST_F(RescueAccess, ReadFailures) {
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t()> where;
+        bool shorten;
+        std::function<Outcome()> act;
+        std::uint32_t code;
+        std::string printed;
+    };
+    auto superblockChoice = [this] {
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        Outcome outcome{r.geometry.manualGeometry ? 1u : 0u, testing::internal::GetCapturedStdout()};
+        EXPECT_EQ(r.geometry.blockSize, 4096) << outcome.printed;
+        return outcome;
+    };
+    auto inodeRead = [this](std::uint32_t inode) {
+        return [this, inode] {
+            std::vector<std::uint8_t> bytes;
+            testing::internal::CaptureStdout();
+            std::uint32_t code = rescue::ReadInode(r, inode, bytes);
+            return Outcome{code, testing::internal::GetCapturedStdout()};
+        };
+    };
+    auto iagLocation = [this] {
+        std::uint64_t address = 0;
+        testing::internal::CaptureStdout();
+        std::uint32_t code = rescue::LocateIag(r, 0, address);
+        return Outcome{code, testing::internal::GetCapturedStdout()};
+    };
+    auto deviceRead = [this] {
+        std::vector<std::uint8_t> bytes(4096);
+        testing::internal::CaptureStdout();
+        std::uint32_t code = rescue::ReadVolume(r, 0x10000, 4096, bytes.data());
+        return Outcome{code, testing::internal::GetCapturedStdout()};
+    };
+    const std::uint32_t root = 2;
+    const Case cases[] = {
+        {"primary superblock", [] { return std::uint64_t{0x8000}; }, false, superblockChoice, 0,
+         "Internal Error: devices(396): read rc 23 \nError reading primary superblock\n"},
+        {"primary superblock short", [] { return std::uint64_t{0x8000}; }, true, superblockChoice, 0,
+         "Error reading primary superblock\n"},
+        {"a device read", [] { return std::uint64_t{0x10000}; }, false, deviceRead, 23,
+         "Internal Error: devices(396): read rc 23 \n"},
+        {"a device read short", [] { return std::uint64_t{0x10800}; }, true, deviceRead, rescue::kAccessFailed, ""},
+        {"the fileset inode", [] { return std::uint64_t{0xB000 + 16 * 512}; }, false, iagLocation,
+         rescue::kAccessFailed, "Internal Error: devices(396): read rc 23 \nIAG: Error reading inode rc=1\n"},
+        {"the IAG page, then the scan finds the inode", [this] { return IagAt(0); }, false, inodeRead(root), 0,
+         "Internal Error: devices(396): read rc 23 \n"},
+        {"the inode itself", [this] { return InodeAt(root); }, false, inodeRead(root), rescue::kAccessFailed,
+         "Internal Error: devices(396): read rc 23 \n"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        testing::internal::GetCapturedStdout();
+        std::uint64_t offset = c.where();
+        if (c.shorten) image->shortenAt(offset);
+        else image->failAt(offset);
+        Outcome outcome = c.act();
+        EXPECT_EQ(outcome.code, c.code) << c.what;
+        EXPECT_EQ(outcome.printed, c.printed) << c.what;
+    }
+}
+
+TEST_F(RescueAccess, BothSuperblocksUnreadableAskForTheGeometry) {
+    image->failAt(0x8000);
+    image->failAt(0xF000);
+    testing::internal::CaptureStdout();
+    rescue::ChooseSuperblock(r);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error reading secondary superblock\nBlock size (in bytes 512/1024/2048/4096)\n?"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(r.geometry.manualGeometry);
+    EXPECT_EQ(r.geometry.totalBlocks, 65536u);
+}
