@@ -2,16 +2,22 @@
 // covers a chosen structure failing (code 23) or coming up short at it: each case gives
 // the layer's code and the lines it prints.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "file_extraction.h"
 #include "fixtures.h"
+#include "inode.h"
 #include "memory_volume.h"
 #include "rescue.h"
 #include "rescue_access.h"
+#include "test_support.h"
+#include "xtree.h"
 
 using testing_support::MemoryVolume;
 
@@ -136,4 +142,45 @@ TEST_F(RescueAccess, BothSuperblocksUnreadableAskForTheGeometry) {
         << printed;
     EXPECT_TRUE(r.geometry.manualGeometry);
     EXPECT_EQ(r.geometry.totalBlocks, 65536u);
+}
+
+namespace {
+
+// The first extent of a file whose extent tree is its root alone.
+jfs::Xad FirstExtent(rescue::Rescue& r, std::uint32_t inode) {
+    std::vector<std::uint8_t> image;
+    EXPECT_EQ(rescue::ReadInode(r, inode, image), 0u);
+    auto root = jfs::XtreeNode::Open(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
+    EXPECT_TRUE(root && root->leaf());
+    return *root->entry(jfs::XtreeNode::kFirstEntry);
+}
+
+}  // namespace
+
+// A copy that stops on a read error keeps what was read: never the inode's size or
+// dates, which would make a file of zeros look restored; the failure is counted.
+TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const fixtures::Entry* file = manifest.find("/big/few-mib.bin");
+    rescue::ChooseSuperblock(r);
+    jfs::Xad extent = FirstExtent(r, file->inode);
+    ASSERT_GT(extent.length, 64u);
+    image->failAt((extent.address + 64) * 4096);
+
+    testing_support::TempDir dir;
+    std::vector<char> saved(4096);
+    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+    ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+    r.nameBuffer = "copy.bin";
+    testing::internal::CaptureStderr();
+    rescue::GetXtree(r, file->inode);
+    std::string errors = testing::internal::GetCapturedStderr();
+    struct stat info {};
+    ASSERT_EQ(stat("copy.bin", &info), 0);
+    ASSERT_EQ(chdir(saved.data()), 0);
+
+    EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << errors;
+    EXPECT_EQ(info.st_size, 64 * 4096) << "the blocks before the error, nothing after";
+    EXPECT_NE(info.st_mtime, file->mtime) << "a stopped copy does not look restored";
+    EXPECT_EQ(r.failures, 1u);
 }

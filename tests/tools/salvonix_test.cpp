@@ -55,6 +55,37 @@ std::string Sha256Of(const fs::path& file) {
     return testing_support::Sha256Hex(bytes);
 }
 
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Where the dinode of `inode` lies in a 4 KiB-block image: the fileset's inode of that
+// number that sits inside the inode extent it names (the inline log holds copies).
+std::size_t DinodeOffset(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
+    for (std::size_t at = 0x10000; at + 512 <= image.size(); at += 512) {
+        if (Le32(image, at + 4) != 16 || Le32(image, at + 8) != inode) continue;
+        std::uint64_t extent = (std::uint64_t{image[at + 19]} << 32 | Le32(image, at + 20)) * 4096;
+        std::uint64_t length = (Le32(image, at + 16) & 0xFFFFFF) * std::uint64_t{4096};
+        if (at >= extent && at < extent + length) return at;
+    }
+    ADD_FAILURE() << "no dinode " << inode;
+    return 0;
+}
+
 std::size_t FilesUnder(const fs::path& root) {
     std::size_t count = 0;
     for (const auto& item : fs::recursive_directory_iterator(root)) count += item.is_regular_file() ? 1 : 0;
@@ -218,6 +249,49 @@ TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
         EXPECT_NE(run.out.find("Offset:2048\n"), std::string::npos) << disk;
         EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << disk;
     }
+}
+
+// Copies of the committed images, damaged where a fault shows.
+class DamagedRescue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manifest = &fixtures::LoadManifest("jfs-legacy.img");
+        bytes = ReadBytes(fixtures::ImagePath("jfs-legacy.img"));
+        image = dir.file("damaged.img");
+        out = dir.file("out");
+        fs::create_directory(out);
+    }
+    void Save() { WriteBytes(image, bytes); }
+    std::size_t Dinode(const char* path) { return DinodeOffset(bytes, manifest->find(path)->inode); }
+
+    const fixtures::Manifest* manifest = nullptr;
+    std::vector<std::uint8_t> bytes;
+    testing_support::TempDir dir;
+    std::string image;
+    std::string out;
+};
+
+// An extent past the end of the volume (within the count of 512-byte units, so only
+// a bound in blocks catches it) stops the copy: the file keeps what was read, gets
+// neither size nor dates, and the exit code says the run was not whole.
+TEST_F(DamagedRescue, ExtentBeyondTheVolumeStopsTheCopy) {
+    const Entry* file = manifest->find("/sizes/size-10000.bin");
+    std::size_t dinode = Dinode("/sizes/size-10000.bin");
+    std::uint32_t volumeBlocks = static_cast<std::uint32_t>(bytes.size() / 4096);
+    bytes[dinode + 224 + 32 + 11] = 0;
+    PutLe32(bytes, dinode + 224 + 32 + 12, volumeBlocks + 10);
+    Save();
+    auto run = Salvonix({image, "/O=" + out});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("GetXtreeXAD: Error read rc="), std::string::npos) << run.out;
+    fs::path copy = fs::path(out) / "sizes/size-10000.bin";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(fs::file_size(copy), 0u) << "nothing could be read";
+    struct stat info {};
+    ASSERT_EQ(stat(copy.c_str(), &info), 0);
+    EXPECT_NE(info.st_mtime, file->mtime);
+    EXPECT_EQ(Sha256Of(fs::path(out) / "sizes/size-00001.bin"), *manifest->find("/sizes/size-00001.bin")->sha256)
+        << "the other files are rescued";
 }
 
 TEST(RescueCommandLine, ExitCodes) {

@@ -62,6 +62,7 @@ struct Rescue {
     std::uint32_t referenceFileset = 0;
     std::string nameBuffer;
     std::uint32_t damageCounter = 0;
+    std::uint32_t failures = 0;                // files or directories not rescued whole
     std::uint32_t scannedInode = 0;            // the scan's one-entry cache
     std::optional<std::uint64_t> scannedAddress;
     bool scanned = false;
@@ -69,5 +70,11 @@ struct Rescue {
 
 // Byte address of an aggregate block.
 inline std::uint64_t BlockAt(const Rescue& r, std::uint64_t block) { return block << r.geometry.l2BlockSize; }
+
+// Aggregate blocks of the volume; totalBlocks counts 512-byte units.
+inline std::uint64_t VolumeBlocks(const Rescue& r) {
+    int shift = r.geometry.l2BlockSize - 9;
+    return shift > 0 ? r.geometry.totalBlocks >> shift : r.geometry.totalBlocks;
+}
 
 }  // namespace rescue

@@ -30,6 +30,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadOption = 2;
+constexpr int kExitIncomplete = 3;  // the run ended, but something was not rescued whole
 
 const char* const kUsage[] = {
     "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
@@ -301,7 +302,7 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
                      static_cast<int>(platform::CodeFromErrno(errno)));
     std::printf("Salvonix end work\n");
     std::fflush(stdout);
-    return kExitDone;
+    return r.failures != 0 ? kExitIncomplete : kExitDone;
 }
 
 }  // namespace rescue
