@@ -351,7 +351,9 @@ TEST_F(Damaged, ReadFailures) {
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
-        if (c.op != Op::Open) ASSERT_EQ(jfs::Open(image.context(), {}), 0u) << c.what;
+        if (c.op != Op::Open) {
+            ASSERT_EQ(jfs::Open(image.context(), {}), 0u) << c.what;
+        }
         for (std::uint64_t offset : c.where(image)) {
             if (c.shorten) image.shortenAt(offset);
             else image.failAt(offset);

@@ -302,7 +302,9 @@ TEST_F(DamagedNtfs, ReadFailures) {
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
-        if (c.op != Op::Open) ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        if (c.op != Op::Open) {
+            ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        }
         std::uint64_t offset = c.where(image);
         if (c.shorten) image.shortenAt(offset);
         else image.failAt(offset);

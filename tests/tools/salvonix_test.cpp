@@ -294,6 +294,21 @@ TEST_F(DamagedRescue, ExtentBeyondTheVolumeStopsTheCopy) {
         << "the other files are rescued";
 }
 
+// Run in the folder of its image, a rescue whose volume holds a file of the image's name
+// must not replace the image it is reading: that name is refused and the run goes on.
+TEST_F(DamagedRescue, NoOutputReplacesTheSource) {
+    fs::path source = fs::path(out) / "size-00001.bin";
+    fs::copy_file(fixtures::ImagePath("jfs-legacy.img"), source);
+    std::string before = Sha256Of(source);
+    auto run = Salvonix({source.string(), "/O=" + out, "/I=" + std::to_string(manifest->find("/sizes")->inode)});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("Output file size-00001.bin is the volume being read: not written\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(Sha256Of(source), before) << "the image is untouched";
+    EXPECT_EQ(Sha256Of(fs::path(out) / "size-04096.bin"), *manifest->find("/sizes/size-04096.bin")->sha256)
+        << "the run went on";
+}
+
 TEST(RescueCommandLine, ExitCodes) {
     std::string image = fixtures::ImagePath("jfs-legacy.img");
     struct Case {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "device_file.h"
@@ -48,6 +49,8 @@ struct SourceDevice {
     std::uint64_t partitionStart = 0;  // sectors; the partition chosen on a physical disk
     bool physicalDisk = false;
     DeviceReader read;                 // when empty, the descriptor is read
+    // The file or device read, so that no output can replace it.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // device and inode numbers
 };
 
 struct Rescue {

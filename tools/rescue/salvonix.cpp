@@ -207,6 +207,12 @@ bool SelectPartition(Rescue& r) {
     return choice.chosen;
 }
 
+// The file or device read, so that no output of the run can replace it.
+void RememberSource(Rescue& r) {
+    struct stat info {};
+    if (fstat(r.device.fd, &info) == 0) r.device.identity = std::make_pair(std::uint64_t{info.st_dev}, std::uint64_t{info.st_ino});
+}
+
 // Returns -1 to go on, or the exit code.
 int OpenSource(Rescue& r, const std::string& source) {
     if (IsDiskNumber(source)) {
@@ -216,6 +222,7 @@ int OpenSource(Rescue& r, const std::string& source) {
             return kExitFailure;
         }
         r.device.physicalDisk = true;
+        RememberSource(r);
         return SelectPartition(r) ? -1 : kExitDone;
     }
     if (IsDriveLetter(source) && !r.settings.imageFile) {
@@ -227,6 +234,7 @@ int OpenSource(Rescue& r, const std::string& source) {
         std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
         return kExitFailure;
     }
+    RememberSource(r);
     if (platform::IsMountedBlockDevice(path))
         std::printf("Warning: %s is mounted; what it holds may change while it is read\n", path.c_str());
     return -1;
