@@ -309,6 +309,50 @@ TEST_F(DamagedRescue, NoOutputReplacesTheSource) {
         << "the run went on";
 }
 
+// One directory that cannot be made loses only itself: its later siblings are rescued.
+TEST_F(DamagedRescue, DirectoryThatCannotBeMadeLosesOnlyItself) {
+    std::ofstream(fs::path(out) / "deep") << "in the way";
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("file: Can't create dir \"deep\""), std::string::npos) << run.out;
+    for (const char* later : {"/sizes/size-04096.bin", "/sparse/holes.bin", "/frag/a.bin"})
+        EXPECT_EQ(Sha256Of(fs::path(out) / (later + 1)), *manifest->find(later)->sha256) << later;
+}
+
+// A damaged slot that names the root, or the directory that holds it, would nest the
+// tree into itself: the entry is skipped with a line, in the rescue and in the listing.
+TEST_F(DamagedRescue, DirectoryLoopsAreSkipped) {
+    struct Case {
+        const char* what;
+        std::uint32_t target;
+    } cases[] = {
+        {"slot naming the root", 2},
+        {"slot naming its own directory", manifest->find("/deep/l1")->inode},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::size_t l1 = Dinode("/deep/l1");
+        std::uint32_t l2 = manifest->find("/deep/l1/l2")->inode;
+        bool patched = false;
+        for (std::size_t slot = 1; slot < 9 && !patched; ++slot) {
+            if (Le32(bytes, l1 + 224 + 32 * slot) != l2) continue;
+            PutLe32(bytes, l1 + 224 + 32 * slot, c.target);
+            patched = true;
+        }
+        ASSERT_TRUE(patched) << c.what;
+        Save();
+        for (const char* mode : {"/O=", "/D"}) {
+            auto run = Salvonix({image, mode[1] == 'O' ? "/O=" + out : std::string(mode)});
+            EXPECT_EQ(run.exitCode, 0) << c.what << run.out;
+            EXPECT_NE(run.out.find("is already in the rescue, skipped\n"), std::string::npos) << c.what << " " << mode;
+            EXPECT_LT(run.out.size(), 200000u) << c.what << " " << mode;
+        }
+        EXPECT_TRUE(fs::is_directory(fs::path(out) / "deep/l1")) << c.what;
+        EXPECT_FALSE(fs::exists(fs::path(out) / "deep/l1/l2/big")) << c.what;
+        EXPECT_EQ(Sha256Of(fs::path(out) / "sizes/size-04096.bin"), *manifest->find("/sizes/size-04096.bin")->sha256);
+    }
+}
+
 TEST(RescueCommandLine, ExitCodes) {
     std::string image = fixtures::ImagePath("jfs-legacy.img");
     struct Case {

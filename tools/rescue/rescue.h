@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <string>
 
@@ -66,6 +67,8 @@ struct Rescue {
     std::string nameBuffer;
     std::uint32_t damageCounter = 0;
     std::uint32_t failures = 0;                // files or directories not rescued whole
+    std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start
+    std::set<std::uint32_t> directoriesDone;    // rescued already: a damaged slot may name one again
     std::uint32_t scannedInode = 0;            // the scan's one-entry cache
     std::optional<std::uint64_t> scannedAddress;
     bool scanned = false;

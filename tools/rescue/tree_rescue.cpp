@@ -59,10 +59,18 @@ void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name)
 int HandleDirectory(Rescue& r, std::uint32_t inode) {
     std::printf("DIR\n");
     const std::string name = r.nameBuffer;
+    // A directory is met once: an entry that names one on the way down, or one already
+    // rescued, comes from a damaged slot and would loop.
+    if (r.directoriesOnPath.count(inode) != 0 || r.directoriesDone.count(inode) != 0) {
+        std::printf("file: dir \"%s\" inode %u is already in the rescue, skipped\n", name.c_str(), inode);
+        return 0;
+    }
     if (!r.settings.printOnly) {
         if (std::uint32_t code = EnterDirectory(name)) {
+            // Only this directory is lost; its later siblings are still rescued.
             std::printf("file: Can't create dir \"%s\", rc=%u action=%u\n", name.c_str(), code, 0u);
-            return 1;
+            ++r.failures;
+            return 0;
         }
     }
     if (r.settings.levelLimit == 0 || r.depth < r.settings.levelLimit) getfile(r, inode);
@@ -110,10 +118,19 @@ void getfile(Rescue& r, std::uint32_t inode) {
     DepthGuard guard(r);
     static thread_local std::uint32_t nesting = 0;
     if (nesting >= kMaxTreeDepth) return;
-    struct Nesting {
-        Nesting() { ++nesting; }
-        ~Nesting() { --nesting; }
-    } nested;
+    struct OnPath {
+        Rescue& r;
+        std::uint32_t inode;
+        OnPath(Rescue& rescue, std::uint32_t directory) : r(rescue), inode(directory) {
+            ++nesting;
+            r.directoriesOnPath.insert(inode);
+        }
+        ~OnPath() {
+            --nesting;
+            r.directoriesOnPath.erase(inode);
+            r.directoriesDone.insert(inode);
+        }
+    } onPath(r, inode);
 
     std::vector<std::uint8_t> image;
     if (ReadInode(r, inode, image) != 0) {
