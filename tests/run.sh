@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 packages="build-essential cmake pkg-config googletest libgtest-dev libblkid-dev nlohmann-json3-dev libssl-dev xz-utils
-  e2fsprogs dosfstools jfsutils ntfs-3g clang libclang-rt-14-dev"
+  e2fsprogs dosfstools jfsutils ntfs-3g clang libclang-rt-14-dev locales"
 
 install_packages() {
     missing=""

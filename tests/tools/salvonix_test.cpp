@@ -353,6 +353,20 @@ TEST_F(DamagedRescue, DirectoryLoopsAreSkipped) {
     }
 }
 
+// In a locale whose code set has no code page number (ISO-8859-15), names still convert
+// through the code set's own name; a name it cannot hold falls back alone.
+TEST_F(DamagedRescue, NamesConvertInAnyCodeSet) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out,
+                         "/I=" + std::to_string(manifest->find("/names")->inode)},
+                        "", {"LOCPATH=" NALO_LOCALES, "LC_ALL=en_US.ISO-8859-15"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("Error load UCONV.DLL"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(fs::path(out) / "n013-abcdefgh"));
+    EXPECT_TRUE(fs::exists(fs::path(out) / "caf\xE9-d\xE9j\xE0-vu.txt")) << "in ISO-8859-15";
+    EXPECT_TRUE(fs::exists(fs::path(out) / ("NC-Inode" + std::to_string(manifest->find("/names/Ёлка.txt")->inode))))
+        << "a name ISO-8859-15 cannot hold";
+}
+
 TEST(RescueCommandLine, ExitCodes) {
     std::string image = fixtures::ImagePath("jfs-legacy.img");
     struct Case {

@@ -38,6 +38,12 @@ int OpenForWriting(const Rescue& r, const std::string& name, bool& isSource) {
     return fd;
 }
 
+bool IsAscii(const std::vector<std::uint16_t>& name, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (name[i] == 0 || name[i] >= 0x80) return false;
+    return length < kNameBuffer;
+}
+
 // "IBM-866" as iconv knows it.
 std::string IconvName(const std::string& codepage) {
     if (codepage.rfind("IBM-", 0) == 0) return "CP" + codepage.substr(4);
@@ -87,6 +93,12 @@ std::optional<std::uint32_t> ret_file(Rescue& r, const jfs::DtreeNode& node, int
     std::uint32_t code = r.conversion == nullptr
                              ? platform::kConversionBadObject
                              : platform::ConvertFromUcs(r.conversion, entry->name.data(), length, buffer, sizeof buffer);
+    if (code != 0 && IsAscii(entry->name, length)) {
+        // Without a conversion, a plain ASCII name is still itself.
+        for (std::size_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(entry->name[i]);
+        buffer[length] = '\0';
+        code = 0;
+    }
     if (code == 0) {
         std::fwrite(buffer, 1, std::strlen(buffer), stdout);
         r.nameBuffer = SafeComponent(buffer, entry->inode);

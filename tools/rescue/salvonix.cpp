@@ -245,6 +245,12 @@ void PrepareConversion(Rescue& r) {
     r.localCodepage = "IBM-" + std::to_string(codePage);
     std::string name;
     std::uint32_t code = platform::ConversionNameOf(codePage, name);
+    if (code != 0 && !platform::QueryProcessCodeset().empty()) {
+        // A code set the code page numbers do not cover: iconv may still know it by name.
+        name = platform::QueryProcessCodeset();
+        r.localCodepage = name;
+        code = 0;
+    }
     if (code == 0) code = platform::CreateConversionObject(name, r.conversion);
     if (code != 0) std::printf("Error load UCONV.DLL %d\n", static_cast<int>(code));
     if (codePage == platform::kCodePageUtf8) r.localCodepage = "UTF-8";
