@@ -1,6 +1,7 @@
 #include "zib.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -135,6 +136,13 @@ std::string ReadWord(std::FILE* in) {
 }
 
 bool IsExtended(std::uint8_t type) { return type == 0x05; }
+
+// "JFS1", a version the format has had, and a block size it knows.
+bool HoldsSuperblock(const std::uint8_t* sector) {
+    auto superblock = jfs::DecodeSuperblock(platform::ByteView(sector, 512));
+    return superblock && (superblock->version == 1 || superblock->version == 2) &&
+           jfs::Superblock::ValidBlockSize(superblock->blockSize);
+}
 constexpr partitions::MbrRules kRules{IsExtended, false};
 
 // JFS partitions of type 0x35 and, as volumes made on Linux are typed, 0x83; any
@@ -179,6 +187,12 @@ private:
             Report(*jfs::DecodeSuperblockFields(platform::ByteView(disk_.sector, sizeof disk_.sector)));
             return;
         }
+        // A change goes only into a sector that holds a JFS superblock.
+        if (!HoldsSuperblock(disk_.sector)) {
+            std::printf("No JFS superblock at sector %u of the partition at sector %u: not changed\n",
+                        static_cast<unsigned>(s_.superblockOffset), static_cast<unsigned>(start));
+            return;
+        }
         std::printf("This partition[y,N]?\n");
         std::fflush(stdout);
         std::string answer = ReadWord(in_);
@@ -198,6 +212,21 @@ private:
     const Settings& s_;
     std::FILE* in_;
 };
+
+// Opens a disk: only a block device or a disk image, never a FIFO or a terminal, which
+// would wait in the open or in the reads. 0 or the platform code (15: not a disk).
+std::uint32_t OpenDisk(const std::string& path, bool forWriting, int& fd) {
+    fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return platform::CodeFromErrno(errno);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !(S_ISBLK(info.st_mode) || S_ISREG(info.st_mode)) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        fd = -1;
+        return 15;
+    }
+    return 0;
+}
 
 // Returns the exit code.
 int WalkTables(Disk& disk, const Settings& s, std::FILE* in) {
@@ -249,9 +278,8 @@ int RunZib(int argc, char** argv, std::FILE* input) {
     }
     Disk disk;
     // Only a change asks for a disk open for writing.
-    disk.fd = open(disks[s.disk - 1].c_str(), (s.changes() ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (disk.fd < 0) {
-        std::printf("DosPhysicalDisk error: return code = %u\n", platform::CodeFromErrno(errno));
+    if (std::uint32_t code = OpenDisk(disks[s.disk - 1], s.changes() != 0, disk.fd)) {
+        std::printf("DosPhysicalDisk error: return code = %u\n", code);
         return 1;
     }
     std::uint64_t bytes = 0;
