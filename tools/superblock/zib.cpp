@@ -14,6 +14,7 @@
 #include "codes.h"
 #include "device_file.h"
 #include "disks.h"
+#include "fs_query.h"
 #include "partition_walk.h"
 #include "probe.h"
 #include "superblock.h"
@@ -32,6 +33,7 @@ struct Settings {
 };
 
 struct Disk {
+    std::string path;
     int fd = -1;
     std::uint32_t cylinders = 0, heads = 0, sectors = 0;
     std::uint8_t sector[512] = {};
@@ -195,10 +197,12 @@ private:
         }
         std::printf("This partition[y,N]?\n");
         std::fflush(stdout);
-        std::string answer = ReadWord(in_);
-        if (answer.empty() || (answer[0] != 'y' && answer[0] != 'Y')) {
-            std::printf("Skipping %s\n", answer.c_str());
-            return;
+        if (!Confirmed()) return;
+        // A mounted file system keeps its own superblock and may write it back over ours.
+        if (platform::IsPartitionMounted(disk_.path, start)) {
+            std::printf("The partition at sector %u is mounted: write to it anyway[y,N]?\n", static_cast<unsigned>(start));
+            std::fflush(stdout);
+            if (!Confirmed()) return;
         }
         std::printf("Fixing...\n");
         std::fflush(stdout);
@@ -206,6 +210,14 @@ private:
         jfs::StoreCheckState(disk_.sector, sizeof disk_.sector, state,
                              s_.clear ? std::optional<std::uint8_t>(0) : std::nullopt);
         WriteDiskSector(disk_, superblock);
+    }
+
+    // One answer word: 'y' or 'Y' goes on, anything else is skipped with its line.
+    bool Confirmed() {
+        std::string answer = ReadWord(in_);
+        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) return true;
+        std::printf("Skipping %s\n", answer.c_str());
+        return false;
     }
 
     Disk& disk_;
@@ -277,6 +289,7 @@ int RunZib(int argc, char** argv, std::FILE* input) {
         return 1;
     }
     Disk disk;
+    disk.path = disks[s.disk - 1];
     // Only a change asks for a disk open for writing.
     if (std::uint32_t code = OpenDisk(disks[s.disk - 1], s.changes() != 0, disk.fd)) {
         std::printf("DosPhysicalDisk error: return code = %u\n", code);
