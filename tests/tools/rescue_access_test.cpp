@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "file_extraction.h"
+#include "inode_listings.h"
+#include "tree_rescue.h"
 #include "fixtures.h"
 #include "inode.h"
 #include "memory_volume.h"
@@ -112,8 +114,10 @@ TEST_F(RescueAccess, ReadFailures) {
         {"a device read short", [] { return std::uint64_t{0x10800}; }, true, deviceRead, rescue::kAccessFailed, ""},
         {"the fileset inode", [] { return std::uint64_t{0xB000 + 16 * 512}; }, false, iagLocation,
          rescue::kAccessFailed, "Internal Error: devices(396): read rc 23 \nIAG: Error reading inode rc=1\n"},
+        // The one scan of the volume ends at the same unreadable page, past the root's extent.
         {"the IAG page, then the scan finds the inode", [this] { return IagAt(0); }, false, inodeRead(root), 0,
-         "Internal Error: devices(396): read rc 23 \n"},
+         "Internal Error: devices(396): read rc 23 \nInternal Error: devices(396): read rc 23 \n"
+         "file: error reading inode inum:256 135168\n"},
         {"the inode itself", [this] { return InodeAt(root); }, false, inodeRead(root), rescue::kAccessFailed,
          "Internal Error: devices(396): read rc 23 \n"},
     };
@@ -183,4 +187,43 @@ TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
     EXPECT_EQ(info.st_size, 64 * 4096) << "the blocks before the error, nothing after";
     EXPECT_NE(info.st_mtime, file->mtime) << "a stopped copy does not look restored";
     EXPECT_EQ(r.failures, 1u);
+}
+
+// Inodes the map cannot locate are found through one scan of the volume per run, never
+// one scan per inode: with a damaged map page, and with the geometry typed in.
+TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const std::uint64_t scanSteps = image->bytes().size() / 512;
+    struct Case {
+        const char* what;
+        bool typedGeometry;
+        std::function<void()> act;
+        std::string listed;
+    } cases[] = {
+        {"a damaged map page, the tree printed", false, [this] { rescue::getfile(r, 2); }, "\tleaf.txt\t"},
+        {"typed geometry, the directory search", true, [this] { rescue::SearchDirectories(r); }, "\t DIR"},
+        {"typed geometry, the undelete listing", true, [this] { rescue::Undelete(r); }, "Total "},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        r.settings.printOnly = 1;
+        r.settings.searchDirs = 1;
+        if (c.typedGeometry) {  // both superblock copies damaged
+            image->put<std::uint32_t>(0x8000, 0);
+            image->put<std::uint32_t>(0xF000, 0);
+        }
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        if (!c.typedGeometry) {
+            // The extent of /deep and the files next to it: no longer in the map.
+            std::uint32_t deep = manifest.find("/deep")->inode;
+            image->put<std::uint32_t>(IagAt(0) + 3072 + 8 * (deep / 32), 0);
+        }
+        const std::uint64_t before = image->reads();
+        c.act();
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.geometry.manualGeometry, c.typedGeometry) << c.what;
+        EXPECT_NE(printed.find(c.listed), std::string::npos) << c.what;
+        EXPECT_LT(image->reads() - before, 2 * scanSteps) << c.what;
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -69,9 +70,11 @@ struct Rescue {
     std::uint32_t failures = 0;                // files or directories not rescued whole
     std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start
     std::set<std::uint32_t> directoriesDone;    // rescued already: a damaged slot may name one again
-    std::uint32_t scannedInode = 0;            // the scan's one-entry cache
-    std::optional<std::uint64_t> scannedAddress;
-    bool scanned = false;
+    // What the one scan of the volume found: the byte position of each inode extent, by
+    // the number of its first inode.
+    std::map<std::uint32_t, std::uint64_t> scannedExtents;
+    bool volumeScanned = false;
+    std::optional<std::uint32_t> lastNotFound;  // reported once, as asking again costs nothing
 };
 
 // Byte address of an aggregate block.

@@ -163,26 +163,32 @@ bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint
     return at >= start && at < end;
 }
 
+void NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at) {
+    if (!PlausibleScannedInode(r, image, at)) return;
+    std::uint32_t inode = jfs::DecodeDinode(platform::ByteView(image, jfs::kInodeSize))->number;
+    std::uint32_t slot = inode % jfs::kInodesPerExtent;
+    r.scannedExtents.emplace(inode - slot, at - std::uint64_t{slot} * jfs::kInodeSize);
+}
+
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
-    if (r.scanned && r.scannedInode == inode) {
-        if (!r.scannedAddress) return kAccessFailed;
-        address = *r.scannedAddress;
-        return 0;
+    const std::uint32_t slot = inode % jfs::kInodesPerExtent;
+    auto found = r.scannedExtents.find(inode - slot);
+    if (found == r.scannedExtents.end() && !r.volumeScanned) {
+        ScanVolume(r, [&r](const std::uint8_t* image, std::uint64_t at) {
+            NoteScannedInode(r, image, at);
+            return true;
+        });
+        r.volumeScanned = true;
+        found = r.scannedExtents.find(inode - slot);
     }
-    std::optional<std::uint64_t> found;
-    ScanVolume(r, [&](const std::uint8_t* image, std::uint64_t at) {
-        if (PlausibleScannedInode(r, image, at) && jfs::DecodeDinode(platform::ByteView(image, 512))->number == inode)
-            found = at;
-        return !found;
-    });
-    r.scanned = true;
-    r.scannedInode = inode;
-    r.scannedAddress = found;
-    if (!found) {
-        std::printf(" Not Find!!! %d ", static_cast<int>(inode));
-        return kAccessFailed;
+    if (found == r.scannedExtents.end()) {
+        if (r.lastNotFound != inode) std::printf(" Not Find!!! %d ", static_cast<int>(inode));
+        r.lastNotFound = inode;
+        // Beyond every extent the whole scan found there are no more inodes.
+        bool beyond = r.volumeScanned && (r.scannedExtents.empty() || inode > r.scannedExtents.rbegin()->first);
+        return beyond ? kIagNotFound : kAccessFailed;
     }
-    address = *found;
+    address = found->second + std::uint64_t{slot} * jfs::kInodeSize;
     return 0;
 }
 

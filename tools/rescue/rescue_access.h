@@ -36,7 +36,12 @@ std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address
 // Through the map only: 0, or kIagNotFound beyond the map, or 1.
 std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& address, int maxVisits = 10000,
                                bool quiet = false);
+// Through the positions of the inode extents that one scan of the whole volume finds
+// (made at the first question it is needed for): 0, kIagNotFound beyond every extent
+// found, or 1.
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address);
+// Keeps the extent of a plausible inode image met at `at` by a scan.
+void NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at);
 // LocateInode then 512 bytes: 0 or the failing step's code.
 std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t>& image,
                         std::uint64_t* address = nullptr);
