@@ -227,3 +227,19 @@ TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
         EXPECT_LT(image->reads() - before, 2 * scanSteps) << c.what;
     }
 }
+
+// A drive refuses a request beyond its end with the device layer's message and 87; an
+// image file that ends early gives 1.
+TEST_F(RescueAccess, RequestsBeyondTheEnd) {
+    rescue::ChooseSuperblock(r);
+    const std::uint64_t end = image->bytes().size();
+    std::vector<std::uint8_t> bytes(4096);
+    for (bool drive : {true, false}) {
+        r.device.blockDevice = drive;
+        testing::internal::CaptureStdout();
+        std::uint32_t code = rescue::ReadVolume(r, end - 512, 4096, bytes.data());
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, drive ? 87u : 1u);
+        EXPECT_EQ(printed, drive ? "Internal error: devices(535): too many sectors to r/w\n" : "");
+    }
+}

@@ -367,6 +367,23 @@ TEST_F(DamagedRescue, NamesConvertInAnyCodeSet) {
         << "a name ISO-8859-15 cannot hold";
 }
 
+// /F= stands in for a drive letter only: a source that is an image is read itself.
+TEST(RescueCommandLine, ImageSourceIsReadWhateverFSays) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/F=/nonexistent/other.img", "/D=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << run.out;
+}
+
+// Standard output is flushed as it goes, so a line on standard error keeps its place in
+// a log that holds both.
+TEST(RescueCommandLine, LinesKeepTheirOrderInOneLog) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=/nonexistent/dir"});
+    std::size_t geometry = run.out.find("Aggregate Block Size");
+    std::size_t error = run.out.find("Wrong Output directory");
+    ASSERT_NE(error, std::string::npos) << run.out;
+    EXPECT_LT(geometry, error) << run.out;
+}
+
 TEST(RescueCommandLine, ExitCodes) {
     std::string image = fixtures::ImagePath("jfs-legacy.img");
     struct Case {

@@ -41,18 +41,18 @@ struct Copy {
             jfs::Xad xad = *page.entry(i);
             for (std::uint64_t k = 0; k < xad.length; ++k) {
                 if (xad.address + k >= VolumeBlocks(r)) {
-                    std::fprintf(stderr, "GetXtreeXAD: Error read rc=%u\n", static_cast<unsigned>(kBadRequest));
+                    ErrorLine("GetXtreeXAD: Error read rc=%u\n", static_cast<unsigned>(kBadRequest));
                     return 1;
                 }
                 std::uint64_t position = (xad.offset + k) * blockSize;
                 if (position >= size) return 0;  // the file is complete
                 if (ReadVolume(r, BlockAt(r, xad.address + k), static_cast<std::uint32_t>(blockSize), block.data()) != 0) {
-                    std::fprintf(stderr, "GetXtreeXAD: Error read rc=%u\n", 1u);
+                    ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
                     return 1;
                 }
                 std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - position));
                 if (pwrite(fd, block.data(), length, static_cast<off_t>(position)) != static_cast<ssize_t>(length)) {
-                    std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+                    ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
                     return 1;
                 }
             }
@@ -63,7 +63,7 @@ struct Copy {
     // InternalXAD: the child pages in entry order.
     int internal(const jfs::XtreeNode& page, int depth) {
         if (page.nextIndex() <= jfs::XtreeNode::kFirstEntry) {
-            std::fprintf(stderr, "GetXtreeXAD: Internal xtree UFO started %u\n", static_cast<unsigned>(page.nextIndex()));
+            ErrorLine("GetXtreeXAD: Internal xtree UFO started %u\n", static_cast<unsigned>(page.nextIndex()));
             return 1;
         }
         std::vector<std::uint8_t> child(jfs::kPageSize);
@@ -77,7 +77,7 @@ struct Copy {
             }
             auto node = jfs::XtreeNode::Open(platform::ByteView(child.data(), child.size()));
             if (!node || node->nextIndex() < 2) {
-                std::fprintf(stderr, "GetXtreeXAD: InternalXAD: hmm..\n");
+                ErrorLine("GetXtreeXAD: InternalXAD: hmm..\n");
                 return 1;
             }
             if (walk(*node, depth + 1) == 1) return 1;
@@ -93,12 +93,12 @@ struct Copy {
         if (size == 0 || !first || first->address == 0) return 0;
         if (first->address >= VolumeBlocks(r) ||
             ReadVolume(r, BlockAt(r, first->address), static_cast<std::uint32_t>(block.size()), block.data()) != 0) {
-            std::fprintf(stderr, "GetXtreeXAD: Error read rc=%u\n", 1u);
+            ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
             return 1;
         }
         std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size));
         if (pwrite(fd, block.data(), length, 0) != static_cast<ssize_t>(length)) {
-            std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+            ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
             return 1;
         }
         return 0;
@@ -120,7 +120,7 @@ struct Copy {
             return false;
         }
         if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+            ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
             ++r.failures;
             return false;
         }

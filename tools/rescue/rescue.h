@@ -50,6 +50,7 @@ struct SourceDevice {
     int fd = -1;
     std::uint64_t partitionStart = 0;  // sectors; the partition chosen on a physical disk
     bool physicalDisk = false;
+    bool blockDevice = false;          // a drive: requests beyond its end are refused with 87
     DeviceReader read;                 // when empty, the descriptor is read
     // The file or device read, so that no output can replace it.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // device and inode numbers
@@ -79,6 +80,10 @@ struct Rescue {
 
 // Byte address of an aggregate block.
 inline std::uint64_t BlockAt(const Rescue& r, std::uint64_t block) { return block << r.geometry.l2BlockSize; }
+
+// A line on standard error, after what standard output holds so far, so that both keep
+// their order in one log.
+void ErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Aggregate blocks of the volume; totalBlocks counts 512-byte units.
 inline std::uint64_t VolumeBlocks(const Rescue& r) {

@@ -1,6 +1,7 @@
 #include "rescue_access.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
 
@@ -41,8 +42,20 @@ std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, 
         std::printf("Internal Error: %s(%d): read rc %d \n", "devices", 396, static_cast<int>(result.code));
         return result.code;
     }
-    if (result.endOfFile) return kAccessFailed;
-    return 0;
+    if (!result.endOfFile) return 0;
+    if (r.device.blockDevice || r.device.physicalDisk) {
+        std::printf("Internal error: %s(%d): too many sectors to r/w\n", "devices", 535);
+        return kBadRequest;
+    }
+    return kAccessFailed;  // an image file that ends early
+}
+
+void ErrorLine(const char* format, ...) {
+    std::fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
 }
 
 std::uint32_t ReadAligned(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {

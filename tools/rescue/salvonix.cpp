@@ -229,12 +229,16 @@ int OpenSource(Rescue& r, const std::string& source) {
         std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), 15u, 15u);
         return kExitFailure;
     }
-    std::string path = r.settings.imageFile.value_or(source);
+    // /F= names the file read in place of a drive letter; a source that is already an
+    // image or a device is read itself.
+    std::string path = IsDriveLetter(source) ? *r.settings.imageFile : source;
     if (std::uint32_t code = platform::OpenReadOnly(path, r.device.fd)) {
         std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
         return kExitFailure;
     }
     RememberSource(r);
+    struct stat info {};
+    r.device.blockDevice = fstat(r.device.fd, &info) == 0 && S_ISBLK(info.st_mode);
     if (platform::IsMountedBlockDevice(path))
         std::printf("Warning: %s is mounted; what it holds may change while it is read\n", path.c_str());
     return -1;
@@ -287,6 +291,9 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     Rescue r;
     r.in = input;
     RunResources resources{r};
+    // Each message group shows at once, also in a pipe or a file, and keeps its place
+    // beside the lines on standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     PrintTitle();
     if (argc < 2) {
         for (const char* line : kUsage) std::printf("%s", line);
@@ -296,6 +303,13 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     std::printf("%s\n", ProgramDirectory(argv[0]).c_str());
     if (int code = ParseOptions(r, argc, argv); code >= 0) return code;
     if (int code = OpenSource(r, argv[1]); code >= 0) return code;
+    // The remount request is the whole of /R on a drive; there is nothing to detach or
+    // remount here, so the run ends after its line.
+    if (r.settings.remountOnly && r.device.blockDevice) {
+        std::printf("Salvonix end work\n");
+        std::fflush(stdout);
+        return kExitDone;
+    }
     ChooseSuperblock(r);
     std::printf("Aggregate Block Size: %lu ", static_cast<unsigned long>(r.geometry.blockSize));
     std::printf("Log size for it: %lu Total blocks %lld\n", static_cast<unsigned long>(r.geometry.l2BlockSize),
@@ -305,14 +319,14 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     std::vector<char> saved(PATH_MAX + 1, '\0');
     bool haveSaved = getcwd(saved.data(), saved.size()) != nullptr;
     if (r.settings.outputGiven && chdir(r.settings.outputDir.c_str()) != 0) {
-        std::fprintf(stderr, "Wrong Output directory %s rc=%d\n", r.settings.outputDir.c_str(),
+        ErrorLine("Wrong Output directory %s rc=%d\n", r.settings.outputDir.c_str(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
         return kExitFailure;
     }
     RunAction(r);
     std::fflush(stdout);
     if (r.settings.outputGiven && haveSaved && chdir(saved.data()) != 0)
-        std::fprintf(stderr, "Can't restore default directory %s rc=%d\n", saved.data(),
+        ErrorLine("Can't restore default directory %s rc=%d\n", saved.data(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
     std::printf("Salvonix end work\n");
     std::fflush(stdout);

@@ -53,7 +53,7 @@ void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name)
     if (!dinode.isDirectory()) return;
     std::array<struct timespec, 2> times = TimesOf(dinode);
     if (utimensat(AT_FDCWD, name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0)
-        std::fprintf(stderr, "DosQueryPathInfo \"%s\" rc=%d\n", name.c_str(), static_cast<int>(platform::CodeFromErrno(errno)));
+        ErrorLine("DosQueryPathInfo \"%s\" rc=%d\n", name.c_str(), static_cast<int>(platform::CodeFromErrno(errno)));
 }
 
 int HandleDirectory(Rescue& r, std::uint32_t inode) {
