@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +29,11 @@ public:
         context_->owner = this;
     }
     static MemoryVolume FromFile(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return MemoryVolume(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), {}));
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
+        file.seekg(0);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return MemoryVolume(std::move(bytes));
     }
     MemoryVolume(MemoryVolume&& other) noexcept
             : bytes_(std::move(other.bytes_)),

@@ -56,8 +56,11 @@ std::string Sha256Of(const fs::path& file) {
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -236,12 +239,11 @@ TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
 // partition may hold one. Both are offered, and the one taken is read.
 TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
     testing_support::TempDir dir;
-    std::ifstream in(fixtures::ImagePath("disk-mbr.img"), std::ios::binary);
-    std::vector<char> mbr((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(static_cast<std::uint8_t>(mbr[446 + 4]), 0x35);
-    mbr[446 + 4] = static_cast<char>(0x83);
+    std::vector<std::uint8_t> mbr = ReadBytes(fixtures::ImagePath("disk-mbr.img"));
+    ASSERT_EQ(mbr[446 + 4], 0x35);
+    mbr[446 + 4] = 0x83;
     std::string linuxDisk = dir.file("linux.img");
-    std::ofstream(linuxDisk, std::ios::binary).write(mbr.data(), static_cast<std::streamsize>(mbr.size()));
+    WriteBytes(linuxDisk, mbr);
     for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
         auto run = Salvonix({"1:", "/D=1"}, "y\n", {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"});
         EXPECT_EQ(run.exitCode, 0) << run.out;
