@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "device_file.h"
+#include "test_support.h"
 #include "volume_records.h"
 
 namespace testing_support {
@@ -28,13 +28,7 @@ public:
         context_->volume.readSectors = Read;
         context_->owner = this;
     }
-    static MemoryVolume FromFile(const std::string& path) {
-        std::ifstream file(path, std::ios::binary | std::ios::ate);
-        std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
-        file.seekg(0);
-        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return MemoryVolume(std::move(bytes));
-    }
+    static MemoryVolume FromFile(const std::string& path) { return MemoryVolume(ReadFileBytes(path)); }
     MemoryVolume(MemoryVolume&& other) noexcept
             : bytes_(std::move(other.bytes_)),
               faults_(std::move(other.faults_)),

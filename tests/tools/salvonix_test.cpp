@@ -49,19 +49,7 @@ testing_support::ProgramResult Salvonix(const std::vector<std::string>& argument
     return RunProgram(SALVONIX_PATH, arguments, input, environment);
 }
 
-std::string Sha256Of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    return testing_support::Sha256Hex(bytes);
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+std::string Sha256Of(const fs::path& file) { return testing_support::Sha256Hex(testing_support::ReadFileBytes(file)); }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -239,7 +227,7 @@ TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
 // partition may hold one. Both are offered, and the one taken is read.
 TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
     testing_support::TempDir dir;
-    std::vector<std::uint8_t> mbr = ReadBytes(fixtures::ImagePath("disk-mbr.img"));
+    std::vector<std::uint8_t> mbr = testing_support::ReadFileBytes(fixtures::ImagePath("disk-mbr.img"));
     ASSERT_EQ(mbr[446 + 4], 0x35);
     mbr[446 + 4] = 0x83;
     std::string linuxDisk = dir.file("linux.img");
@@ -258,7 +246,7 @@ class DamagedRescue : public ::testing::Test {
 protected:
     void SetUp() override {
         manifest = &fixtures::LoadManifest("jfs-legacy.img");
-        bytes = ReadBytes(fixtures::ImagePath("jfs-legacy.img"));
+        bytes = testing_support::ReadFileBytes(fixtures::ImagePath("jfs-legacy.img"));
         image = dir.file("damaged.img");
         out = dir.file("out");
         fs::create_directory(out);

@@ -21,13 +21,7 @@ constexpr std::uint64_t kVolumeSectors = 32 * 1024 * 1024 / 512;
 constexpr std::uint64_t kStarts[3] = {2048, 2048 + kVolumeSectors + 2048, 2048 + 2 * (kVolumeSectors + 2048)};
 constexpr std::uint8_t kTypes[3] = {0x35, 0x35, 0x07};
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
+std::vector<std::uint8_t> ReadAll(const std::string& path) { return testing_support::ReadFileBytes(path); }
 
 class Zib : public ::testing::Test {
 protected:
