@@ -284,6 +284,14 @@ TEST_F(DamagedRescue, ExtentBeyondTheVolumeStopsTheCopy) {
         << "the other files are rescued";
 }
 
+// A symbolic link keeps no data in extents: /G makes no file of it, and says so.
+TEST_F(DamagedRescue, SingleFileThatIsALinkIsNotWritten) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out, "/G=/links/fast"});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("GetXtree: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
 // Run in the folder of its image, a rescue whose volume holds a file of the image's name
 // must not replace the image it is reading: that name is refused and the run goes on.
 TEST_F(DamagedRescue, NoOutputReplacesTheSource) {
