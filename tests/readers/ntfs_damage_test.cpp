@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "deleted_records.h"
 #include "directory.h"
 #include "file_data.h"
 #include "file_record.h"
@@ -158,6 +159,21 @@ protected:
         return at;
     }
     std::uint32_t InodeOf(const char* path) { return manifest->find(path)->inode; }
+    static std::uint64_t RunsOf(MemoryVolume& v, std::uint64_t attribute) {
+        return attribute + v.get<std::uint16_t>(attribute + 32);
+    }
+    // The LCN of a non-resident attribute's first run (offset bytes up to 4, positive).
+    static std::uint64_t FirstRunLcn(MemoryVolume& v, std::uint64_t attribute) {
+        std::uint64_t runs = RunsOf(v, attribute);
+        std::uint8_t header = v.get<std::uint8_t>(runs);
+        std::uint64_t lcn = 0;
+        for (unsigned i = 0; i < (header >> 4u); ++i)
+            lcn |= std::uint64_t{v.get<std::uint8_t>(runs + 1 + (header & 0x0Fu) + i)} << (8 * i);
+        return lcn;
+    }
+    static std::uint64_t ClusterAt(MemoryVolume& v, std::uint64_t lcn) {
+        return lcn * v.get<std::uint16_t>(11) * v.get<std::uint8_t>(13);
+    }
 
     const fixtures::Manifest* manifest = nullptr;
     platform::DiagnosticSink previous = nullptr;
@@ -222,6 +238,33 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
          11},
         {"compression unit beyond any cluster count", "/compressed/text.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint8_t>(AttributeAt(v, r, 0x80) + 34, 40); }, 11},
+        {"removed file whose runs leave the volume", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t runs = RunsOf(v, AttributeAt(v, r, 0x80));
+             v.put<std::uint8_t>(runs, 0x41);
+             v.put<std::uint8_t>(runs + 1, 0x10);
+             v.put<std::uint32_t>(runs + 2, 0x7FFFFFFF);
+             v.put<std::uint8_t>(runs + 6, 0);
+         },
+         JTE_UNABLE},
+        {"removed file whose run list has no end", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t data = AttributeAt(v, r, 0x80);
+             for (std::uint64_t at = RunsOf(v, data); at < data + v.get<std::uint32_t>(data + 4); ++at) v.put<std::uint8_t>(at, 0x11);
+         },
+         JTE_UNABLE},
+        {"removed file larger than its runs", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint64_t>(AttributeAt(v, r, 0x80) + 48, 1ull << 40); }, JTE_UNABLE},
+        {"removed file whose last cluster another file took", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t data = AttributeAt(v, r, 0x80);
+             std::uint64_t last = FirstRunLcn(v, data) + v.get<std::uint64_t>(data + 24);  // one run on this volume
+             std::uint64_t bitmap = ClusterAt(v, FirstRunLcn(v, AttributeAt(v, RecordAt(v, 6), 0x80)));
+             v.put<std::uint8_t>(bitmap + last / 8, static_cast<std::uint8_t>(v.get<std::uint8_t>(bitmap + last / 8) | 1 << (last % 8)));
+         },
+         JTE_FILE_OVERWRITTEN},
+        {"removed file with no data attribute left", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(AttributeAt(v, r, 0x80), 0x70); }, JTE_UNABLE},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
@@ -237,6 +280,8 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
         FileEntry entries[16];
         std::uint32_t count = 16;
         EXPECT_EQ(ntfs::Find(image.context(), entries, record, &count), 0u) << c.what;
+        count = 16;
+        EXPECT_EQ(ntfs::FindDeleted(image.context(), entries, record, &count), 0u) << c.what;
         ntfs::Close(image.context());
     }
 }
