@@ -144,7 +144,7 @@ std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t n
     if (!attribute || !FoundInExtension(volume, *attribute)) return attribute;
     auto base = HeaderOf(volume, record);
     auto extension = HeaderOf(volume, StateOf(volume).listRecord);
-    if (!base || !extension || extension->inUse() || extension->baseRecord() != number) return std::nullopt;
+    if (!base || !extension || extension->baseRecord() != number) return std::nullopt;
     const std::uint16_t sequence = extension->baseSequence();
     if (sequence != base->sequence && NextSequence(sequence) != base->sequence) return std::nullopt;
     return attribute;

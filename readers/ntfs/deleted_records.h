@@ -19,7 +19,8 @@ bool IsDeletedRecord(VolumeContext* volume, std::uint64_t number, const std::uin
 
 // An attribute of a deleted record as FindAttribute finds it, refused when it was taken
 // from an extension record that no longer belongs to this record: its base reference
-// must name this record with the sequence number it had before it was freed.
+// must name this record with the sequence number it had before it was freed (freeing
+// raises it by one) or has now.
 std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
                                           std::uint32_t type, std::uint64_t vcn);
 
