@@ -174,11 +174,13 @@ std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32
     *count = 0;
     platform::Block record(StateOf(volume).bufferSize);
     if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    const std::uint64_t end = std::min<std::uint64_t>(volume->inodeLimit, std::uint64_t{UINT32_MAX} + 1);
+    const MftMap map = MapMft(volume);
+    const std::uint64_t end = std::min<std::uint64_t>(map.records, std::uint64_t{UINT32_MAX} + 1);
     for (std::uint64_t n = std::max<std::uint64_t>(first, kFirstFileRecord); n < end && *count < capacity; ++n) {
         if (platform::CancelRequested(volume->scanCancel)) return JTE_CANCELLED;
-        if (ReadFileRecord(volume, n, record.data()) != NO_ERROR || !IsDeletedRecord(volume, n, record.data()))
-            continue;
+        std::uint32_t code = ReadMappedRecord(volume, map, n, record.data());
+        if (code == ERROR_INVALID_PARAMETER) break;  // the device ends here: no record lies beyond
+        if (code != NO_ERROR || !IsDeletedRecord(volume, n, record.data())) continue;
         auto data = FindOwnAttribute(volume, n, record.data(), kAttributeData, 0);
         if (!data) continue;
         const std::uint64_t size = data->size();

@@ -286,6 +286,34 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
     }
 }
 
+TEST_F(DamagedNtfs, DeletedScanStaysInsideTheMftItsRunsHold) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&, std::uint64_t mftData)> patch;
+    } cases[] = {
+        {"MFT data size of 2^50 bytes", [](MemoryVolume& v, std::uint64_t a) { v.put<std::uint64_t>(a + 48, 1ull << 50); }},
+        {"MFT run far longer than the volume",
+         [](MemoryVolume& v, std::uint64_t a) {
+             v.put<std::uint64_t>(a + 48, 1ull << 50);
+             v.put<std::uint64_t>(a + 24, (1ull << 40) - 1);
+             std::uint64_t runs = RunsOf(v, a);
+             std::uint8_t header = v.get<std::uint8_t>(runs);
+             for (unsigned i = 0; i < (header & 0x0Fu); ++i) v.put<std::uint8_t>(runs + 1 + i, 0xFF);
+             v.put<std::uint8_t>(runs + (header & 0x0Fu), 0x00);  // keep the length positive
+         }},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        c.patch(image, AttributeAt(image, RecordAt(image, 0), 0x80));
+        ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        std::vector<FileEntry> entries(16);
+        std::uint32_t count = 16;
+        EXPECT_EQ(ntfs::FindDeleted(image.context(), entries.data(), 1000, &count), 0u) << c.what;
+        EXPECT_LE(count, 16u) << c.what;
+        ntfs::Close(image.context());
+    }
+}
+
 TEST_F(DamagedNtfs, DamagedIndexBlocksEndTheListing) {
     MemoryVolume image = Load();
     // Every index block's first entry claims a length of 0.
