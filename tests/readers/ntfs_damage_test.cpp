@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "digest.h"
 #include "deleted_records.h"
 #include "directory.h"
 #include "file_data.h"
@@ -310,6 +311,78 @@ TEST_F(DamagedNtfs, DeletedScanStaysInsideTheMftItsRunsHold) {
         std::uint32_t count = 16;
         EXPECT_EQ(ntfs::FindDeleted(image.context(), entries.data(), 1000, &count), 0u) << c.what;
         EXPECT_LE(count, 16u) << c.what;
+        ntfs::Close(image.context());
+    }
+}
+
+// A live file whose data runs on in extension records (ntfs-deleted.img's listed-y.bin),
+// freed the way a writer that leaves the attribute list whole frees it: the in-use flags
+// of its records cleared, their sequence numbers raised, every cluster marked free.
+TEST_F(DamagedNtfs, FreedFileWithExtensionRecordsIsCopiedWhileTheyAreStillItsOwn) {
+    const fixtures::Manifest& deleted = fixtures::LoadManifest("ntfs-deleted.img");
+    const fixtures::Entry* file = deleted.find("/keep/listed-y.bin");
+    ASSERT_NE(file, nullptr);
+    ASSERT_FALSE(file->deleted);
+    // This MFT lies in several pieces: record positions come from its run list.
+    auto freeFile = [&](MemoryVolume& v) {
+        std::vector<std::uint64_t> positions;
+        EXPECT_EQ(ntfs::Open(v.context()), 0u);
+        ntfs::MftMap map = ntfs::MapMft(v.context());
+        ntfs::Close(v.context());
+        for (std::uint64_t n = 0; n < map.records; ++n) {
+            const ntfs::Run* run = map.runs.find(n / 4);
+            positions.push_back(run == nullptr ? 0 : (run->lcn + n / 4 - run->vcn) * 4096 + n % 4 * 1024);
+        }
+        std::vector<std::uint64_t> records{positions.at(file->inode)};
+        for (std::uint64_t n = 16; n < positions.size(); ++n) {
+            std::uint64_t at = positions[n];
+            if (at != 0 && v.get<std::uint32_t>(at + 44) == n &&
+                (v.get<std::uint64_t>(at + 32) & 0xFFFFFFFFFFFFull) == file->inode)
+                records.push_back(at);
+        }
+        EXPECT_GT(records.size(), 1u) << "extension records";
+        for (std::uint64_t at : records) {
+            v.put<std::uint16_t>(at + 22, static_cast<std::uint16_t>(v.get<std::uint16_t>(at + 22) & ~1u));
+            v.put<std::uint16_t>(at + 16, static_cast<std::uint16_t>(v.get<std::uint16_t>(at + 16) + 1));
+        }
+        std::uint64_t bitmap = ClusterAt(v, FirstRunLcn(v, AttributeAt(v, RecordAt(v, 6), 0x80)));
+        for (std::uint64_t i = 0; i < v.bytes().size() / 4096 / 8; ++i) v.put<std::uint8_t>(bitmap + i, 0);
+        return records;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&, const std::vector<std::uint64_t>& records)> patch;
+        std::uint32_t copyCode;
+    } cases[] = {
+        {"extension records intact", [](MemoryVolume&, const std::vector<std::uint64_t>&) {}, 0},
+        {"an extension record now another file's",
+         [](MemoryVolume& v, const std::vector<std::uint64_t>& r) { v.put<std::uint32_t>(r.back() + 32, 5); }, JTE_UNABLE},
+        {"an extension record freed and taken again since",
+         [](MemoryVolume& v, const std::vector<std::uint64_t>& r) {
+             v.put<std::uint16_t>(r.back() + 38, static_cast<std::uint16_t>(v.get<std::uint16_t>(r.back() + 38) + 7));
+         },
+         JTE_UNABLE},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = MemoryVolume::FromFile(fixtures::ImagePath("ntfs-deleted.img"));
+        c.patch(image, freeFile(image));
+        ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        std::vector<FileEntry> entries(1);
+        std::uint32_t count = 1;
+        ASSERT_EQ(ntfs::FindDeleted(image.context(), entries.data(), file->inode, &count), 0u) << c.what;
+        ASSERT_EQ(count, 1u) << c.what;
+        EXPECT_EQ(entries[0].inode, file->inode) << c.what;
+        EXPECT_EQ(entries[0].size, file->size) << c.what;
+        int fd = memfd_create("copy", MFD_CLOEXEC);
+        std::uint64_t clusters = 0;
+        EXPECT_EQ(ntfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), file->inode, &clusters), c.copyCode)
+            << c.what;
+        if (c.copyCode == 0) {
+            std::vector<std::uint8_t> bytes(file->size);
+            EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            EXPECT_EQ(testing_support::Sha256Hex(bytes), *file->sha256) << c.what;
+        }
+        close(fd);
         ntfs::Close(image.context());
     }
 }
