@@ -175,6 +175,18 @@ protected:
     static std::uint64_t ClusterAt(MemoryVolume& v, std::uint64_t lcn) {
         return lcn * v.get<std::uint16_t>(11) * v.get<std::uint8_t>(13);
     }
+    // Patches of the unnamed data attribute of the record at r.
+    static void RunsBeyondTheVolume(MemoryVolume& v, std::uint64_t r) {
+        std::uint64_t runs = RunsOf(v, AttributeAt(v, r, 0x80));
+        v.put<std::uint8_t>(runs, 0x41);  // 1 length byte, 4 offset bytes
+        v.put<std::uint8_t>(runs + 1, 0x10);
+        v.put<std::uint32_t>(runs + 2, 0x7FFFFFFF);
+        v.put<std::uint8_t>(runs + 6, 0);
+    }
+    static void RunListWithoutEnd(MemoryVolume& v, std::uint64_t r) {
+        std::uint64_t data = AttributeAt(v, r, 0x80);
+        for (std::uint64_t at = RunsOf(v, data); at < data + v.get<std::uint32_t>(data + 4); ++at) v.put<std::uint8_t>(at, 0x11);
+    }
 
     const fixtures::Manifest* manifest = nullptr;
     platform::DiagnosticSink previous = nullptr;
@@ -220,40 +232,12 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(r + v.get<std::uint16_t>(r + 20) + 4, 0); }, 1},
         {"attribute longer than the record", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(r + v.get<std::uint16_t>(r + 20) + 4, 4096); }, 1},
-        {"data runs beyond the volume", "/big/few-mib.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t data = AttributeAt(v, r, 0x80);
-             std::uint64_t runs = data + v.get<std::uint16_t>(data + 32);
-             v.put<std::uint8_t>(runs, 0x41);  // 1 length byte, 4 offset bytes
-             v.put<std::uint8_t>(runs + 1, 0x10);
-             v.put<std::uint32_t>(runs + 2, 0x7FFFFFFF);
-             v.put<std::uint8_t>(runs + 6, 0);
-         },
-         ERROR_INVALID_PARAMETER},
-        {"run list with no end", "/big/few-mib.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t data = AttributeAt(v, r, 0x80);
-             std::uint64_t length = v.get<std::uint32_t>(data + 4);
-             for (std::uint64_t at = data + v.get<std::uint16_t>(data + 32); at < data + length; ++at) v.put<std::uint8_t>(at, 0x11);
-         },
-         11},
+        {"data runs beyond the volume", "/big/few-mib.bin", RunsBeyondTheVolume, ERROR_INVALID_PARAMETER},
+        {"run list with no end", "/big/few-mib.bin", RunListWithoutEnd, 11},
         {"compression unit beyond any cluster count", "/compressed/text.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint8_t>(AttributeAt(v, r, 0x80) + 34, 40); }, 11},
-        {"removed file whose runs leave the volume", "/doomed/large.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t runs = RunsOf(v, AttributeAt(v, r, 0x80));
-             v.put<std::uint8_t>(runs, 0x41);
-             v.put<std::uint8_t>(runs + 1, 0x10);
-             v.put<std::uint32_t>(runs + 2, 0x7FFFFFFF);
-             v.put<std::uint8_t>(runs + 6, 0);
-         },
-         JTE_UNABLE},
-        {"removed file whose run list has no end", "/doomed/large.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t data = AttributeAt(v, r, 0x80);
-             for (std::uint64_t at = RunsOf(v, data); at < data + v.get<std::uint32_t>(data + 4); ++at) v.put<std::uint8_t>(at, 0x11);
-         },
-         JTE_UNABLE},
+        {"removed file whose runs leave the volume", "/doomed/large.bin", RunsBeyondTheVolume, JTE_UNABLE},
+        {"removed file whose run list has no end", "/doomed/large.bin", RunListWithoutEnd, JTE_UNABLE},
         {"removed file larger than its runs", "/doomed/large.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint64_t>(AttributeAt(v, r, 0x80) + 48, 1ull << 40); }, JTE_UNABLE},
         {"removed file whose last cluster another file took", "/doomed/large.bin",
