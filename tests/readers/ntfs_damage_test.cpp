@@ -299,16 +299,14 @@ TEST_F(DamagedNtfs, DeletedScanStaysInsideTheMftItsRunsHold) {
     }
 }
 
-// A live file whose data runs on in extension records (ntfs-deleted.img's listed-y.bin),
-// freed the way a writer that leaves the attribute list whole frees it: the in-use flags
-// of its records cleared, their sequence numbers raised, every cluster marked free.
-TEST_F(DamagedNtfs, FreedFileWithExtensionRecordsIsCopiedWhileTheyAreStillItsOwn) {
+// Live files of ntfs-deleted.img freed the way a writer that leaves their records whole
+// frees them: the in-use flags of the base and extension records cleared, their sequence
+// numbers raised, every cluster marked free. listed-y.bin runs on in extension records;
+// the long-named file keeps its DOS name in an extension record.
+TEST_F(DamagedNtfs, FreedFilesAreListedAndCopiedWhileTheirRecordsAreStillTheirOwn) {
     const fixtures::Manifest& deleted = fixtures::LoadManifest("ntfs-deleted.img");
-    const fixtures::Entry* file = deleted.find("/keep/listed-y.bin");
-    ASSERT_NE(file, nullptr);
-    ASSERT_FALSE(file->deleted);
     // This MFT lies in several pieces: record positions come from its run list.
-    auto freeFile = [&](MemoryVolume& v) {
+    auto freeFile = [](MemoryVolume& v, std::uint32_t inode) {
         std::vector<std::uint64_t> positions;
         EXPECT_EQ(ntfs::Open(v.context()), 0u);
         ntfs::MftMap map = ntfs::MapMft(v.context());
@@ -317,14 +315,12 @@ TEST_F(DamagedNtfs, FreedFileWithExtensionRecordsIsCopiedWhileTheyAreStillItsOwn
             const ntfs::Run* run = map.runs.find(n / 4);
             positions.push_back(run == nullptr ? 0 : (run->lcn + n / 4 - run->vcn) * 4096 + n % 4 * 1024);
         }
-        std::vector<std::uint64_t> records{positions.at(file->inode)};
+        std::vector<std::uint64_t> records{positions.at(inode)};
         for (std::uint64_t n = 16; n < positions.size(); ++n) {
             std::uint64_t at = positions[n];
-            if (at != 0 && v.get<std::uint32_t>(at + 44) == n &&
-                (v.get<std::uint64_t>(at + 32) & 0xFFFFFFFFFFFFull) == file->inode)
+            if (at != 0 && v.get<std::uint32_t>(at + 44) == n && (v.get<std::uint64_t>(at + 32) & 0xFFFFFFFFFFFFull) == inode)
                 records.push_back(at);
         }
-        EXPECT_GT(records.size(), 1u) << "extension records";
         for (std::uint64_t at : records) {
             v.put<std::uint16_t>(at + 22, static_cast<std::uint16_t>(v.get<std::uint16_t>(at + 22) & ~1u));
             v.put<std::uint16_t>(at + 16, static_cast<std::uint16_t>(v.get<std::uint16_t>(at + 16) + 1));
@@ -333,23 +329,30 @@ TEST_F(DamagedNtfs, FreedFileWithExtensionRecordsIsCopiedWhileTheyAreStillItsOwn
         for (std::uint64_t i = 0; i < v.bytes().size() / 4096 / 8; ++i) v.put<std::uint8_t>(bitmap + i, 0);
         return records;
     };
+    using Records = const std::vector<std::uint64_t>&;
     struct Case {
         const char* what;
-        std::function<void(MemoryVolume&, const std::vector<std::uint64_t>& records)> patch;
+        const char* path;
+        std::function<void(MemoryVolume&, Records records)> patch;
         std::uint32_t copyCode;
     } cases[] = {
-        {"extension records intact", [](MemoryVolume&, const std::vector<std::uint64_t>&) {}, 0},
-        {"an extension record now another file's",
-         [](MemoryVolume& v, const std::vector<std::uint64_t>& r) { v.put<std::uint32_t>(r.back() + 32, 5); }, JTE_UNABLE},
-        {"an extension record freed and taken again since",
-         [](MemoryVolume& v, const std::vector<std::uint64_t>& r) {
+        {"extension records intact", "/keep/listed-y.bin",
+         [](MemoryVolume&, Records r) { EXPECT_GT(r.size(), 2u) << "extension records"; }, 0},
+        {"an extension record now another file's", "/keep/listed-y.bin",
+         [](MemoryVolume& v, Records r) { v.put<std::uint32_t>(r.back() + 32, 5); }, JTE_UNABLE},
+        {"an extension record freed and taken again since", "/keep/listed-y.bin",
+         [](MemoryVolume& v, Records r) {
              v.put<std::uint16_t>(r.back() + 38, static_cast<std::uint16_t>(v.get<std::uint16_t>(r.back() + 38) + 7));
          },
          JTE_UNABLE},
+        {"a long name beside a DOS name", "/keep/Long Name With Spaces.txt", [](MemoryVolume&, Records) {}, 0},
     };
     for (const Case& c : cases) {
+        const fixtures::Entry* file = deleted.find(c.path);
+        ASSERT_NE(file, nullptr) << c.path;
+        ASSERT_FALSE(file->deleted) << c.path;
         MemoryVolume image = MemoryVolume::FromFile(fixtures::ImagePath("ntfs-deleted.img"));
-        c.patch(image, freeFile(image));
+        c.patch(image, freeFile(image, file->inode));
         ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
         std::vector<FileEntry> entries(1);
         std::uint32_t count = 1;
@@ -357,6 +360,7 @@ TEST_F(DamagedNtfs, FreedFileWithExtensionRecordsIsCopiedWhileTheyAreStillItsOwn
         ASSERT_EQ(count, 1u) << c.what;
         EXPECT_EQ(entries[0].inode, file->inode) << c.what;
         EXPECT_EQ(entries[0].size, file->size) << c.what;
+        EXPECT_EQ(entries[0].name, file->name()) << c.what;
         int fd = memfd_create("copy", MFD_CLOEXEC);
         std::uint64_t clusters = 0;
         EXPECT_EQ(ntfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), file->inode, &clusters), c.copyCode)
