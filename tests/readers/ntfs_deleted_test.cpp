@@ -24,6 +24,7 @@ const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
 struct Removed {
     const Entry* entry = nullptr;
     bool reused = false;            // new files took its clusters
+    bool listCut = false;           // its attribute list lost the parts past the first
     bool sleuthkitWhole = false;    // icat gave its bytes whole when the image was made
     std::set<std::string> names;
 };
@@ -42,6 +43,7 @@ protected:
             Removed& r = removed[entry.inode];
             r.entry = &entry;
             r.reused = raw[i].at("data") == "reused";
+            r.listCut = raw[i].at("data") == "list cut";
             r.sleuthkitWhole = raw[i].at("sleuthkit").get<std::string>().starts_with("recovered whole");
             r.names.insert(entry.name());
         }
@@ -107,12 +109,12 @@ TEST_F(NtfsDeleted, IntactFilesCopyByteForByteAndReusedClustersAreRefused) {
             EXPECT_EQ(length, 0u) << r.entry->path;
             continue;
         }
-        if (copy.code != 0) {
-            // Only a file whose attribute list lost its later parts may be given up.
+        if (r.listCut) {
             EXPECT_EQ(copy.code, JTE_UNABLE) << r.entry->path;
-            EXPECT_FALSE(r.sleuthkitWhole) << r.entry->path << ": icat recovered it";
+            EXPECT_EQ(readCode, JTE_UNABLE) << r.entry->path;
             continue;
         }
+        ASSERT_EQ(copy.code, 0u) << r.entry->path;
         EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *r.entry->sha256) << r.entry->path;
         ASSERT_EQ(readCode, 0u) << r.entry->path;
         ASSERT_EQ(length, std::min<std::uint64_t>(4096, copy.bytes.size())) << r.entry->path;
