@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,14 @@ public:
         volume_.spare = 0;
         instance() = this;
     }
+    // Read in one go: byte by byte, a volume of tens of MiB takes seconds in a sanitizer build.
     static MemoryVolume FromFile(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return MemoryVolume(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), {}));
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file.tellg()) : 0);
+        file.seekg(0);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        return MemoryVolume(std::move(bytes));
     }
     ~MemoryVolume() {
         if (instance() == this) instance() = nullptr;
