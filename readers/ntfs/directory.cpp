@@ -12,6 +12,7 @@
 #include "memory.h"
 #include "name_conversion.h"
 #include "result_codes.h"
+#include "semaphores.h"
 #include "state.h"
 #include "volume.h"
 
@@ -22,13 +23,6 @@ using platform::Diagnostic;
 
 constexpr std::uint64_t kMaxIndexBitmapBytes = 1u << 20;
 constexpr std::uint64_t kFirstUserRecord = 6;
-
-void ConvertUtf16(std::span<const std::uint8_t> name, char* out) {
-    std::vector<std::uint16_t> units(name.size() / 2 + 1, 0);
-    for (std::size_t i = 0; i + 1 < name.size(); i += 2)
-        units[i / 2] = static_cast<std::uint16_t>(name[i] | name[i + 1] << 8);
-    readers::ConvertName(units.data(), out);
-}
 
 std::optional<IndexRoot> RootOf(VolumeContext* volume, const std::uint8_t* record) {
     auto root = FindAttribute(volume, record, kAttributeIndexRoot, Name(kI30), 0);
@@ -130,6 +124,13 @@ struct Listing {
 
 }  // namespace
 
+void ConvertUtf16(std::span<const std::uint8_t> name, char* out) {
+    std::vector<std::uint16_t> units(name.size() / 2 + 1, 0);
+    for (std::size_t i = 0; i + 1 < name.size(); i += 2)
+        units[i / 2] = static_cast<std::uint16_t>(name[i] | name[i + 1] << 8);
+    readers::ConvertName(units.data(), out);
+}
+
 void FillFromRecord(VolumeContext* volume, const std::uint8_t* record, FileEntry& entry, bool dosAttributes) {
     auto header = DecodeFileRecordHeader(platform::ByteView(record, StateOf(volume).mftRecordSize));
     bool directory = header && (header->flags & kRecordIsDirectory) != 0;
@@ -208,6 +209,7 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t firs
     const std::uint64_t end = RecordsInBitmap(volume);
     for (std::uint64_t n = NextRecordInUse(volume, first); n < end && *count < capacity;
          n = NextRecordInUse(volume, n + 1)) {
+        if (platform::CancelRequested(volume->scanCancel)) return JTE_CANCELLED;
         if (ReadFileRecord(volume, n, record.data()) != NO_ERROR) {
             platform::ErrorDiagnostic("Error read MFT %d\r", static_cast<int>(n));
             continue;

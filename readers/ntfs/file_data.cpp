@@ -9,6 +9,7 @@
 #include "arithmetic.h"
 #include "attribute_io.h"
 #include "codes.h"
+#include "deleted_records.h"
 #include "device_file.h"
 #include "diagnostics.h"
 #include "index.h"
@@ -35,6 +36,8 @@ DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* recor
         result.code = JTE_INODE_NOT_FOUND;
         return result;
     }
+    if (IsDeletedRecord(volume, number, record) && (result.code = CheckDeletedData(volume, number, record)) != NO_ERROR)
+        return result;
     result.data = FindAttribute(volume, record, kAttributeData, std::nullopt, 0);
     if (!result.data) result.code = JTE_INTERNAL_ERROR;
     return result;
@@ -117,6 +120,9 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (!record.ok()) return kNoData;
     if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
     *clustersWritten = 0;
+    // A deleted file's clusters may belong to another file by now: refuse rather than copy those.
+    if (IsDeletedRecord(volume, number, record.data()))
+        if (std::uint32_t code = CheckDeletedData(volume, number, record.data())) return code;
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
     auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
     if (!data) return kNoData;

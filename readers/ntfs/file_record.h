@@ -31,8 +31,13 @@ std::uint32_t ApplyFixups(std::span<std::uint8_t> record);
 bool HasSignature(const platform::ByteView& record, const char* signature);
 
 struct FileRecordHeader {
+    std::uint16_t sequence = 0;        // raised by one each time the record is freed
     std::uint16_t firstAttribute = 0;
     std::uint16_t flags = 0;
+    std::uint64_t baseReference = 0;   // 0 in a base record; in an extension record, its base's reference
+    bool inUse() const { return (flags & kRecordInUse) != 0; }
+    std::uint64_t baseRecord() const { return baseReference & 0xFFFFFFFFFFFFull; }
+    std::uint16_t baseSequence() const { return static_cast<std::uint16_t>(baseReference >> 48); }
 };
 std::optional<FileRecordHeader> DecodeFileRecordHeader(const platform::ByteView& record);
 

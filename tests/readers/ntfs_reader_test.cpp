@@ -122,6 +122,28 @@ TEST_P(NtfsImage, ReadsInsideAndAcrossCompressionUnitsGiveTheFileBytes) {
     }
 }
 
+TEST_P(NtfsImage, FindOfDeletedFilesListsTheRemovedFilesOnly) {
+    std::uint32_t code = 1;
+    std::map<std::uint32_t, FileEntry> found;
+    for (const FileEntry& entry : testing_support::FindAll(volume.get(), 0, &code)) found[entry.inode] = entry;
+    EXPECT_EQ(code, 0u);
+    std::size_t removed = 0;
+    for (const Entry& entry : manifest->entries) {
+        if (!entry.deleted || entry.type != "file") {
+            EXPECT_EQ(found.count(entry.inode), 0u) << entry.path;
+            continue;
+        }
+        ++removed;
+        ASSERT_EQ(found.count(entry.inode), 1u) << entry.path;
+        EXPECT_EQ(found[entry.inode].name, entry.name());
+        EXPECT_EQ(found[entry.inode].size, entry.size) << entry.path;
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode);
+        EXPECT_EQ(copy.code, 0u) << entry.path;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *entry.sha256) << entry.path;
+    }
+    EXPECT_EQ(removed, 5u);
+}
+
 TEST_P(NtfsImage, FindReturnsTheRecordsInUseInOrder) {
     std::vector<FileEntry> found;
     std::vector<FileEntry> batch(16);
@@ -129,7 +151,7 @@ TEST_P(NtfsImage, FindReturnsTheRecordsInUseInOrder) {
     std::uint32_t lastCount = 16;
     for (int rounds = 0; rounds < 1000 && lastCount == 16; ++rounds) {
         lastCount = 16;
-        ASSERT_EQ(JFSFind(volume.get(), batch.data(), next, 0, &lastCount, 0), 0u);
+        ASSERT_EQ(JFSFind(volume.get(), batch.data(), next, 0, &lastCount, 1), 0u);
         found.insert(found.end(), batch.begin(), batch.begin() + lastCount);
         if (lastCount) next = batch[lastCount - 1].inode + 1;
     }

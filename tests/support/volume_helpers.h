@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "tessel.h"
 
 namespace testing_support {
-
-std::string Sha256Hex(const std::vector<std::uint8_t>& bytes);
 
 // A context that is closed when it goes out of scope.
 struct OpenVolume {
