@@ -24,33 +24,10 @@ std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_
     return ReadAligned(volume, *at, kPageSize, page);
 }
 
-// Lists entries first .. n - 1 of one dtree node into `entries`.
-std::uint32_t ListEntries(VolumeContext* volume, const DtreeNode& node, FileEntry* entries, std::uint32_t& count,
-                          int first, std::uint32_t all) {
-    const std::uint32_t capacity = count;
-    count = 0;
-    platform::Block image(kInodeSize);
-    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    const LeafLayout layout = LeafLayoutOf(volume);
-    for (int i = first; i < node.entryCount() && count < capacity; ++i) {
-        auto slot = node.entrySlot(i);
-        auto entry = slot ? AssembleName(node, *slot, layout) : std::nullopt;
-        if (!entry) return JTE_JFS_ERROR;
-        std::uint64_t address = 0;
-        std::uint32_t located = LocateInode(volume, entry->inode, address);
-        if (located == kNotMapped) break;
-        if (located != NO_ERROR) continue;
-        if (ReadAligned(volume, address, kInodeSize, image.data()) != NO_ERROR) break;
-        std::uint32_t links = *platform::ByteView(image.data(), kInodeSize).u32(40);
-        if (links != 0 && all == 0) continue;
-        FileEntry& record = entries[count++];
-        FillEntry(record, entry->inode, image.data());
-        readers::ConvertName(entry->name.data(), record.name);
-    }
-    return NO_ERROR;
-}
-
-// Reads inodes by number for the scan, one IAG page and one whole inode extent at a time.
+// Reads inodes by number, one IAG page and one whole inode extent at a time, each kept
+// for the inodes that follow in it: the scan and one listing call use one each, so that
+// the map page and the extent are read once for every inode they cover. Nothing of it
+// outlives the call.
 class InodeScanner {
 public:
     enum class Outcome { Found, Skip, End };
@@ -72,14 +49,15 @@ public:
         std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
         auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
         if (!extent || !extent->present()) return Outcome::Skip;
-        auto base = BlockAddress(volume_, extent->address);
-        if (!base) return Outcome::Skip;
+        auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
+        if (!at) return Outcome::Skip;
         std::uint64_t slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
+        const std::uint64_t base = *at - slot;
         if (extentNumber != extentNumber_) {
             extentNumber_ = extentNumber;
-            wholeExtent_ = ReadAligned(volume_, *base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
+            wholeExtent_ = ReadAligned(volume_, base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
         }
-        if (!wholeExtent_ && ReadAligned(volume_, *base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
+        if (!wholeExtent_ && ReadAligned(volume_, base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
             return Outcome::End;
         image = extent_.data() + slot;
         return Outcome::Found;
@@ -87,13 +65,38 @@ public:
 
 private:
     VolumeContext* volume_;
-    platform::Block iag_;
-    platform::Block extent_;
+    platform::PageBuffer iag_;
+    platform::PageBuffer extent_;
     std::uint32_t iagNumber_ = UINT32_MAX;
     std::uint32_t iagCode_ = 0;
     std::uint32_t extentNumber_ = UINT32_MAX;
     bool wholeExtent_ = false;
 };
+
+// Lists entries first .. n - 1 of one dtree node into `entries`.
+// An inode beyond the inode map or one that cannot be read ends the node's entries; one
+// whose map page or extent descriptor is unusable is left out.
+std::uint32_t ListEntries(VolumeContext* volume, InodeScanner& inodes, const DtreeNode& node, FileEntry* entries,
+                          std::uint32_t& count, int first, std::uint32_t all) {
+    const std::uint32_t capacity = count;
+    count = 0;
+    const LeafLayout layout = LeafLayoutOf(volume);
+    for (int i = first; i < node.entryCount() && count < capacity; ++i) {
+        auto slot = node.entrySlot(i);
+        auto entry = slot ? AssembleName(node, *slot, layout) : std::nullopt;
+        if (!entry) return JTE_JFS_ERROR;
+        const std::uint8_t* image = nullptr;
+        InodeScanner::Outcome outcome = inodes.read(entry->inode, image);
+        if (outcome == InodeScanner::Outcome::End) break;
+        if (outcome == InodeScanner::Outcome::Skip) continue;
+        std::uint32_t links = *platform::ByteView(image, kInodeSize).u32(40);
+        if (links != 0 && all == 0) continue;
+        FileEntry& record = entries[count++];
+        FillEntry(record, entry->inode, image);
+        readers::ConvertName(entry->name.data(), record.name);
+    }
+    return NO_ERROR;
+}
 
 }  // namespace
 
@@ -130,11 +133,13 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (!DecodeDinode(inode)->isDirectory()) return JTE_INTERNAL_ERROR;
     auto root = DtreeNode::OpenRoot(TreeRootOf(inode));
     if (!root) return JTE_JFS_ERROR;
+    InodeScanner inodes(volume);
+    if (!inodes.ok()) return ERROR_NOT_ENOUGH_MEMORY;
 
     if (root->leaf()) {
         if (root->entryCount() == 0 || skip >= static_cast<std::uint32_t>(root->entryCount())) return NO_ERROR;
         std::uint32_t filled = capacity;
-        std::uint32_t code = ListEntries(volume, *root, entries, filled, static_cast<int>(skip), all);
+        std::uint32_t code = ListEntries(volume, inodes, *root, entries, filled, static_cast<int>(skip), all);
         *count = filled;
         return code;
     }
@@ -143,7 +148,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
         std::uint32_t n = static_cast<std::uint32_t>(leaf.entryCount());
         if (skip < n) {
             std::uint32_t filled = capacity - *count;
-            code = ListEntries(volume, leaf, entries + *count, filled, static_cast<int>(skip), all);
+            code = ListEntries(volume, inodes, leaf, entries + *count, filled, static_cast<int>(skip), all);
             *count += filled;
             skip = 0;
             if (code != NO_ERROR) return true;

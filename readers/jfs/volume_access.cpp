@@ -55,7 +55,7 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
     const std::uint64_t span = (length + head + blockSize - 1) / blockSize * blockSize;
     if (span > UINT32_MAX) return ERROR_INVALID_PARAMETER;
     if (head == 0 && span == length) return volume->readSectors(volume, offset, length, buffer, 0);
-    platform::Block bounce(span);
+    platform::PageBuffer bounce(span);
     if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     std::uint32_t code = volume->readSectors(volume, offset - head, static_cast<std::uint32_t>(span), bounce.data(), 0);
     if (code == NO_ERROR) std::memcpy(buffer, bounce.data() + head, length);
