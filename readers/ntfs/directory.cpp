@@ -91,16 +91,21 @@ struct Listing {
     FileEntry* entries;
     std::uint32_t capacity;
     std::uint32_t start;
-    std::uint32_t filled = 0;
-    std::uint32_t eligible = 0;
     std::uint8_t* recordBuffer;
+    std::uint32_t filled = 0;
+    std::uint32_t eligible = 0;  // entries listed or skipped so far
+    std::uint64_t goneOver = 0;  // entries of the current node behind the walk
 
     bool full() const { return filled >= capacity; }
 
-    void node(const platform::ByteView& bytes) {
+    // The node's entries from its entry `from` on (those before it were gone over by the
+    // call that stopped there).
+    void node(const platform::ByteView& bytes, std::uint64_t from) {
         IndexEntryWalk walk(bytes);
+        goneOver = 0;
         while (auto entry = walk.next()) {
             if (entry->last() || full()) return;
+            if (goneOver++ < from) continue;
             if (!entry->key || entry->key->nameSpace == kDosNamespace || entry->record < kFirstUserRecord) continue;
             if (eligible++ < start) continue;
             add(*entry);
@@ -169,7 +174,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (directory == 2) directory = kRootDirectoryRecord;
     else if (directory == kRootDirectoryRecord) directory = 2;
     NtfsState& state = StateOf(volume);
-    platform::Block block(state.bufferSize);
+    platform::PageBuffer block(state.bufferSize);
     platform::Block record(state.bufferSize);
     if (!block.ok() || !record.ok()) return JTE_JFS_ERROR;
     if (ReadFileRecord(volume, directory, record.data()) != NO_ERROR) return NO_ERROR;
@@ -179,8 +184,21 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (!bitmap.empty() && (bitmap.back() & 0x80) != 0) bitmap.push_back(0);
     Diagnostic("BitmapSize %d\n", static_cast<int>(bitmap.size()));
     const std::uint64_t blocks = bitmap.size() * 8;
-    Listing listing{volume, entries, capacity, start, 0, 0, record.data()};
-    for (std::uint64_t k = 0; k <= blocks && !listing.full(); ++k) {
+    Listing listing{volume, entries, capacity, start, record.data()};
+    // A listing in batches asks for the entry after the last one it got: it goes on
+    // where the call before stopped, so that listing a directory costs its length, not
+    // its length squared. Any other start walks from the first block.
+    std::uint64_t k = 0;
+    std::uint64_t from = 0;
+    const ListingPosition last = state.listing;
+    if (last.directory == directory && last.passed == start) {
+        k = last.block;
+        from = last.entry;
+        listing.eligible = start;
+    }
+    listing.goneOver = from;
+    for (; k <= blocks && !listing.full(); ++k, from = 0) {
+        listing.goneOver = from;
         std::optional<platform::ByteView> node;
         if (k < blocks) {
             if (((bitmap[k / 8] >> (k % 8)) & 1) == 0) continue;
@@ -193,8 +211,10 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
             node = ReadInternalRecord(volume);
             if (!node) break;
         }
-        listing.node(*node);
+        listing.node(*node, from);
+        if (listing.full()) break;
     }
+    state.listing = ListingPosition{directory, listing.eligible, k, listing.goneOver};
     *count = listing.filled;
     Diagnostic("===== End Search =======\n");
     return NO_ERROR;

@@ -57,6 +57,7 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     if (!boot || !UsableGeometry(*boot)) return kBadGeometry;
     volume->blockSize = static_cast<std::uint32_t>(boot->clusterSize());
     volume->l2BlockSize = Log2Exact(boot->clusterSize());
+    state.listing = {};
     state.indexClustersRaw = boot->indexClustersRaw;
     state.mftRecordSize = static_cast<std::uint32_t>(boot->recordSize());
     state.indexRecordSize = static_cast<std::uint32_t>(boot->indexRecordSize());
@@ -218,6 +219,7 @@ void ReleaseState(VolumeContext* volume) {
         *buffer = nullptr;
     }
     state.mftBitmapBytes = 0;
+    state.listing = {};
 }
 
 }  // namespace ntfs
