@@ -1,8 +1,13 @@
-// JFS reader throughput on a large volume the kernel wrote, as ratios against plain
-// reads of the same bytes in the same run:
+// JFS reader throughput on a large volume the kernel wrote, as ratios against peers in
+// the same run:
 //   scan: JFSFind over every inode vs pread of every inode extent;
-//   copy: JFSReadAll of the large file vs pread of its extents, in order.
+//   copy: JFSReadAll of the large file, in a fresh process, into a file on tmpfs and
+//         into /dev/null vs `dd bs=128K` of its extents into the same;
+//   listing: the whole tree in batches of 16 (as the application lists), in a fresh
+//         process, vs `fsck.jfs -n` of the volume.
 // Usage: jfs_throughput IMAGE   (make IMAGE with tests/fixtures/jfs/generate.py bench)
+// The fresh processes are this program again: jfs_throughput --copy IMAGE INODE OUTPUT,
+// jfs_throughput --list IMAGE.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,9 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "extent_walk.h"
+#include "fresh_process.h"
+#include "iag.h"
 #include "inode.h"
 #include "layout.h"
 #include "tessel.h"
@@ -22,14 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-struct Range {
-    std::uint64_t offset;
-    std::uint64_t length;
-};
+using bench::Clock;
+using bench::Seconds;
+using Range = bench::ByteRange;
 
 // Every allocated inode extent of the fileset, through the IAGs.
 std::vector<Range> InodeExtents(VolumeContext* volume) {
@@ -41,7 +44,7 @@ std::vector<Range> InodeExtents(VolumeContext* volume) {
         if (volume->readSectors(volume, address, jfs::kPageSize, iag.data(), 0) != 0) break;
         platform::ByteView page(iag.data(), iag.size());
         for (std::uint32_t e = 0; e < jfs::kExtentsPerIag; ++e) {
-            auto extent = jfs::DecodeExtent(page, 3072 + 8 * e);
+            auto extent = jfs::InodeExtentAt(page, e);
             if (extent && extent->present())
                 ranges.push_back({extent->address << volume->l2BlockSize, jfs::kInodesPerExtent * jfs::kInodeSize});
         }
@@ -101,9 +104,77 @@ double Scan(VolumeContext* volume, std::size_t& found) {
     return Seconds(start);
 }
 
+std::size_t ListTree(VolumeContext* volume, std::uint32_t directory, std::set<std::uint32_t>& seen) {
+    std::vector<FileEntry> batch(16);
+    std::size_t listed = 0;
+    for (std::uint32_t start = 0;; start += 16) {
+        std::uint32_t count = 16;
+        if (JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1) != 0) return listed;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ++listed;
+            if ((batch[i].attributes & FILE_ATTR_DIRECTORY) && seen.insert(batch[i].inode).second)
+                listed += ListTree(volume, batch[i].inode, seen);
+        }
+        if (count < 16) return listed;
+    }
+}
+
+// One task of a fresh process: exit status 0 when it went through.
+int RunTask(int argc, char** argv) {
+    VolumeContext volume {};
+    if (JFSOpen(argv[2], &volume) != 0) return 1;
+    int status = 1;
+    if (std::strcmp(argv[1], "--copy") == 0 && argc == 5) {
+        int output = open(argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::uint64_t blocks = 0;
+        if (output >= 0 && JFSReadAll(&volume, 0, static_cast<std::uint32_t>(output),
+                                      static_cast<std::uint32_t>(std::stoul(argv[3])), 0, &blocks) == 0)
+            status = 0;
+        if (output >= 0) close(output);
+    } else if (std::strcmp(argv[1], "--list") == 0) {
+        std::set<std::uint32_t> seen{2};
+        std::size_t listed = ListTree(&volume, 2, seen);
+        std::printf("%zu\n", listed);
+        status = listed > 0 ? 0 : 1;
+    }
+    JFSClose(&volume);
+    return status;
+}
+
+void CompareCopies(const std::string& path, std::uint32_t inode, const std::vector<Range>& extents) {
+    const std::string self = bench::Self();
+    struct Output {
+        const char* what;
+        std::string path;
+    };
+    const Output outputs[] = {{"a file on tmpfs", "/dev/shm/jfs-throughput-copy"}, {"/dev/null", "/dev/null"}};
+    for (const Output& output : outputs) {
+        double ours = bench::Best(3, [&] {
+            bench::Truncate(output.path);
+            return bench::TimeCommand({self, "--copy", path, std::to_string(inode), output.path});
+        });
+        double dd = bench::Best(3, [&] {
+            bench::Truncate(output.path);
+            return bench::TimeDd(path, extents, output.path);
+        });
+        std::printf("  into %s: JFSReadAll %.3f s, dd bs=128K of the extents %.3f s: ratio %.2f (aim 1.10 or less)\n",
+                    output.what, ours, dd, dd > 0 && ours > 0 ? ours / dd : -1.0);
+    }
+    unlink("/dev/shm/jfs-throughput-copy");
+}
+
+void CompareListings(const std::string& path) {
+    const std::string self = bench::Self();
+    double ours = bench::Best(3, [&] { return bench::TimeCommand({self, "--list", path}); });
+    double fsck = bench::Best(3, [&] { return bench::TimeCommand({"fsck.jfs", "-n", path}); });
+    std::printf("listing: the whole tree in batches of 16 %.3f s, fsck.jfs -n %.3f s: ratio %.2f (aim 3.00 or less)\n",
+                ours, fsck, fsck > 0 && ours > 0 ? ours / fsck : -1.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && argv[1][0] == '-') return RunTask(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
         return 2;
@@ -152,6 +223,9 @@ int main(int argc, char** argv) {
     std::printf("  JFSReadAll %.3f s, pread of the extents %.3f s: throughput ratio %.2f (aim 0.80 or more)\n", copy,
                 copyReference, copyReference / copy);
     JFSClose(&volume);
+    std::printf("copy in a fresh process, as a user runs it:\n");
+    CompareCopies(argv[1], large, fileExtents);
+    CompareListings(argv[1]);
     close(image);
     close(sink);
     return 0;

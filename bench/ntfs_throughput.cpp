@@ -1,6 +1,7 @@
 // NTFS reader throughput on a large volume ntfs-3g wrote, side by side in one run with
 // The Sleuth Kit and with plain reads of the same bytes:
 //   listing: recursive JFSReadDir from the root vs `fls -r`;
+//   deleted-file scan: JFSFind with all = 0 over the whole MFT vs `fls -rd`;
 //   copy: JFSReadAll of the large file vs `icat` vs pread of its runs in order.
 // Usage: ntfs_throughput IMAGE   (make IMAGE with tests/fixtures/ntfs/generate.py --bench)
 #include <fcntl.h>
@@ -63,6 +64,19 @@ std::size_t ListTree(VolumeContext* volume, std::uint32_t directory, std::set<st
                 listed += ListTree(volume, batch[i].inode, seen);
         }
         if (count < 16) return listed;
+    }
+}
+
+// The application's scan: batches of 16 from record 2 until a short batch.
+std::size_t ScanDeleted(VolumeContext* volume) {
+    std::vector<FileEntry> batch(16);
+    std::size_t found = 0;
+    for (std::uint32_t start = 2;;) {
+        std::uint32_t count = 16;
+        if (JFSFind(volume, batch.data(), start, 0, &count, 0) != 0) return found;
+        found += count;
+        if (count < 16) return found;
+        start = batch[count - 1].inode + 1;
     }
 }
 
@@ -130,6 +144,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    double scan = 1e9, flsDeleted = 1e9;
+    std::size_t deleted = 0;
+    for (int round = 0; round <= kRounds; ++round) {
+        Clock::time_point start = Clock::now();
+        deleted = ScanDeleted(&volume);
+        double ours = Seconds(start);
+        double theirs = TimeCommand({"fls", "-r", "-d", path});
+        if (round > 0) {
+            scan = std::min(scan, ours);
+            flsDeleted = std::min(flsDeleted, theirs);
+        }
+    }
+
     std::uint32_t large = RecordOfRootEntry(&volume, "large.bin");
     double copy = 1e9, icat = 1e9, plain = 1e9;
     std::uint64_t bytes = 0, clusters = 0;
@@ -148,6 +175,8 @@ int main(int argc, char** argv) {
     }
     std::printf("listing: %zu entries; JFSReadDir %.3f s, fls -r %.3f s: ratio %.2f (aim 1.00 or less)\n", listed,
                 listing, fls, fls > 0 ? listing / fls : -1.0);
+    std::printf("deleted-file scan: %zu files; JFSFind %.3f s, fls -rd %.3f s: ratio %.2f (aim 1.00 or less)\n",
+                deleted, scan, flsDeleted, flsDeleted > 0 ? scan / flsDeleted : -1.0);
     std::printf("copy: %.1f MiB, JFSReadAll code %u; JFSReadAll %.3f s, icat %.3f s, pread of its runs %.3f s\n",
                 bytes / 1048576.0, code, copy, icat, plain);
     std::printf("  vs icat: throughput ratio %.2f (aim 1.00 or more); vs plain reads: %.2f (aim 0.80 or more)\n",

@@ -1,12 +1,13 @@
 // The NTFS reader on a real volume whose boot sector, MFT records (attribute lists and
-// run lists among them) and INDX blocks the fuzzer patches.
+// run lists among them, removed files' records too) and INDX blocks the fuzzer patches.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "deleted_records.h"
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "fuzz_support.h"
 #include "ntfs_reader.h"
 
@@ -16,6 +17,7 @@ fuzzing::PatchedVolume* volume = nullptr;
 int output = -1;
 constexpr std::uint64_t kRecordSize = 1024;
 constexpr std::uint64_t kRecords = 1600;
+constexpr std::uint32_t kFirstRemovedRecord = 420;  // /doomed on ntfs-4096.img
 
 void FindWindows(fuzzing::PatchedVolume& v) {
     const std::vector<std::uint8_t>& image = v.image();
@@ -50,6 +52,22 @@ void WalkTree(VolumeContext* context, std::uint32_t directory, int depth, int& b
     }
 }
 
+// The deleted-file scan from the first removed records of the volume on, and a copy of
+// each record it reports.
+void ScanDeleted(VolumeContext* context) {
+    std::vector<FileEntry> found(16);
+    std::uint32_t count = 16;
+    ntfs::FindDeleted(context, found.data(), kFirstRemovedRecord, &count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t buffer[4096];
+        std::uint32_t length = sizeof buffer;
+        ntfs::Read(context, found[i].inode, 0, buffer, &length);
+        std::uint64_t clusters = 0;
+        fuzzing::Rewind(output);
+        ntfs::ReadAll(context, 0, static_cast<std::uint32_t>(output), found[i].inode, &clusters);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -66,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ntfs::Open(context) == 0) {
         int budget = 48;
         WalkTree(context, 2, 0, budget);
+        ScanDeleted(context);
         std::vector<FileEntry> found(16);
         std::uint32_t start = 0;
         for (int batch = 0; batch < 4; ++batch) {

@@ -1,71 +1,33 @@
-#include "directory.h"
+#include "jfs/directory.h"
 
 #include <cstring>
-#include <set>
 
 #include "date_time.h"
 #include "dtree.h"
+#include "iag.h"
 #include "inode.h"
 #include "memory.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "semaphores.h"
+#include "tree_walks.h"
 #include "volume_access.h"
 
 namespace jfs {
 namespace {
 
-constexpr int kMaxPages = 10000;
 constexpr std::uint32_t kInodesPerExtentBytes = kInodesPerExtent * kInodeSize;
 
-std::uint32_t ReadPageAt(VolumeContext* volume, const Extent& extent, std::uint8_t* page) {
-    auto at = BlockAddress(volume, extent.address);
+std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
+    auto at = BlockAddress(volume, block);
     if (!at) return JTE_JFS_ERROR;
     return ReadAligned(volume, *at, kPageSize, page);
 }
 
-// Lists entries first .. n - 1 of one dtree node into `entries`.
-std::uint32_t ListEntries(VolumeContext* volume, const DtreeNode& node, FileEntry* entries, std::uint32_t& count,
-                          int first, std::uint32_t all) {
-    const std::uint32_t capacity = count;
-    count = 0;
-    platform::Block image(kInodeSize);
-    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    const LeafLayout layout = LeafLayoutOf(volume);
-    for (int i = first; i < node.entryCount() && count < capacity; ++i) {
-        auto slot = node.entrySlot(i);
-        auto entry = slot ? AssembleName(node, *slot, layout) : std::nullopt;
-        if (!entry) return JTE_JFS_ERROR;
-        std::uint64_t address = 0;
-        std::uint32_t located = LocateInode(volume, entry->inode, address);
-        if (located == kNotMapped) break;
-        if (located != NO_ERROR) continue;
-        if (ReadAligned(volume, address, kInodeSize, image.data()) != NO_ERROR) break;
-        std::uint32_t links = *platform::ByteView(image.data(), kInodeSize).u32(40);
-        if (links != 0 && all == 0) continue;
-        FileEntry& record = entries[count++];
-        FillEntry(record, entry->inode, image.data());
-        readers::ConvertName(entry->name.data(), record.name);
-    }
-    return NO_ERROR;
-}
-
-// The leftmost leaf below an internal root; nothing when a page on the way cannot be read.
-std::optional<DtreeNode> LeftmostLeaf(VolumeContext* volume, DtreeNode node, std::uint8_t* page) {
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; !node.leaf() && pages < kMaxPages; ++pages) {
-        auto slot = node.entrySlot(0);
-        auto child = slot ? node.childOf(*slot) : std::nullopt;
-        if (!child || !visited.insert(child->address).second) return std::nullopt;
-        if (ReadPageAt(volume, *child, page) != NO_ERROR) return std::nullopt;
-        auto next = DtreeNode::OpenPage(platform::ByteView(page, kPageSize));
-        if (!next) return std::nullopt;
-        node = *next;
-    }
-    return node;
-}
-
-// Reads inodes by number for the scan, one IAG page and one whole inode extent at a time.
+// Reads inodes by number, one IAG page and one whole inode extent at a time, each kept
+// for the inodes that follow in it: the scan and one listing call use one each, so that
+// the map page and the extent are read once for every inode they cover. Nothing of it
+// outlives the call.
 class InodeScanner {
 public:
     enum class Outcome { Found, Skip, End };
@@ -74,7 +36,7 @@ public:
     bool ok() const { return iag_.ok() && extent_.ok(); }
 
     Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
-        std::uint32_t iagNumber = inode / kInodesPerIag;
+        std::uint32_t iagNumber = IagNumberOf(inode);
         if (iagNumber != iagNumber_) {
             iagNumber_ = iagNumber;
             extentNumber_ = UINT32_MAX;
@@ -85,16 +47,17 @@ public:
         if (iagCode_ == kNotMapped) return Outcome::End;
         if (iagCode_ != NO_ERROR) return Outcome::Skip;
         std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
-        auto extent = DecodeExtent(platform::ByteView(iag_.data(), kPageSize), 3072 + 8 * extentNumber);
+        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
         if (!extent || !extent->present()) return Outcome::Skip;
-        auto base = BlockAddress(volume_, extent->address);
-        if (!base) return Outcome::Skip;
+        auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
+        if (!at) return Outcome::Skip;
         std::uint64_t slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
+        const std::uint64_t base = *at - slot;
         if (extentNumber != extentNumber_) {
             extentNumber_ = extentNumber;
-            wholeExtent_ = ReadAligned(volume_, *base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
+            wholeExtent_ = ReadAligned(volume_, base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
         }
-        if (!wholeExtent_ && ReadAligned(volume_, *base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
+        if (!wholeExtent_ && ReadAligned(volume_, base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
             return Outcome::End;
         image = extent_.data() + slot;
         return Outcome::Found;
@@ -102,13 +65,38 @@ public:
 
 private:
     VolumeContext* volume_;
-    platform::Block iag_;
-    platform::Block extent_;
+    platform::PageBuffer iag_;
+    platform::PageBuffer extent_;
     std::uint32_t iagNumber_ = UINT32_MAX;
     std::uint32_t iagCode_ = 0;
     std::uint32_t extentNumber_ = UINT32_MAX;
     bool wholeExtent_ = false;
 };
+
+// Lists entries first .. n - 1 of one dtree node into `entries`.
+// An inode beyond the inode map or one that cannot be read ends the node's entries; one
+// whose map page or extent descriptor is unusable is left out.
+std::uint32_t ListEntries(VolumeContext* volume, InodeScanner& inodes, const DtreeNode& node, FileEntry* entries,
+                          std::uint32_t& count, int first, std::uint32_t all) {
+    const std::uint32_t capacity = count;
+    count = 0;
+    const LeafLayout layout = LeafLayoutOf(volume);
+    for (int i = first; i < node.entryCount() && count < capacity; ++i) {
+        auto slot = node.entrySlot(i);
+        auto entry = slot ? AssembleName(node, *slot, layout) : std::nullopt;
+        if (!entry) return JTE_JFS_ERROR;
+        const std::uint8_t* image = nullptr;
+        InodeScanner::Outcome outcome = inodes.read(entry->inode, image);
+        if (outcome == InodeScanner::Outcome::End) break;
+        if (outcome == InodeScanner::Outcome::Skip) continue;
+        std::uint32_t links = *platform::ByteView(image, kInodeSize).u32(40);
+        if (links != 0 && all == 0) continue;
+        FileEntry& record = entries[count++];
+        FillEntry(record, entry->inode, image);
+        readers::ConvertName(entry->name.data(), record.name);
+    }
+    return NO_ERROR;
+}
 
 }  // namespace
 
@@ -139,43 +127,40 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     const std::uint32_t capacity = *count;
     *count = 0;
     platform::Block image(kInodeSize);
-    platform::Block page(kPageSize);
-    if (!image.ok() || !page.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     if (ReadInode(volume, directory, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     platform::ByteView inode(image.data(), kInodeSize);
     if (!DecodeDinode(inode)->isDirectory()) return JTE_INTERNAL_ERROR;
     auto root = DtreeNode::OpenRoot(TreeRootOf(inode));
     if (!root) return JTE_JFS_ERROR;
+    InodeScanner inodes(volume);
+    if (!inodes.ok()) return ERROR_NOT_ENOUGH_MEMORY;
 
     if (root->leaf()) {
         if (root->entryCount() == 0 || skip >= static_cast<std::uint32_t>(root->entryCount())) return NO_ERROR;
         std::uint32_t filled = capacity;
-        std::uint32_t code = ListEntries(volume, *root, entries, filled, static_cast<int>(skip), all);
+        std::uint32_t code = ListEntries(volume, inodes, *root, entries, filled, static_cast<int>(skip), all);
         *count = filled;
         return code;
     }
-    auto leaf = LeftmostLeaf(volume, *root, page.data());
-    if (!leaf) return NO_ERROR;
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; pages < kMaxPages; ++pages) {
-        std::uint32_t n = static_cast<std::uint32_t>(leaf->entryCount());
+    std::uint32_t code = NO_ERROR;
+    auto listLeaf = [&](const DtreeNode& leaf) {
+        std::uint32_t n = static_cast<std::uint32_t>(leaf.entryCount());
         if (skip < n) {
             std::uint32_t filled = capacity - *count;
-            std::uint32_t code = ListEntries(volume, *leaf, entries + *count, filled, static_cast<int>(skip), all);
+            code = ListEntries(volume, inodes, leaf, entries + *count, filled, static_cast<int>(skip), all);
             *count += filled;
             skip = 0;
-            if (code != NO_ERROR) return code;
+            if (code != NO_ERROR) return true;
         } else {
             skip -= n;
         }
-        if (*count >= capacity || leaf->nextSibling() == 0) return NO_ERROR;
-        Extent next{1, leaf->nextSibling()};
-        if (!visited.insert(next.address).second || ReadPageAt(volume, next, page.data()) != NO_ERROR)
-            return JTE_JFS_ERROR;
-        leaf = DtreeNode::OpenPage(platform::ByteView(page.data(), kPageSize));
-        if (!leaf) return JTE_JFS_ERROR;
-    }
-    return NO_ERROR;
+        return *count >= capacity;
+    };
+    DirectoryWalkEnd end = WalkDirectoryLeaves(
+        *root, [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); }, listLeaf);
+    if (code != NO_ERROR) return code;
+    return end == DirectoryWalkEnd::SiblingFailed ? JTE_JFS_ERROR : NO_ERROR;
 }
 
 std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,

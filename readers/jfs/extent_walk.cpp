@@ -41,7 +41,7 @@ struct Walk {
     std::uint32_t child(const Xad& entry, int depth) {
         if (entry.address > volume->volumeSize) return codes.childBeyondVolume;
         if (depth >= kMaxDepth || !visited.insert(entry.address).second) return codes.childUnreadable;
-        platform::Block page(kPageSize);
+        platform::PageBuffer page(kPageSize);
         if (!page.ok()) return codes.childUnreadable;
         auto at = BlockAddress(volume, entry.address);
         if (!at || ReadAligned(volume, *at, kPageSize, page.data()) != NO_ERROR) return codes.childUnreadable;

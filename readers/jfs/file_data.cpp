@@ -1,4 +1,4 @@
-#include "file_data.h"
+#include "jfs/file_data.h"
 
 #include <unistd.h>
 
@@ -78,23 +78,25 @@ struct CopyState {
         return whole + 1;
     }
 
-    // Blocks of a run: each is posted, counted and checked against the cancel flag on
-    // its own, while the bytes go out in one write.
+    // Blocks of a run: each is counted and checked against the cancel flag on its own,
+    // while the bytes go out in one write and the semaphore's counter takes the run's
+    // blocks in one post.
     std::uint32_t emit(const std::uint8_t* blocks, std::uint32_t count) {
         std::uint64_t bytes = 0;
+        std::uint32_t taken = 0;
         std::uint32_t result = NO_ERROR;
-        for (std::uint32_t i = 0; i < count && !finished; ++i) {
+        for (; taken < count && !finished; ++taken) {
             if (platform::CancelRequested(volume->copyCancel)) {
                 result = JTE_CANCELLED;
                 break;
             }
-            if (semaphore != 0) platform::PostEventSem(semaphore);
             std::uint64_t blockBytes = 0;
             take(1, blockBytes);
             bytes += blockBytes;
-            ++*blocksWritten;
-            ++nextBlock;
         }
+        if (semaphore != 0) platform::PostEventSem(semaphore, taken);
+        *blocksWritten += taken;
+        nextBlock += taken;
         if (std::uint32_t code = output.write(blocks, static_cast<std::size_t>(bytes))) return code;
         if (result == NO_ERROR && finished) return kStopWalk;
         return result;
@@ -208,7 +210,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         return JTE_INTERNAL_ERROR;
     }
     const std::uint32_t blockSize = volume->blockSize;
-    platform::Block bounce(blockSize);
+    platform::PageBuffer bounce(blockSize);
     if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     if (offset >= dinode.size) {
         *length = 0;
@@ -270,7 +272,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     // Runs are read up to kBlocksPerRequest blocks at a time; a small file needs less room.
     const std::uint32_t perRequest = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(kBlocksPerRequest, dinode.size / blockSize + 2));
-    platform::Block run(std::size_t{perRequest} * blockSize);
+    platform::PageBuffer run(std::size_t{perRequest} * blockSize);
     if (!run.ok()) return ERROR_NOT_ENOUGH_MEMORY;
 
     auto root = XtreeNode::Open(TreeRootOf(platform::ByteView(image.data(), kInodeSize)));

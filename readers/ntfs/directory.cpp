@@ -1,4 +1,4 @@
-#include "directory.h"
+#include "ntfs/directory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "memory.h"
 #include "name_conversion.h"
 #include "result_codes.h"
+#include "semaphores.h"
 #include "state.h"
 #include "volume.h"
 
@@ -22,13 +23,6 @@ using platform::Diagnostic;
 
 constexpr std::uint64_t kMaxIndexBitmapBytes = 1u << 20;
 constexpr std::uint64_t kFirstUserRecord = 6;
-
-void ConvertUtf16(std::span<const std::uint8_t> name, char* out) {
-    std::vector<std::uint16_t> units(name.size() / 2 + 1, 0);
-    for (std::size_t i = 0; i + 1 < name.size(); i += 2)
-        units[i / 2] = static_cast<std::uint16_t>(name[i] | name[i + 1] << 8);
-    readers::ConvertName(units.data(), out);
-}
 
 std::optional<IndexRoot> RootOf(VolumeContext* volume, const std::uint8_t* record) {
     auto root = FindAttribute(volume, record, kAttributeIndexRoot, Name(kI30), 0);
@@ -97,16 +91,21 @@ struct Listing {
     FileEntry* entries;
     std::uint32_t capacity;
     std::uint32_t start;
-    std::uint32_t filled = 0;
-    std::uint32_t eligible = 0;
     std::uint8_t* recordBuffer;
+    std::uint32_t filled = 0;
+    std::uint32_t eligible = 0;  // entries listed or skipped so far
+    std::uint64_t goneOver = 0;  // entries of the current node behind the walk
 
     bool full() const { return filled >= capacity; }
 
-    void node(const platform::ByteView& bytes) {
+    // The node's entries from its entry `from` on (those before it were gone over by the
+    // call that stopped there).
+    void node(const platform::ByteView& bytes, std::uint64_t from) {
         IndexEntryWalk walk(bytes);
+        goneOver = 0;
         while (auto entry = walk.next()) {
             if (entry->last() || full()) return;
+            if (goneOver++ < from) continue;
             if (!entry->key || entry->key->nameSpace == kDosNamespace || entry->record < kFirstUserRecord) continue;
             if (eligible++ < start) continue;
             add(*entry);
@@ -129,6 +128,13 @@ struct Listing {
 };
 
 }  // namespace
+
+void ConvertUtf16(std::span<const std::uint8_t> name, char* out) {
+    std::vector<std::uint16_t> units(name.size() / 2 + 1, 0);
+    for (std::size_t i = 0; i + 1 < name.size(); i += 2)
+        units[i / 2] = static_cast<std::uint16_t>(name[i] | name[i + 1] << 8);
+    readers::ConvertName(units.data(), out);
+}
 
 void FillFromRecord(VolumeContext* volume, const std::uint8_t* record, FileEntry& entry, bool dosAttributes) {
     auto header = DecodeFileRecordHeader(platform::ByteView(record, StateOf(volume).mftRecordSize));
@@ -168,7 +174,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (directory == 2) directory = kRootDirectoryRecord;
     else if (directory == kRootDirectoryRecord) directory = 2;
     NtfsState& state = StateOf(volume);
-    platform::Block block(state.bufferSize);
+    platform::PageBuffer block(state.bufferSize);
     platform::Block record(state.bufferSize);
     if (!block.ok() || !record.ok()) return JTE_JFS_ERROR;
     if (ReadFileRecord(volume, directory, record.data()) != NO_ERROR) return NO_ERROR;
@@ -178,8 +184,21 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (!bitmap.empty() && (bitmap.back() & 0x80) != 0) bitmap.push_back(0);
     Diagnostic("BitmapSize %d\n", static_cast<int>(bitmap.size()));
     const std::uint64_t blocks = bitmap.size() * 8;
-    Listing listing{volume, entries, capacity, start, 0, 0, record.data()};
-    for (std::uint64_t k = 0; k <= blocks && !listing.full(); ++k) {
+    Listing listing{volume, entries, capacity, start, record.data()};
+    // A listing in batches asks for the entry after the last one it got: it goes on
+    // where the call before stopped, so that listing a directory costs its length, not
+    // its length squared. Any other start walks from the first block.
+    std::uint64_t k = 0;
+    std::uint64_t from = 0;
+    const ListingPosition last = state.listing;
+    if (last.directory == directory && last.passed == start) {
+        k = last.block;
+        from = last.entry;
+        listing.eligible = start;
+    }
+    listing.goneOver = from;
+    for (; k <= blocks && !listing.full(); ++k, from = 0) {
+        listing.goneOver = from;
         std::optional<platform::ByteView> node;
         if (k < blocks) {
             if (((bitmap[k / 8] >> (k % 8)) & 1) == 0) continue;
@@ -192,8 +211,10 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
             node = ReadInternalRecord(volume);
             if (!node) break;
         }
-        listing.node(*node);
+        listing.node(*node, from);
+        if (listing.full()) break;
     }
+    state.listing = ListingPosition{directory, listing.eligible, k, listing.goneOver};
     *count = listing.filled;
     Diagnostic("===== End Search =======\n");
     return NO_ERROR;
@@ -208,8 +229,9 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t firs
     const std::uint64_t end = RecordsInBitmap(volume);
     for (std::uint64_t n = NextRecordInUse(volume, first); n < end && *count < capacity;
          n = NextRecordInUse(volume, n + 1)) {
+        if (platform::CancelRequested(volume->scanCancel)) return JTE_CANCELLED;
         if (ReadFileRecord(volume, n, record.data()) != NO_ERROR) {
-            std::fprintf(stderr, "Error read MFT %d\r", static_cast<int>(n));
+            platform::ErrorDiagnostic("Error read MFT %d\r", static_cast<int>(n));
             continue;
         }
         FileEntry& entry = entries[(*count)++];

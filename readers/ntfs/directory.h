@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "volume_records.h"
 
@@ -11,7 +12,12 @@ constexpr std::uint32_t kRootDirectoryRecord = 5;
 
 std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t* count,
                       std::uint32_t start);
+// The records in use, from `first` on; JTE_CANCELLED (with what was found) when the
+// volume's scanCancel word is set.
 std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count);
+
+// A UTF-16LE name into the process code page, zero-terminated.
+void ConvertUtf16(std::span<const std::uint8_t> name, char* out);
 
 // Size (unnamed data), attributes and dates of a record into an entry.
 void FillFromRecord(VolumeContext* volume, const std::uint8_t* record, FileEntry& entry, bool dosAttributes);

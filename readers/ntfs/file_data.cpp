@@ -1,4 +1,4 @@
-#include "file_data.h"
+#include "ntfs/file_data.h"
 
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include "arithmetic.h"
 #include "attribute_io.h"
 #include "codes.h"
+#include "deleted_records.h"
 #include "device_file.h"
 #include "diagnostics.h"
 #include "index.h"
@@ -22,7 +23,6 @@ namespace ntfs {
 namespace {
 
 constexpr std::uint64_t kBatchBytes = 1 << 20;  // clusters are read up to this much at a time
-constexpr std::uint32_t kNoData = 1;
 
 // The record and its unnamed data attribute, read into `record`.
 struct DataOf {
@@ -36,6 +36,8 @@ DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* recor
         result.code = JTE_INODE_NOT_FOUND;
         return result;
     }
+    if (IsDeletedRecord(volume, number, record) && (result.code = CheckDeletedData(volume, number, record)) != NO_ERROR)
+        return result;
     result.data = FindAttribute(volume, record, kAttributeData, std::nullopt, 0);
     if (!result.data) result.code = JTE_INTERNAL_ERROR;
     return result;
@@ -86,7 +88,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
     }
     const std::uint64_t clusterSize = volume->blockSize;
     const std::uint64_t total = std::min<std::uint64_t>(*length, size - offset);
-    platform::Block batch(BatchBytesFor(total + clusterSize, clusterSize));
+    platform::PageBuffer batch(BatchBytesFor(total + clusterSize, clusterSize));
     if (!batch.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     const std::uint64_t perBatch = batch.size() / clusterSize;
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -118,12 +120,15 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (!record.ok()) return kNoData;
     if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
     *clustersWritten = 0;
+    // A deleted file's clusters may belong to another file by now: refuse rather than copy those.
+    if (IsDeletedRecord(volume, number, record.data()))
+        if (std::uint32_t code = CheckDeletedData(volume, number, record.data())) return code;
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
     auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
     if (!data) return kNoData;
     const Attribute attribute = *data;
     const std::uint64_t clusterSize = volume->blockSize;
-    platform::Block batch(BatchBytesFor(attribute.size(), clusterSize));
+    platform::PageBuffer batch(BatchBytesFor(attribute.size(), clusterSize));
     if (!batch.ok()) return kNoData;
     const std::uint64_t perBatch = batch.size() / clusterSize;
     std::uint64_t remaining = attribute.size();
@@ -142,17 +147,25 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
             }
         }
         ZeroUninitialised(attribute, vcn * clusterSize, batch.data(), clusters * clusterSize);
+        // Each cluster is checked against the cancel flag on its own; the semaphore's
+        // counter takes the batch's clusters in one post.
         std::uint64_t bytes = 0;
-        for (std::uint64_t i = 0; i < clusters; ++i) {
+        std::uint64_t taken = 0;
+        bool cancelled = false;
+        for (; taken < clusters; ++taken) {
             if (platform::CancelRequested(volume->copyCancel)) {
-                platform::WriteAll(static_cast<int>(outputFile), batch.data(), static_cast<std::size_t>(bytes));
-                return JTE_CANCELLED;
+                cancelled = true;
+                break;
             }
-            if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
             std::uint64_t take = std::min(remaining, clusterSize);
             bytes += take;
             remaining -= take;
             if (take == clusterSize) ++*clustersWritten;  // a last partial cluster is not counted
+        }
+        if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore, taken);
+        if (cancelled) {
+            platform::WriteAll(static_cast<int>(outputFile), batch.data(), static_cast<std::size_t>(bytes));
+            return JTE_CANCELLED;
         }
         if (std::uint32_t code = platform::WriteAll(static_cast<int>(outputFile), batch.data(), static_cast<std::size_t>(bytes))) return code;
         if (failed != NO_ERROR) return failed;

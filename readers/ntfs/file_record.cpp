@@ -33,10 +33,12 @@ bool HasSignature(const platform::ByteView& record, const char* signature) {
 }
 
 std::optional<FileRecordHeader> DecodeFileRecordHeader(const platform::ByteView& record) {
+    auto sequence = record.u16(16);
     auto first = record.u16(20);
     auto flags = record.u16(22);
-    if (!first || !flags) return std::nullopt;
-    return FileRecordHeader{*first, *flags};
+    auto base = record.u64(32);
+    if (!sequence || !first || !flags || !base) return std::nullopt;
+    return FileRecordHeader{*sequence, *first, *flags, *base};
 }
 
 std::optional<Attribute> DecodeAttribute(const platform::ByteView& bytes) {

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "deleted_records.h"
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "state.h"
@@ -47,8 +48,9 @@ std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t record, std::uint32
 }
 
 std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t,
-                        std::uint32_t* count, std::uint32_t) {
-    return Find(volume, entries, first, count);
+                        std::uint32_t* count, std::uint32_t all) {
+    // The application's scan asks with all = 0 for what it can undelete: the deleted files.
+    return all != 0 ? Find(volume, entries, first, count) : FindDeleted(volume, entries, first, count);
 }
 
 // NTFS keeps no OS/2 extended attributes: an empty list, whose length field is its own 4 bytes.

@@ -8,6 +8,15 @@
 
 namespace ntfs {
 
+// Where the last listing call of a directory stopped: the next call that asks for the
+// entry after it goes on from there instead of walking the index from its start.
+struct ListingPosition {
+    std::uint32_t directory;     // record number; 0: nothing remembered
+    std::uint32_t passed;        // entries listed or skipped before the stop
+    std::uint64_t block;         // index block of the stop; the bitmap's block count: the root
+    std::uint64_t entry;         // entries of that block already gone over
+};
+
 struct NtfsState {
     std::uint32_t indexClustersRaw;
     std::uint32_t mftRecordSize;
@@ -21,6 +30,7 @@ struct NtfsState {
     std::uint8_t* mftBitmap;    // bit n set: record n in use
     std::uint64_t mftBitmapBytes;
     std::uint32_t bufferSize;   // size of each record buffer: a cluster or a record, at least 4096
+    ListingPosition listing;
 };
 
 static_assert(sizeof(NtfsState) <= sizeof(ReaderBinding::readerState));

@@ -19,6 +19,7 @@ using platform::Diagnostic;
 
 constexpr std::uint32_t kBadGeometry = ERROR_NOT_DOS_DISK;
 constexpr std::uint64_t kMaxBitmapBytes = 1u << 28;
+constexpr int kMaxMftParts = 4096;
 
 // Cluster and record sizes this reader can hold in its buffers.
 bool UsableGeometry(const BootSector& boot) {
@@ -56,6 +57,7 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     if (!boot || !UsableGeometry(*boot)) return kBadGeometry;
     volume->blockSize = static_cast<std::uint32_t>(boot->clusterSize());
     volume->l2BlockSize = Log2Exact(boot->clusterSize());
+    state.listing = {};
     state.indexClustersRaw = boot->indexClustersRaw;
     state.mftRecordSize = static_cast<std::uint32_t>(boot->recordSize());
     state.indexRecordSize = static_cast<std::uint32_t>(boot->indexRecordSize());
@@ -96,6 +98,27 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     return LoadBitmap(volume, state);
 }
 
+namespace {
+
+// A record read whole into `buffer` (its cluster, when several records share one):
+// moved to the buffer's start, its signature checked, its fix-ups applied.
+std::uint32_t FinishRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer) {
+    const NtfsState& state = StateOf(volume);
+    if (volume->blockSize > state.mftRecordSize) {
+        std::uint64_t perCluster = volume->blockSize / state.mftRecordSize;
+        std::memmove(buffer, buffer + (record % perCluster) * state.mftRecordSize, state.mftRecordSize);
+    }
+    if (!HasSignature(platform::ByteView(buffer, 4), "FILE")) {
+        std::uint32_t first;
+        std::memcpy(&first, buffer, 4);
+        Diagnostic("ReadFileRecord: Not FILE record %x FILE:%x\n", first, 0x454C4946u);
+        return kNotFileRecord;
+    }
+    return ApplyFixups(std::span<std::uint8_t>(buffer, state.mftRecordSize));
+}
+
+}  // namespace
+
 std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer, int depth) {
     NtfsState& state = StateOf(volume);
     Diagnostic("ReadFileRecord: ip: 0x%x\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(volume)));
@@ -119,17 +142,52 @@ std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::u
         Diagnostic("Read VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
         return code;
     }
-    if (volume->blockSize > state.mftRecordSize) {
-        std::uint64_t perCluster = volume->blockSize / state.mftRecordSize;
-        std::memmove(buffer, buffer + (record % perCluster) * state.mftRecordSize, state.mftRecordSize);
+    return FinishRecord(volume, record, buffer);
+}
+
+MftMap MapMft(VolumeContext* volume) {
+    NtfsState& state = StateOf(volume);
+    MftMap map;
+    if (volume->blockSize == 0 || state.mftRecordSize == 0) return map;
+    // Each part starts where the one before ends, so the walk ends; the bound keeps a
+    // damaged list of parts short.
+    std::uint64_t covered = 0;
+    for (int part = 0; part < kMaxMftParts && covered < volume->volumeSize; ++part) {
+        auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, covered);
+        if (!data || !data->nonResident || data->lowestVcn != covered) break;
+        RunList runs = DecodeRunList(*data);
+        for (const Run& run : runs.runs) {
+            if (run.vcn > data->highestVcn || run.vcn != covered) break;
+            map.runs.runs.push_back(run);
+            covered = run.vcn + run.length;
+        }
+        if (covered <= data->highestVcn) break;  // the runs end before the part says it does
     }
-    if (!HasSignature(platform::ByteView(buffer, 4), "FILE")) {
-        std::uint32_t first;
-        std::memcpy(&first, buffer, 4);
-        Diagnostic("ReadFileRecord: Not FILE record %x FILE:%x\n", first, 0x454C4946u);
-        return kNotFileRecord;
+    covered = std::min(covered, volume->volumeSize);
+    const std::uint64_t clusterSize = volume->blockSize;
+    std::uint64_t records = clusterSize >= state.mftRecordSize
+                                ? (covered > UINT64_MAX / (clusterSize / state.mftRecordSize)
+                                       ? UINT64_MAX
+                                       : covered * (clusterSize / state.mftRecordSize))
+                                : covered / (state.mftRecordSize / clusterSize);
+    map.records = std::min<std::uint64_t>(records, volume->inodeLimit);
+    return map;
+}
+
+std::uint32_t ReadMappedRecord(VolumeContext* volume, const MftMap& map, std::uint64_t record, std::uint8_t* buffer) {
+    const NtfsState& state = StateOf(volume);
+    if (record >= map.records) return ERROR_INVALID_PARAMETER;
+    const std::uint64_t vcn = (record << state.l2MftRecordSize) >> volume->l2BlockSize;
+    const std::uint64_t clusters = std::max<std::uint64_t>(state.mftRecordSize >> volume->l2BlockSize, 1);
+    for (std::uint64_t i = 0; i < clusters;) {
+        const Run* run = map.runs.find(vcn + i);
+        if (run == nullptr || run->sparse) return ERROR_INVALID_PARAMETER;
+        const std::uint64_t k = std::min(clusters - i, run->vcn + run->length - (vcn + i));
+        if (std::uint32_t code = ReadLCN(volume, run->lcn + (vcn + i - run->vcn), k, buffer + i * volume->blockSize))
+            return code;
+        i += k;
     }
-    return ApplyFixups(std::span<std::uint8_t>(buffer, state.mftRecordSize));
+    return FinishRecord(volume, record, buffer);
 }
 
 bool RecordInUse(VolumeContext* volume, std::uint64_t record) {
@@ -161,6 +219,7 @@ void ReleaseState(VolumeContext* volume) {
         *buffer = nullptr;
     }
     state.mftBitmapBytes = 0;
+    state.listing = {};
 }
 
 }  // namespace ntfs

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "run_list.h"
 #include "volume_records.h"
 
 namespace ntfs {
@@ -14,6 +15,17 @@ std::uint32_t LoadMFT(VolumeContext* volume);
 // Record n into `buffer` (the volume's record buffer size): 0, 11 (not a FILE record),
 // 13 (fix-up mismatch) or the code of a failed read.
 std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer, int depth = 0);
+
+// The MFT's clusters, decoded once, for reading many records in a row without looking
+// the MFT's data attribute up again for each.
+struct MftMap {
+    RunList runs;               // every part of the MFT's data, in VCN order
+    std::uint64_t records = 0;  // records those runs hold: at most inodeLimit, and what fits on the volume
+};
+MftMap MapMft(VolumeContext* volume);
+// Record n as ReadFileRecord reads it, through the map: ERROR_INVALID_PARAMETER when
+// the record lies outside the map or the device ends before it.
+std::uint32_t ReadMappedRecord(VolumeContext* volume, const MftMap& map, std::uint64_t record, std::uint8_t* buffer);
 
 // Whether the MFT bitmap marks record n in use; false beyond the bitmap.
 bool RecordInUse(VolumeContext* volume, std::uint64_t record);

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "digest.h"
+#include "ntfs/deleted_records.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "file_record.h"
 #include "fixtures.h"
 #include "lznt1.h"
@@ -158,6 +160,33 @@ protected:
         return at;
     }
     std::uint32_t InodeOf(const char* path) { return manifest->find(path)->inode; }
+    static std::uint64_t RunsOf(MemoryVolume& v, std::uint64_t attribute) {
+        return attribute + v.get<std::uint16_t>(attribute + 32);
+    }
+    // The LCN of a non-resident attribute's first run (offset bytes up to 4, positive).
+    static std::uint64_t FirstRunLcn(MemoryVolume& v, std::uint64_t attribute) {
+        std::uint64_t runs = RunsOf(v, attribute);
+        std::uint8_t header = v.get<std::uint8_t>(runs);
+        std::uint64_t lcn = 0;
+        for (unsigned i = 0; i < (header >> 4u); ++i)
+            lcn |= std::uint64_t{v.get<std::uint8_t>(runs + 1 + (header & 0x0Fu) + i)} << (8 * i);
+        return lcn;
+    }
+    static std::uint64_t ClusterAt(MemoryVolume& v, std::uint64_t lcn) {
+        return lcn * v.get<std::uint16_t>(11) * v.get<std::uint8_t>(13);
+    }
+    // Patches of the unnamed data attribute of the record at r.
+    static void RunsBeyondTheVolume(MemoryVolume& v, std::uint64_t r) {
+        std::uint64_t runs = RunsOf(v, AttributeAt(v, r, 0x80));
+        v.put<std::uint8_t>(runs, 0x41);  // 1 length byte, 4 offset bytes
+        v.put<std::uint8_t>(runs + 1, 0x10);
+        v.put<std::uint32_t>(runs + 2, 0x7FFFFFFF);
+        v.put<std::uint8_t>(runs + 6, 0);
+    }
+    static void RunListWithoutEnd(MemoryVolume& v, std::uint64_t r) {
+        std::uint64_t data = AttributeAt(v, r, 0x80);
+        for (std::uint64_t at = RunsOf(v, data); at < data + v.get<std::uint32_t>(data + 4); ++at) v.put<std::uint8_t>(at, 0x11);
+    }
 
     const fixtures::Manifest* manifest = nullptr;
     platform::DiagnosticSink previous = nullptr;
@@ -203,25 +232,24 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(r + v.get<std::uint16_t>(r + 20) + 4, 0); }, 1},
         {"attribute longer than the record", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(r + v.get<std::uint16_t>(r + 20) + 4, 4096); }, 1},
-        {"data runs beyond the volume", "/big/few-mib.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t data = AttributeAt(v, r, 0x80);
-             std::uint64_t runs = data + v.get<std::uint16_t>(data + 32);
-             v.put<std::uint8_t>(runs, 0x41);  // 1 length byte, 4 offset bytes
-             v.put<std::uint8_t>(runs + 1, 0x10);
-             v.put<std::uint32_t>(runs + 2, 0x7FFFFFFF);
-             v.put<std::uint8_t>(runs + 6, 0);
-         },
-         ERROR_INVALID_PARAMETER},
-        {"run list with no end", "/big/few-mib.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t data = AttributeAt(v, r, 0x80);
-             std::uint64_t length = v.get<std::uint32_t>(data + 4);
-             for (std::uint64_t at = data + v.get<std::uint16_t>(data + 32); at < data + length; ++at) v.put<std::uint8_t>(at, 0x11);
-         },
-         11},
+        {"data runs beyond the volume", "/big/few-mib.bin", RunsBeyondTheVolume, ERROR_INVALID_PARAMETER},
+        {"run list with no end", "/big/few-mib.bin", RunListWithoutEnd, 11},
         {"compression unit beyond any cluster count", "/compressed/text.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint8_t>(AttributeAt(v, r, 0x80) + 34, 40); }, 11},
+        {"removed file whose runs leave the volume", "/doomed/large.bin", RunsBeyondTheVolume, JTE_UNABLE},
+        {"removed file whose run list has no end", "/doomed/large.bin", RunListWithoutEnd, JTE_UNABLE},
+        {"removed file larger than its runs", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint64_t>(AttributeAt(v, r, 0x80) + 48, 1ull << 40); }, JTE_UNABLE},
+        {"removed file whose last cluster another file took", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t data = AttributeAt(v, r, 0x80);
+             std::uint64_t last = FirstRunLcn(v, data) + v.get<std::uint64_t>(data + 24);  // one run on this volume
+             std::uint64_t bitmap = ClusterAt(v, FirstRunLcn(v, AttributeAt(v, RecordAt(v, 6), 0x80)));
+             v.put<std::uint8_t>(bitmap + last / 8, static_cast<std::uint8_t>(v.get<std::uint8_t>(bitmap + last / 8) | 1 << (last % 8)));
+         },
+         JTE_FILE_OVERWRITTEN},
+        {"removed file with no data attribute left", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(AttributeAt(v, r, 0x80), 0x70); }, JTE_UNABLE},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
@@ -237,6 +265,112 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
         FileEntry entries[16];
         std::uint32_t count = 16;
         EXPECT_EQ(ntfs::Find(image.context(), entries, record, &count), 0u) << c.what;
+        count = 16;
+        EXPECT_EQ(ntfs::FindDeleted(image.context(), entries, record, &count), 0u) << c.what;
+        ntfs::Close(image.context());
+    }
+}
+
+TEST_F(DamagedNtfs, DeletedScanStaysInsideTheMftItsRunsHold) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&, std::uint64_t mftData)> patch;
+    } cases[] = {
+        {"MFT data size of 2^50 bytes", [](MemoryVolume& v, std::uint64_t a) { v.put<std::uint64_t>(a + 48, 1ull << 50); }},
+        {"MFT run far longer than the volume",
+         [](MemoryVolume& v, std::uint64_t a) {
+             v.put<std::uint64_t>(a + 48, 1ull << 50);
+             v.put<std::uint64_t>(a + 24, (1ull << 40) - 1);
+             std::uint64_t runs = RunsOf(v, a);
+             std::uint8_t header = v.get<std::uint8_t>(runs);
+             for (unsigned i = 0; i < (header & 0x0Fu); ++i) v.put<std::uint8_t>(runs + 1 + i, 0xFF);
+             v.put<std::uint8_t>(runs + (header & 0x0Fu), 0x00);  // keep the length positive
+         }},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        c.patch(image, AttributeAt(image, RecordAt(image, 0), 0x80));
+        ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        std::vector<FileEntry> entries(16);
+        std::uint32_t count = 16;
+        EXPECT_EQ(ntfs::FindDeleted(image.context(), entries.data(), 1000, &count), 0u) << c.what;
+        EXPECT_LE(count, 16u) << c.what;
+        ntfs::Close(image.context());
+    }
+}
+
+// Live files of ntfs-deleted.img freed the way a writer that leaves their records whole
+// frees them: the in-use flags of the base and extension records cleared, their sequence
+// numbers raised, every cluster marked free. listed-y.bin runs on in extension records;
+// the long-named file keeps its DOS name in an extension record.
+TEST_F(DamagedNtfs, FreedFilesAreListedAndCopiedWhileTheirRecordsAreStillTheirOwn) {
+    const fixtures::Manifest& deleted = fixtures::LoadManifest("ntfs-deleted.img");
+    // This MFT lies in several pieces: record positions come from its run list.
+    auto freeFile = [](MemoryVolume& v, std::uint32_t inode) {
+        std::vector<std::uint64_t> positions;
+        EXPECT_EQ(ntfs::Open(v.context()), 0u);
+        ntfs::MftMap map = ntfs::MapMft(v.context());
+        ntfs::Close(v.context());
+        for (std::uint64_t n = 0; n < map.records; ++n) {
+            const ntfs::Run* run = map.runs.find(n / 4);
+            positions.push_back(run == nullptr ? 0 : (run->lcn + n / 4 - run->vcn) * 4096 + n % 4 * 1024);
+        }
+        std::vector<std::uint64_t> records{positions.at(inode)};
+        for (std::uint64_t n = 16; n < positions.size(); ++n) {
+            std::uint64_t at = positions[n];
+            if (at != 0 && v.get<std::uint32_t>(at + 44) == n && (v.get<std::uint64_t>(at + 32) & 0xFFFFFFFFFFFFull) == inode)
+                records.push_back(at);
+        }
+        for (std::uint64_t at : records) {
+            v.put<std::uint16_t>(at + 22, static_cast<std::uint16_t>(v.get<std::uint16_t>(at + 22) & ~1u));
+            v.put<std::uint16_t>(at + 16, static_cast<std::uint16_t>(v.get<std::uint16_t>(at + 16) + 1));
+        }
+        std::uint64_t bitmap = ClusterAt(v, FirstRunLcn(v, AttributeAt(v, RecordAt(v, 6), 0x80)));
+        for (std::uint64_t i = 0; i < v.bytes().size() / 4096 / 8; ++i) v.put<std::uint8_t>(bitmap + i, 0);
+        return records;
+    };
+    using Records = const std::vector<std::uint64_t>&;
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<void(MemoryVolume&, Records records)> patch;
+        std::uint32_t copyCode;
+    } cases[] = {
+        {"extension records intact", "/keep/listed-y.bin",
+         [](MemoryVolume&, Records r) { EXPECT_GT(r.size(), 2u) << "extension records"; }, 0},
+        {"an extension record now another file's", "/keep/listed-y.bin",
+         [](MemoryVolume& v, Records r) { v.put<std::uint32_t>(r.back() + 32, 5); }, JTE_UNABLE},
+        {"an extension record freed and taken again since", "/keep/listed-y.bin",
+         [](MemoryVolume& v, Records r) {
+             v.put<std::uint16_t>(r.back() + 38, static_cast<std::uint16_t>(v.get<std::uint16_t>(r.back() + 38) + 7));
+         },
+         JTE_UNABLE},
+        {"a long name beside a DOS name", "/keep/Long Name With Spaces.txt", [](MemoryVolume&, Records) {}, 0},
+    };
+    for (const Case& c : cases) {
+        const fixtures::Entry* file = deleted.find(c.path);
+        ASSERT_NE(file, nullptr) << c.path;
+        ASSERT_FALSE(file->deleted) << c.path;
+        MemoryVolume image = MemoryVolume::FromFile(fixtures::ImagePath("ntfs-deleted.img"));
+        c.patch(image, freeFile(image, file->inode));
+        ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        std::vector<FileEntry> entries(1);
+        std::uint32_t count = 1;
+        ASSERT_EQ(ntfs::FindDeleted(image.context(), entries.data(), file->inode, &count), 0u) << c.what;
+        ASSERT_EQ(count, 1u) << c.what;
+        EXPECT_EQ(entries[0].inode, file->inode) << c.what;
+        EXPECT_EQ(entries[0].size, file->size) << c.what;
+        EXPECT_EQ(entries[0].name, file->name()) << c.what;
+        int fd = memfd_create("copy", MFD_CLOEXEC);
+        std::uint64_t clusters = 0;
+        EXPECT_EQ(ntfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), file->inode, &clusters), c.copyCode)
+            << c.what;
+        if (c.copyCode == 0) {
+            std::vector<std::uint8_t> bytes(file->size);
+            EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            EXPECT_EQ(testing_support::Sha256Hex(bytes), *file->sha256) << c.what;
+        }
+        close(fd);
         ntfs::Close(image.context());
     }
 }
@@ -288,4 +422,80 @@ TEST_F(DamagedNtfs, FailedCopyKeepsTheClustersReadBeforeTheBadOne) {
     ASSERT_EQ(ntfs::Read(image.context(), record, 0, expected.data(), &want), 0u);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()));
     ntfs::Close(image.context());
+}
+
+// Each structure the reader reaches, with the read that covers it failing (code 23) or
+// coming up short at it (the device layer then answers 87).
+TEST_F(DamagedNtfs, ReadFailures) {
+    enum class Op { Open, Copy, ListWide, ListRoot };
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t(MemoryVolume&)> where;
+        bool shorten;
+        Op op;
+        std::uint32_t code;
+        bool someDelivered;  // entries listed, bytes copied
+    };
+    const char* const kFile = "/big/few-mib.bin";
+    auto recordOf = [this](const char* path) {
+        return [this, path](MemoryVolume& v) { return RecordAt(v, InodeOf(path)); };
+    };
+    // The first cluster of the first run of the data (or index allocation) attribute.
+    auto firstClusterOf = [this](const char* path, std::uint32_t type = 0x80) {
+        return [this, path, type](MemoryVolume& v) {
+            std::uint64_t data = AttributeAt(v, RecordAt(v, InodeOf(path)), type);
+            std::uint64_t runs = data + v.get<std::uint16_t>(data + 32);
+            std::uint8_t header = v.get<std::uint8_t>(runs);
+            std::uint64_t lcn = 0;
+            for (int i = 0; i < (header >> 4); ++i)
+                lcn |= std::uint64_t{v.get<std::uint8_t>(runs + 1 + (header & 0x0F) + i)} << (8 * i);
+            return lcn * v.get<std::uint16_t>(11) * v.get<std::uint8_t>(13);
+        };
+    };
+    const Case cases[] = {
+        {"boot sector", [](MemoryVolume&) { return std::uint64_t{0}; }, false, Op::Open, ERROR_NOT_DOS_DISK, false},
+        {"the MFT's own record", [this](MemoryVolume& v) { return RecordAt(v, 0); }, false, Op::Open,
+         ERROR_NOT_DOS_DISK, false},
+        {"the MFT's own record short", [this](MemoryVolume& v) { return RecordAt(v, 0); }, true, Op::Open,
+         ERROR_NOT_DOS_DISK, false},
+        {"a file's record", recordOf(kFile), false, Op::Copy, 1, false},
+        {"a file's first cluster", firstClusterOf(kFile), false, Op::Copy, 23, false},
+        {"a file's first cluster short", firstClusterOf(kFile), true, Op::Copy, 87, false},
+        {"the root directory's record", [this](MemoryVolume& v) { return RecordAt(v, 5); }, false, Op::ListRoot, 0,
+         false},
+        // The index allocation is read whole: one block that fails loses every entry in it.
+        {"an index block of a large directory", firstClusterOf("/wide1000", 0xA0), false, Op::ListWide, 0, false},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        if (c.op != Op::Open) {
+            ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        }
+        std::uint64_t offset = c.where(image);
+        if (c.shorten) image.shortenAt(offset);
+        else image.failAt(offset);
+        std::uint32_t code = 0;
+        bool delivered = false;
+        std::vector<FileEntry> entries(2000);
+        std::uint32_t count = 2000;
+        switch (c.op) {
+        case Op::Open: code = ntfs::Open(image.context()); break;
+        case Op::Copy: {
+            std::uint64_t clusters = 0;
+            code = CopyOut(image.context(), InodeOf(kFile), clusters);
+            delivered = clusters > 0;
+            break;
+        }
+        case Op::ListWide:
+        case Op::ListRoot:
+            code = ntfs::ReadDir(image.context(), entries.data(), c.op == Op::ListRoot ? 5 : InodeOf("/wide1000"), &count,
+                                 0);
+            delivered = count > 0;
+            EXPECT_LT(count, c.op == Op::ListRoot ? 2000u : 1000u) << c.what << ": a directory of 1000 files";
+            break;
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(delivered, c.someDelivered) << c.what;
+        ntfs::Close(image.context());
+    }
 }

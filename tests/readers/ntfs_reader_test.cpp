@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -83,6 +84,53 @@ TEST_P(NtfsImage, DirectoryTreeMatchesTheManifest) {
     EXPECT_EQ(listed, live - 1);
 }
 
+// A listing goes on where the call before it stopped when asked for the entry after
+// it, and walks from the start for any other position: whatever the batch size, and with
+// other directories listed or entries asked for again in between, the same entries come.
+TEST_P(NtfsImage, ListingsAreTheSameWhateverTheBatches) {
+    const std::uint32_t wide = manifest->find("/wide1000")->inode;
+    const std::uint32_t all = 5000;
+    auto same = [](const std::vector<FileEntry>& a, const std::vector<FileEntry>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(FileEntry)) == 0;
+    };
+    for (std::uint32_t directory : {wide, 2u}) {
+        std::vector<FileEntry> whole = testing_support::ListDirectory(volume.get(), directory, 1, nullptr, all);
+        ASSERT_LT(whole.size(), all);
+        if (directory == wide) {
+            ASSERT_GE(whole.size(), 1000u);
+        }
+        for (std::uint32_t batch : {1u, 16u}) {
+            EXPECT_TRUE(same(testing_support::ListDirectory(volume.get(), directory, 1, nullptr, batch), whole))
+                << "directory " << directory << " in batches of " << batch;
+        }
+    }
+
+    std::vector<FileEntry> whole = testing_support::ListDirectory(volume.get(), wide, 1, nullptr, all);
+    std::vector<FileEntry> pieces;
+    std::vector<FileEntry> batch(16);
+    std::uint32_t start = 0;
+    for (int round = 0; round < 1000; ++round) {
+        std::uint32_t count = 16;
+        ASSERT_EQ(JFSReadDir(volume.get(), batch.data(), wide, 0, &count, start, 1), 0u);
+        pieces.insert(pieces.end(), batch.begin(), batch.begin() + count);
+        if (count < 16) break;
+        start += count;
+        if (round % 3 == 0) {  // another directory between two calls
+            std::uint32_t other = 16;
+            ASSERT_EQ(JFSReadDir(volume.get(), batch.data(), 2, 0, &other, 1, 1), 0u);
+        }
+        if (round % 5 == 0) {  // the same batch asked for again, then one further back
+            std::uint32_t again = 16;
+            ASSERT_EQ(JFSReadDir(volume.get(), batch.data(), wide, 0, &again, start - count, 1), 0u);
+            ASSERT_EQ(again, count);
+            EXPECT_EQ(std::memcmp(batch.data(), pieces.data() + (start - count), count * sizeof(FileEntry)), 0);
+            again = 0;
+            ASSERT_EQ(JFSReadDir(volume.get(), batch.data(), wide, 0, &again, start / 2, 1), 0u);
+        }
+    }
+    EXPECT_TRUE(same(pieces, whole));
+}
+
 TEST_P(NtfsImage, EveryLiveFileCopiesWithItsBytes) {
     std::set<std::uint32_t> copied;
     for (const Entry& entry : manifest->entries) {
@@ -122,6 +170,28 @@ TEST_P(NtfsImage, ReadsInsideAndAcrossCompressionUnitsGiveTheFileBytes) {
     }
 }
 
+TEST_P(NtfsImage, FindOfDeletedFilesListsTheRemovedFilesOnly) {
+    std::uint32_t code = 1;
+    std::map<std::uint32_t, FileEntry> found;
+    for (const FileEntry& entry : testing_support::FindAll(volume.get(), 0, &code)) found[entry.inode] = entry;
+    EXPECT_EQ(code, 0u);
+    std::size_t removed = 0;
+    for (const Entry& entry : manifest->entries) {
+        if (!entry.deleted || entry.type != "file") {
+            EXPECT_EQ(found.count(entry.inode), 0u) << entry.path;
+            continue;
+        }
+        ++removed;
+        ASSERT_EQ(found.count(entry.inode), 1u) << entry.path;
+        EXPECT_EQ(found[entry.inode].name, entry.name());
+        EXPECT_EQ(found[entry.inode].size, entry.size) << entry.path;
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode);
+        EXPECT_EQ(copy.code, 0u) << entry.path;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *entry.sha256) << entry.path;
+    }
+    EXPECT_EQ(removed, 5u);
+}
+
 TEST_P(NtfsImage, FindReturnsTheRecordsInUseInOrder) {
     std::vector<FileEntry> found;
     std::vector<FileEntry> batch(16);
@@ -129,7 +199,7 @@ TEST_P(NtfsImage, FindReturnsTheRecordsInUseInOrder) {
     std::uint32_t lastCount = 16;
     for (int rounds = 0; rounds < 1000 && lastCount == 16; ++rounds) {
         lastCount = 16;
-        ASSERT_EQ(JFSFind(volume.get(), batch.data(), next, 0, &lastCount, 0), 0u);
+        ASSERT_EQ(JFSFind(volume.get(), batch.data(), next, 0, &lastCount, 1), 0u);
         found.insert(found.end(), batch.begin(), batch.begin() + lastCount);
         if (lastCount) next = batch[lastCount - 1].inode + 1;
     }

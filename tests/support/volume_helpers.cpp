@@ -1,21 +1,6 @@
 #include "volume_helpers.h"
 
-#include <openssl/evp.h>
-
 namespace testing_support {
-
-std::string Sha256Hex(const std::vector<std::uint8_t>& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
-}
 
 CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32_t eventSemaphore) {
     CopyResult result;
@@ -33,16 +18,16 @@ CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32
 }
 
 std::vector<FileEntry> ListDirectory(VolumeContext* volume, std::uint32_t inode, std::uint32_t all,
-                                     std::uint32_t* code) {
+                                     std::uint32_t* code, std::uint32_t batchSize) {
     std::vector<FileEntry> listed;
-    std::vector<FileEntry> batch(16);
+    std::vector<FileEntry> batch(batchSize);
     std::uint32_t skip = 0;
-    for (int rounds = 0; rounds < 100000; ++rounds) {
-        std::uint32_t count = 16;
+    for (int rounds = 0; rounds < 200000; ++rounds) {
+        std::uint32_t count = batchSize;
         std::uint32_t rc = JFSReadDir(volume, batch.data(), inode, 0, &count, skip, all);
         if (code) *code = rc;
         listed.insert(listed.end(), batch.begin(), batch.begin() + count);
-        if (rc != 0 || count < 16) break;
+        if (rc != 0 || count < batchSize) break;
         skip += count;
     }
     return listed;

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "tessel.h"
 
 namespace testing_support {
-
-std::string Sha256Hex(const std::vector<std::uint8_t>& bytes);
 
 // A context that is closed when it goes out of scope.
 struct OpenVolume {
@@ -34,9 +33,9 @@ struct CopyResult {
 // JFSReadAll into an anonymous file, then the bytes it holds.
 CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32_t eventSemaphore = 0);
 
-// Every entry of a directory, in batches of 16 with skip.
+// Every entry of a directory, in batches (of 16, as the application lists) with skip.
 std::vector<FileEntry> ListDirectory(VolumeContext* volume, std::uint32_t inode, std::uint32_t all,
-                                     std::uint32_t* code = nullptr);
+                                     std::uint32_t* code = nullptr, std::uint32_t batchSize = 16);
 
 // Every inode JFSFind reports from inode 2 on, in batches of 16.
 std::vector<FileEntry> FindAll(VolumeContext* volume, std::uint32_t all, std::uint32_t* code = nullptr);

@@ -1,0 +1,197 @@
+#include "deleted_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "arithmetic.h"
+#include "directory.h"
+#include "file_record.h"
+#include "index.h"
+#include "memory.h"
+#include "result_codes.h"
+#include "run_list.h"
+#include "semaphores.h"
+#include "state.h"
+#include "volume.h"
+
+namespace ntfs {
+namespace {
+
+constexpr std::uint64_t kClusterBitmapRecord = 6;
+constexpr std::uint64_t kBitmapBatchClusters = 16;
+
+std::optional<FileRecordHeader> HeaderOf(VolumeContext* volume, const std::uint8_t* record) {
+    return DecodeFileRecordHeader(platform::ByteView(record, StateOf(volume).mftRecordSize));
+}
+
+// The sequence number a record gets when it is freed: one more, skipping 0.
+std::uint16_t NextSequence(std::uint16_t sequence) {
+    std::uint16_t next = static_cast<std::uint16_t>(sequence + 1);
+    return next == 0 ? 1 : next;
+}
+
+bool FoundInExtension(VolumeContext* volume, const Attribute& attribute) {
+    const NtfsState& state = StateOf(volume);
+    const std::uint8_t* at = attribute.bytes.data();
+    return at >= state.listRecord && at < state.listRecord + state.bufferSize;
+}
+
+// The cluster bitmap ($Bitmap, record 6), read a few clusters at a time as asked.
+class ClusterBitmap {
+public:
+    explicit ClusterBitmap(VolumeContext* volume)
+        : volume_(volume), record_(StateOf(volume).bufferSize), bits_(kBitmapBatchClusters * volume->blockSize) {}
+
+    // Whether any of clusters [lcn, lcn + count) is marked in use: 0 and the answer in
+    // `inUse`, or a code when the bitmap cannot be read there.
+    std::uint32_t anyInUse(std::uint64_t lcn, std::uint64_t count, bool& inUse) {
+        inUse = false;
+        if (!record_.ok() || !bits_.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+        if (count == 0 || lcn >= volume_->volumeSize || count > volume_->volumeSize - lcn) return JTE_UNABLE;
+        if (!loaded_) {
+            if (ReadFileRecord(volume_, kClusterBitmapRecord, record_.data()) != NO_ERROR) return JTE_JFS_ERROR;
+            loaded_ = true;
+        }
+        const std::uint64_t bitsPerCluster = std::uint64_t{volume_->blockSize} * 8;
+        for (std::uint64_t at = lcn, end = lcn + count; at < end;) {
+            const std::uint64_t vcn = at / bitsPerCluster;
+            const std::uint64_t clusters = std::min(kBitmapBatchClusters, (end - 1) / bitsPerCluster - vcn + 1);
+            if (ReadVCN(volume_, record_.data(), kAttributeData, std::nullopt, vcn, clusters, bits_.data()) != NO_ERROR)
+                return JTE_JFS_ERROR;
+            const std::uint64_t batchEnd = std::min(end, (vcn + clusters) * bitsPerCluster);
+            for (; at < batchEnd; ++at) {
+                const std::uint64_t bit = at - vcn * bitsPerCluster;
+                if (bit % 8 == 0 && at + 8 <= batchEnd && bits_.data()[bit / 8] == 0) {
+                    at += 7;  // eight free clusters at once
+                    continue;
+                }
+                if ((bits_.data()[bit / 8] >> (bit % 8)) & 1) {
+                    inUse = true;
+                    return NO_ERROR;
+                }
+            }
+        }
+        return NO_ERROR;
+    }
+
+private:
+    VolumeContext* volume_;
+    platform::Block record_;
+    platform::Block bits_;
+    bool loaded_ = false;
+};
+
+// Clusters of the data the reader needs to find: up to the data size, whole
+// compression units for compressed data.
+std::uint64_t ClustersNeeded(const VolumeContext* volume, const Attribute& data) {
+    std::uint64_t clusters = platform::CeilDiv(data.dataSize, std::uint64_t{volume->blockSize});
+    if ((data.flags & kAttributeCompressed) != 0 && data.compressionUnit != 0 && data.compressionUnit <= 16) {
+        const std::uint64_t unit = std::uint64_t{1} << data.compressionUnit;
+        clusters = platform::CeilDiv(clusters, unit) * unit;
+    }
+    return clusters;
+}
+
+// Checks one part of the run list, the VCNs [from, end) of it: 0, or why it cannot be copied.
+std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t end, ClusterBitmap& bitmap) {
+    RunList runs = DecodeRunList(part);
+    if (!runs.complete || runs.runs.empty() || runs.runs.back().vcn + runs.runs.back().length < end)
+        return JTE_UNABLE;
+    for (const Run& run : runs.runs) {
+        const std::uint64_t first = std::max(run.vcn, from);
+        const std::uint64_t last = std::min(run.vcn + run.length, end);
+        if (run.sparse || first >= last) continue;
+        bool inUse = false;
+        if (std::uint32_t code = bitmap.anyInUse(run.lcn + (first - run.vcn), last - first, inUse)) return code;
+        if (inUse) return JTE_FILE_OVERWRITTEN;
+    }
+    return NO_ERROR;
+}
+
+// The name a user knows the file by: a Win32 or POSIX name before the DOS 8.3 one,
+// from the record itself, else from an extension record that is still its own.
+void PutBestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record, FileEntry& entry) {
+    platform::ByteView bytes(record, StateOf(volume).mftRecordSize);
+    auto header = DecodeFileRecordHeader(bytes);
+    if (!header) return;
+    std::optional<FileNameKey> chosen;
+    AttributeWalk walk(bytes, header->firstAttribute);
+    while (auto attribute = walk.next()) {
+        if (attribute->type != kAttributeFileName || attribute->nonResident) continue;
+        auto key = DecodeFileName(attribute->value);
+        if (!key) continue;
+        if (!chosen || (chosen->nameSpace == kDosNamespace && key->nameSpace != kDosNamespace)) chosen = key;
+        if (chosen->nameSpace != kDosNamespace) break;
+    }
+    if (!chosen) {
+        auto attribute = FindOwnAttribute(volume, number, record, kAttributeFileName, 0);
+        if (attribute && !attribute->nonResident) chosen = DecodeFileName(attribute->value);
+    }
+    if (chosen) ConvertUtf16(chosen->name, entry.name);
+}
+
+}  // namespace
+
+bool IsDeletedRecord(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record) {
+    auto header = HeaderOf(volume, record);
+    if (!header || header->baseReference != 0) return false;
+    return !header->inUse() || !RecordInUse(volume, number);
+}
+
+std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
+                                          std::uint32_t type, std::uint64_t vcn) {
+    auto attribute = FindAttribute(volume, record, type, std::nullopt, vcn);
+    if (!attribute || !FoundInExtension(volume, *attribute)) return attribute;
+    auto base = HeaderOf(volume, record);
+    auto extension = HeaderOf(volume, StateOf(volume).listRecord);
+    if (!base || !extension || extension->baseRecord() != number) return std::nullopt;
+    const std::uint16_t sequence = extension->baseSequence();
+    if (sequence != base->sequence && NextSequence(sequence) != base->sequence) return std::nullopt;
+    return attribute;
+}
+
+std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record) {
+    auto first = FindOwnAttribute(volume, number, record, kAttributeData, 0);
+    if (!first) return JTE_UNABLE;
+    if (!first->nonResident) return NO_ERROR;  // the bytes are in the record itself
+    if (first->lowestVcn != 0) return JTE_UNABLE;
+    const std::uint64_t needed = ClustersNeeded(volume, *first);
+    ClusterBitmap bitmap(volume);
+    // Each part found starts past the one before, so the walk ends.
+    for (std::uint64_t vcn = 0; vcn < needed;) {
+        auto part = vcn == 0 ? first : FindOwnAttribute(volume, number, record, kAttributeData, vcn);
+        if (!part || !part->nonResident || part->lowestVcn > vcn || part->highestVcn < vcn) return JTE_UNABLE;
+        const std::uint64_t end = std::min(part->highestVcn, needed - 1) + 1;
+        if (std::uint32_t code = CheckPart(*part, vcn, end, bitmap)) return code;
+        vcn = end;
+    }
+    return NO_ERROR;
+}
+
+std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count) {
+    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+    const std::uint32_t capacity = *count;
+    *count = 0;
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    const MftMap map = MapMft(volume);
+    const std::uint64_t end = std::min<std::uint64_t>(map.records, std::uint64_t{UINT32_MAX} + 1);
+    for (std::uint64_t n = std::max<std::uint64_t>(first, kFirstFileRecord); n < end && *count < capacity; ++n) {
+        if (platform::CancelRequested(volume->scanCancel)) return JTE_CANCELLED;
+        std::uint32_t code = ReadMappedRecord(volume, map, n, record.data());
+        if (code == ERROR_INVALID_PARAMETER) break;  // the device ends here: no record lies beyond
+        if (code != NO_ERROR || !IsDeletedRecord(volume, n, record.data())) continue;
+        auto data = FindOwnAttribute(volume, n, record.data(), kAttributeData, 0);
+        if (!data) continue;
+        const std::uint64_t size = data->size();
+        FileEntry& entry = entries[(*count)++];
+        std::memset(&entry, 0, sizeof entry);
+        entry.inode = static_cast<std::uint32_t>(n);
+        FillFromRecord(volume, record.data(), entry, true);
+        entry.size = size;
+        PutBestName(volume, n, record.data(), entry);
+    }
+    return NO_ERROR;
+}
+
+}  // namespace ntfs

@@ -1,0 +1,39 @@
+// Deleted files on NTFS: the MFT records the scan reports as deleted, and whether the
+// data a deleted record describes is still its own to copy.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "attribute_io.h"
+#include "volume_records.h"
+
+namespace ntfs {
+
+// Records below this one are the volume's own metadata files, never a user's file.
+constexpr std::uint64_t kFirstFileRecord = 16;
+
+// Whether a record read into `record` is a deleted base record: its in-use flag is clear
+// or the MFT bitmap marks it free. Extension records are never files of their own.
+bool IsDeletedRecord(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record);
+
+// An attribute of a deleted record as FindAttribute finds it, refused when it was taken
+// from an extension record that no longer belongs to this record: its base reference
+// must name this record with the sequence number it had before it was freed (freeing
+// raises it by one) or has now.
+std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
+                                          std::uint32_t type, std::uint64_t vcn);
+
+// 0 when the unnamed data of the deleted record `number` (read into `record`) can be
+// copied: every part of its run list is found, and the cluster bitmap marks none of
+// its clusters in use. JTE_UNABLE when a part is lost (an extension record reused, an
+// attribute list cut short, a damaged run list), JTE_FILE_OVERWRITTEN when another file
+// now holds some of its clusters, or the code of a failed read of the cluster bitmap.
+std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record);
+
+// JFSFind with all = 0: from record `first` on, up to *count deleted records that still
+// carry an unnamed data attribute. JTE_CANCELLED (with what was found) when the
+// volume's scanCancel word is set.
+std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count);
+
+}  // namespace ntfs
