@@ -289,6 +289,19 @@ TEST_F(Damaged, CancelFlagsStopScanAndCopy) {
     EXPECT_EQ(count, 0u);
 }
 
+namespace {
+
+// Dinode fields the read-failure cases aim at.
+constexpr std::uint64_t kFirstXadAt = jfs::Dinode::kTreeRootAt + 32;  // entry 2 of the xtree root
+constexpr std::uint64_t kEaExtentAt = 104 + 8;                        // extent of the EA descriptor
+
+// The 40-bit block address of the xad at `at`.
+std::uint64_t BlockOfXad(MemoryVolume& v, std::uint64_t at) {
+    return std::uint64_t{v.get<std::uint8_t>(at + 11)} << 32 | v.get<std::uint32_t>(at + 12);
+}
+
+}  // namespace
+
 // Each structure the reader reaches, with the read that covers it failing (code 23) or
 // coming up short at it (the device layer then answers 87).
 TEST_F(Damaged, ReadFailures) {
@@ -310,15 +323,15 @@ TEST_F(Damaged, ReadFailures) {
     auto firstDataBlockOf = [this](const char* path) {
         return [this, path](MemoryVolume& v) {
             std::uint64_t d = DinodeAt(v, InodeOf(path));
-            return std::vector<std::uint64_t>{(std::uint64_t{v.get<std::uint8_t>(d + 224 + 32 + 11)} << 32 |
-                                               v.get<std::uint32_t>(d + 224 + 32 + 12)) * 4096};
+            return std::vector<std::uint64_t>{BlockOfXad(v, d + kFirstXadAt) * 4096};
         };
     };
     auto eaExtentOf = [this](const char* path) {
         return [this, path](MemoryVolume& v) {
             std::uint64_t d = DinodeAt(v, InodeOf(path));
             return std::vector<std::uint64_t>{
-                (std::uint64_t{v.get<std::uint8_t>(d + 104 + 11)} << 32 | v.get<std::uint32_t>(d + 104 + 12)) * 4096};
+                (std::uint64_t{v.get<std::uint8_t>(d + kEaExtentAt + 3)} << 32 | v.get<std::uint32_t>(d + kEaExtentAt + 4)) *
+                4096};
         };
     };
     auto wideLeaf = [this](int which) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_extraction.h"
+#include "iag.h"
 #include "inode_listings.h"
 #include "tree_rescue.h"
 #include "fixtures.h"
@@ -217,7 +218,7 @@ TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
         if (!c.typedGeometry) {
             // The extent of /deep and the files next to it: no longer in the map.
             std::uint32_t deep = manifest.find("/deep")->inode;
-            image->put<std::uint32_t>(IagAt(0) + 3072 + 8 * (deep / 32), 0);
+            image->put<std::uint32_t>(IagAt(0) + jfs::Iag::kInodeExtentsAt + jfs::Iag::kExtentDescriptorSize * (deep / 32), 0);
         }
         const std::uint64_t before = image->reads();
         c.act();
