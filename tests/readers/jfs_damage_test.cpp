@@ -329,9 +329,9 @@ TEST_F(Damaged, ReadFailures) {
     auto eaExtentOf = [this](const char* path) {
         return [this, path](MemoryVolume& v) {
             std::uint64_t d = DinodeAt(v, InodeOf(path));
-            return std::vector<std::uint64_t>{
-                (std::uint64_t{v.get<std::uint8_t>(d + kEaExtentAt + 3)} << 32 | v.get<std::uint32_t>(d + kEaExtentAt + 4)) *
-                4096};
+            return std::vector<std::uint64_t>{(std::uint64_t{v.get<std::uint8_t>(d + kEaExtentAt + 3)} << 32 |
+                                               v.get<std::uint32_t>(d + kEaExtentAt + 4)) *
+                                              4096};
         };
     };
     auto wideLeaf = [this](int which) {
@@ -383,7 +383,8 @@ TEST_F(Damaged, ReadFailures) {
             break;
         case Op::ListRoot:
         case Op::ListWide:
-            code = jfs::ReadDir(image.context(), entries.data(), c.op == Op::ListRoot ? 2 : InodeOf("/wide"), &count, 0, 1);
+            code = jfs::ReadDir(image.context(), entries.data(), c.op == Op::ListRoot ? 2 : InodeOf("/wide"), &count, 0,
+                                1);
             delivered = count > 0;
             break;
         case Op::Scan:

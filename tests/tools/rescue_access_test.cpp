@@ -218,7 +218,8 @@ TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
         if (!c.typedGeometry) {
             // The extent of /deep and the files next to it: no longer in the map.
             std::uint32_t deep = manifest.find("/deep")->inode;
-            image->put<std::uint32_t>(IagAt(0) + jfs::Iag::kInodeExtentsAt + jfs::Iag::kExtentDescriptorSize * (deep / 32), 0);
+            image->put<std::uint32_t>(
+                IagAt(0) + jfs::Iag::kInodeExtentsAt + jfs::Iag::kExtentDescriptorSize * (deep / 32), 0);
         }
         const std::uint64_t before = image->reads();
         c.act();

@@ -75,7 +75,8 @@ constexpr std::size_t kDtreeSlot = 32;             // slots of a directory's dtr
 std::size_t DinodeOffset(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
     for (std::size_t at = 0x10000; at + 512 <= image.size(); at += 512) {
         if (Le32(image, at + kFileset) != 16 || Le32(image, at + kNumber) != inode) continue;
-        std::uint64_t extent = (std::uint64_t{image[at + kOwnExtent + 3]} << 32 | Le32(image, at + kOwnExtent + 4)) * 4096;
+        std::uint64_t extent =
+            (std::uint64_t{image[at + kOwnExtent + 3]} << 32 | Le32(image, at + kOwnExtent + 4)) * 4096;
         std::uint64_t length = (Le32(image, at + kOwnExtent) & 0xFFFFFF) * std::uint64_t{4096};
         if (at >= extent && at < extent + length) return at;
     }
