@@ -204,6 +204,18 @@ TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
         {"a damaged map page, the tree printed", false, [this] { rescue::getfile(r, 2); }, "\tleaf.txt\t"},
         {"typed geometry, the directory search", true, [this] { rescue::SearchDirectories(r); }, "\t DIR"},
         {"typed geometry, the undelete listing", true, [this] { rescue::Undelete(r); }, "Total "},
+        {"a damaged map page, the listing that restores every file (/J /U=*)", false,
+         [this] {
+             testing_support::TempDir into;
+             std::vector<char> saved(4096);
+             ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+             ASSERT_EQ(chdir(into.file("").c_str()), 0);
+             r.settings.printOnly = 0;
+             r.settings.undeleteParent = 1;
+             rescue::ListInodes(r);
+             ASSERT_EQ(chdir(saved.data()), 0);
+         },
+         "Total "},
     };
     for (const Case& c : cases) {
         Fresh();
