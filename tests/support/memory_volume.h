@@ -43,8 +43,12 @@ public:
     VolumeContext* context() { return &context_->volume; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
     std::uint64_t reads() const { return reads_; }
-    // Every later read that covers this byte fails as a bad sector does (23).
-    void failReadsOf(std::uint64_t offset) { failing_ = offset; }
+    // Every later read that covers this byte, and no other, fails as a bad sector does
+    // (23); UINT64_MAX fails none.
+    void failReadsOf(std::uint64_t offset) {
+        clearFaults();
+        if (offset != UINT64_MAX) failAt(offset);
+    }
 
     // The read whose range covers `offset` fails with `code`.
     void failAt(std::uint64_t offset, std::uint32_t code = 23) { faults_.push_back({offset, code}); }
@@ -116,7 +120,6 @@ private:
     std::unique_ptr<Context> context_;
     std::unique_ptr<ReaderBinding> binding_;
     std::uint64_t reads_ = 0;
-    std::uint64_t failing_ = UINT64_MAX;
 };
 
 }  // namespace testing_support

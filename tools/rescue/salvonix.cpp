@@ -33,8 +33,8 @@ constexpr int kExitBadOption = 2;
 constexpr int kExitIncomplete = 3;  // the run ended, but something was not rescued whole
 
 const char* const kUsage[] = {
-    "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
-    "[/G=filename] [/O=path] [/A] [/2]\n\n",
+    ("Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
+     "[/G=filename] [/O=path] [/A] [/2]\n\n"),
     "Default: /I=2, /CP1251\n",
     "<block device> - letter of rescuered drive (C:. D: e.t.c.), or number of physical disk (1:, 2: e.t.c.)\n",
     "D      - print directory & file only (with inode number) with level down N\n",
