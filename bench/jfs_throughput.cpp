@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extent_walk.h"
+#include "iag.h"
 #include "inode.h"
 #include "layout.h"
 #include "tessel.h"
@@ -41,7 +42,7 @@ std::vector<Range> InodeExtents(VolumeContext* volume) {
         if (volume->readSectors(volume, address, jfs::kPageSize, iag.data(), 0) != 0) break;
         platform::ByteView page(iag.data(), iag.size());
         for (std::uint32_t e = 0; e < jfs::kExtentsPerIag; ++e) {
-            auto extent = jfs::DecodeExtent(page, 3072 + 8 * e);
+            auto extent = jfs::InodeExtentAt(page, e);
             if (extent && extent->present())
                 ranges.push_back({extent->address << volume->l2BlockSize, jfs::kInodesPerExtent * jfs::kInodeSize});
         }

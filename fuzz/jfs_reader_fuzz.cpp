@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "directory.h"
+#include "jfs/directory.h"
 #include "dtree.h"
 #include "extended_attributes.h"
-#include "file_data.h"
+#include "jfs/file_data.h"
 #include "fuzz_support.h"
 #include "inode.h"
 #include "jfs_reader.h"

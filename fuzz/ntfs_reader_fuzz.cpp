@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "fuzz_support.h"
 #include "ntfs_reader.h"
 

@@ -1,5 +1,6 @@
 // The one sink for the diagnostic lines of the library and the readers. Lines go to
-// standard output unless a host installs its own sink (a log file, a window).
+// standard output (a few to standard error) unless a host installs its own sink (a log
+// file, a window).
 #pragma once
 
 namespace platform {
@@ -14,5 +15,7 @@ DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
 DiagnosticSink CurrentDiagnosticSink();
 
 void Diagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line meant for standard error: to the sink when one is installed, else to stderr.
+void ErrorDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -92,6 +95,65 @@ bool IsMountedBlockDevice(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return false;
     return !MountedTypeOf(ReadMountinfo(), major(info.st_rdev), minor(info.st_rdev)).empty();
+}
+
+namespace {
+
+std::string FirstLineOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// A "major:minor" text mounted according to mountinfo.
+bool DeviceMounted(const std::string& mountinfo, const std::string& device) {
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(device.c_str(), "%u:%u", &major, &minor) != 2) return false;
+    return !MountedTypeOf(mountinfo, major, minor).empty();
+}
+
+// A partition of the block device whose /sys directory is `deviceDir`, starting at
+// `startSector`, that is mounted.
+bool PartitionOfDeviceMounted(const std::filesystem::path& deviceDir, const std::string& mountinfo,
+                              std::uint64_t startSector) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(deviceDir, error)) {
+        std::string start = FirstLineOf(entry.path() / "start");
+        if (start.empty() || std::strtoull(start.c_str(), nullptr, 10) != startSector) continue;
+        if (DeviceMounted(mountinfo, FirstLineOf(entry.path() / "dev"))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PartitionMountedIn(const std::string& sysRoot, const std::string& mountinfo, const std::string& diskPath,
+                        std::uint64_t startSector) {
+    namespace fs = std::filesystem;
+    struct stat info {};
+    if (stat(diskPath.c_str(), &info) != 0) return false;
+    if (S_ISBLK(info.st_mode)) {
+        fs::path deviceDir = fs::path(sysRoot) / "dev/block" /
+                             (std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)));
+        return PartitionOfDeviceMounted(deviceDir, mountinfo, startSector);
+    }
+    if (!S_ISREG(info.st_mode)) return false;
+    std::error_code error;
+    fs::path image = fs::weakly_canonical(diskPath, error);
+    for (const auto& loop : fs::directory_iterator(fs::path(sysRoot) / "block", error)) {
+        if (loop.path().filename().string().rfind("loop", 0) != 0) continue;
+        std::string backing = FirstLineOf(loop.path() / "loop/backing_file");
+        if (backing.empty() || fs::weakly_canonical(backing, error) != image) continue;
+        std::uint64_t offset = std::strtoull(FirstLineOf(loop.path() / "loop/offset").c_str(), nullptr, 10);
+        if (offset == startSector * 512 && DeviceMounted(mountinfo, FirstLineOf(loop.path() / "dev"))) return true;
+        if (offset == 0 && PartitionOfDeviceMounted(loop.path(), mountinfo, startSector)) return true;
+    }
+    return false;
+}
+
+bool IsPartitionMounted(const std::string& diskPath, std::uint64_t startSector) {
+    return PartitionMountedIn("/sys", ReadMountinfo(), diskPath, startSector);
 }
 
 std::uint32_t QueryFileSystem(const std::string& path, std::string& type) {

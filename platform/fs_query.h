@@ -17,6 +17,14 @@ std::uint32_t QueryFileSystem(const std::string& path, std::string& type);
 // Whether a block device is mounted now.
 bool IsMountedBlockDevice(const std::string& path);
 
+// Whether the partition that starts at `startSector` of a whole disk is mounted: the
+// partition device of that start on a disk device, or a loop device over a disk image
+// at that offset (or over the whole image, with that partition).
+bool IsPartitionMounted(const std::string& diskPath, std::uint64_t startSector);
+// The same over a given /sys tree and mountinfo text. Exposed for tests.
+bool PartitionMountedIn(const std::string& sysRoot, const std::string& mountinfo, const std::string& diskPath,
+                        std::uint64_t startSector);
+
 // The suite's name for a file-system type as mount or the probe spell it.
 std::string NormalizeFileSystemName(const std::string& type);
 

@@ -63,6 +63,20 @@ std::uint32_t QueryProcessCodePage() {
     return codeset != nullptr ? NumberOfCodeset(codeset) : 0;
 }
 
+std::string QueryProcessCodeset() {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    bool programKeptC = current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0;
+    if (programKeptC) {
+        if (locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+            std::string name = nl_langinfo_l(CODESET, environment);
+            freelocale(environment);
+            if (!name.empty()) return name;
+        }
+    }
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr ? codeset : "";
+}
+
 std::uint32_t ConversionNameOf(std::uint32_t codePage, std::string& name) {
     for (const CodePageName& entry : kCodePages) {
         if (entry.number == codePage) {

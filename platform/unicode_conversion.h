@@ -21,6 +21,10 @@ constexpr std::uint32_t kCodePageUtf8 = 1208;
 // user's environment when the program still runs in the "C" locale. 0 when unknown.
 std::uint32_t QueryProcessCodePage();
 
+// The codeset name of the same locale ("ISO-8859-15", "UTF-8", ...), for a code set the
+// code page numbers do not cover; empty when unknown.
+std::string QueryProcessCodeset();
+
 // Operation 10: the conversion name of a code page number ("IBM850", "UTF-8", ...).
 std::uint32_t ConversionNameOf(std::uint32_t codePage, std::string& name);
 // Operation 1: a conversion object for a conversion name.

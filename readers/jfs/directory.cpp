@@ -1,25 +1,25 @@
-#include "directory.h"
+#include "jfs/directory.h"
 
 #include <cstring>
-#include <set>
 
 #include "date_time.h"
 #include "dtree.h"
+#include "iag.h"
 #include "inode.h"
 #include "memory.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "semaphores.h"
+#include "tree_walks.h"
 #include "volume_access.h"
 
 namespace jfs {
 namespace {
 
-constexpr int kMaxPages = 10000;
 constexpr std::uint32_t kInodesPerExtentBytes = kInodesPerExtent * kInodeSize;
 
-std::uint32_t ReadPageAt(VolumeContext* volume, const Extent& extent, std::uint8_t* page) {
-    auto at = BlockAddress(volume, extent.address);
+std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
+    auto at = BlockAddress(volume, block);
     if (!at) return JTE_JFS_ERROR;
     return ReadAligned(volume, *at, kPageSize, page);
 }
@@ -50,21 +50,6 @@ std::uint32_t ListEntries(VolumeContext* volume, const DtreeNode& node, FileEntr
     return NO_ERROR;
 }
 
-// The leftmost leaf below an internal root; nothing when a page on the way cannot be read.
-std::optional<DtreeNode> LeftmostLeaf(VolumeContext* volume, DtreeNode node, std::uint8_t* page) {
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; !node.leaf() && pages < kMaxPages; ++pages) {
-        auto slot = node.entrySlot(0);
-        auto child = slot ? node.childOf(*slot) : std::nullopt;
-        if (!child || !visited.insert(child->address).second) return std::nullopt;
-        if (ReadPageAt(volume, *child, page) != NO_ERROR) return std::nullopt;
-        auto next = DtreeNode::OpenPage(platform::ByteView(page, kPageSize));
-        if (!next) return std::nullopt;
-        node = *next;
-    }
-    return node;
-}
-
 // Reads inodes by number for the scan, one IAG page and one whole inode extent at a time.
 class InodeScanner {
 public:
@@ -74,7 +59,7 @@ public:
     bool ok() const { return iag_.ok() && extent_.ok(); }
 
     Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
-        std::uint32_t iagNumber = inode / kInodesPerIag;
+        std::uint32_t iagNumber = IagNumberOf(inode);
         if (iagNumber != iagNumber_) {
             iagNumber_ = iagNumber;
             extentNumber_ = UINT32_MAX;
@@ -85,7 +70,7 @@ public:
         if (iagCode_ == kNotMapped) return Outcome::End;
         if (iagCode_ != NO_ERROR) return Outcome::Skip;
         std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
-        auto extent = DecodeExtent(platform::ByteView(iag_.data(), kPageSize), 3072 + 8 * extentNumber);
+        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
         if (!extent || !extent->present()) return Outcome::Skip;
         auto base = BlockAddress(volume_, extent->address);
         if (!base) return Outcome::Skip;
@@ -139,8 +124,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     const std::uint32_t capacity = *count;
     *count = 0;
     platform::Block image(kInodeSize);
-    platform::Block page(kPageSize);
-    if (!image.ok() || !page.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     if (ReadInode(volume, directory, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     platform::ByteView inode(image.data(), kInodeSize);
     if (!DecodeDinode(inode)->isDirectory()) return JTE_INTERNAL_ERROR;
@@ -154,28 +138,24 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
         *count = filled;
         return code;
     }
-    auto leaf = LeftmostLeaf(volume, *root, page.data());
-    if (!leaf) return NO_ERROR;
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; pages < kMaxPages; ++pages) {
-        std::uint32_t n = static_cast<std::uint32_t>(leaf->entryCount());
+    std::uint32_t code = NO_ERROR;
+    auto listLeaf = [&](const DtreeNode& leaf) {
+        std::uint32_t n = static_cast<std::uint32_t>(leaf.entryCount());
         if (skip < n) {
             std::uint32_t filled = capacity - *count;
-            std::uint32_t code = ListEntries(volume, *leaf, entries + *count, filled, static_cast<int>(skip), all);
+            code = ListEntries(volume, leaf, entries + *count, filled, static_cast<int>(skip), all);
             *count += filled;
             skip = 0;
-            if (code != NO_ERROR) return code;
+            if (code != NO_ERROR) return true;
         } else {
             skip -= n;
         }
-        if (*count >= capacity || leaf->nextSibling() == 0) return NO_ERROR;
-        Extent next{1, leaf->nextSibling()};
-        if (!visited.insert(next.address).second || ReadPageAt(volume, next, page.data()) != NO_ERROR)
-            return JTE_JFS_ERROR;
-        leaf = DtreeNode::OpenPage(platform::ByteView(page.data(), kPageSize));
-        if (!leaf) return JTE_JFS_ERROR;
-    }
-    return NO_ERROR;
+        return *count >= capacity;
+    };
+    DirectoryWalkEnd end = WalkDirectoryLeaves(
+        *root, [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); }, listLeaf);
+    if (code != NO_ERROR) return code;
+    return end == DirectoryWalkEnd::SiblingFailed ? JTE_JFS_ERROR : NO_ERROR;
 }
 
 std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,

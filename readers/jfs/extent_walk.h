@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "volume_access.h"
 #include "volume_records.h"
 #include "xtree.h"
 
@@ -23,7 +24,6 @@ struct WalkCodes {
 // Called for each leaf entry of non-zero length; a non-zero result ends the walk and is
 // returned (kStopWalk ends it with 0).
 using LeafVisitor = std::function<std::uint32_t(const Xad&)>;
-constexpr std::uint32_t kStopWalk = 0xFFFFFFFF;
 
 std::uint32_t WalkLeaves(VolumeContext* volume, const XtreeNode& root, const WalkCodes& codes,
                          const LeafVisitor& visit);

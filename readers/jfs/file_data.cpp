@@ -1,4 +1,4 @@
-#include "file_data.h"
+#include "jfs/file_data.h"
 
 #include <unistd.h>
 

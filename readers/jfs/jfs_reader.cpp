@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "diagnostics.h"
-#include "directory.h"
+#include "jfs/directory.h"
 #include "extended_attributes.h"
-#include "file_data.h"
+#include "jfs/file_data.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "volume_access.h"

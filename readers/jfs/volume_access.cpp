@@ -1,12 +1,12 @@
 #include "volume_access.h"
 
 #include <cstring>
-#include <set>
 
+#include "iag.h"
 #include "inode.h"
 #include "memory.h"
 #include "result_codes.h"
-#include "xtree.h"
+#include "tree_walks.h"
 
 namespace jfs {
 namespace {
@@ -15,35 +15,6 @@ std::uint32_t ReadPage(VolumeContext* volume, std::uint64_t block, std::uint8_t*
     auto address = BlockAddress(volume, block);
     if (!address) return JTE_JFS_ERROR;
     return ReadAligned(volume, *address, kPageSize, page);
-}
-
-// The binary search of one xtree node for a logical block: the entry holding it, or
-// the position after the last entry below it.
-struct SearchResult {
-    std::optional<Xad> hit;
-    int base = XtreeNode::kFirstEntry;
-};
-
-SearchResult SearchNode(const XtreeNode& node, std::uint64_t key) {
-    SearchResult result;
-    if (node.nextIndex() < 3) return result;
-    int base = XtreeNode::kFirstEntry;
-    int span = node.end() - XtreeNode::kFirstEntry;
-    while (span != 0) {
-        int index = base + span / 2;
-        auto entry = node.entry(index);
-        if (!entry) break;
-        if (key >= entry->offset + entry->length) {
-            base = index + 1;
-            --span;
-        } else if (key >= entry->offset) {
-            result.hit = entry;
-            break;
-        }
-        span /= 2;
-    }
-    result.base = base;
-    return result;
 }
 
 }  // namespace
@@ -92,57 +63,42 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
 }
 
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {
-    if (volume->l2BlockSize < 0 || volume->l2BlockSize > 12) return JTE_JFS_ERROR;
-    const std::uint64_t key = (std::uint64_t{iag} + 1) << (12 - volume->l2BlockSize);
+    auto key = IagKey(iag, volume->l2BlockSize);
+    if (!key) return JTE_JFS_ERROR;
     platform::Block inode(kInodeSize);
-    platform::Block page(kPageSize);
-    if (!inode.ok() || !page.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadAligned(volume, kAggregateInodeTableAt + kFilesetInode * kInodeSize, kInodeSize, inode.data()))
-        return JTE_JFS_ERROR;
-
-    platform::ByteView node = TreeRootOf(platform::ByteView(inode.data(), kInodeSize));
-    std::set<std::uint64_t> visited;  // a page met twice means the tree loops
-    for (int searches = 0; searches < kMaxPageSearches; ++searches) {
-        auto xtree = XtreeNode::Open(node);
-        if (!xtree) return JTE_JFS_ERROR;
-        SearchResult found = SearchNode(*xtree, key);
-        std::uint64_t child;
-        std::uint32_t failure;
-        if (found.hit && xtree->leaf()) {
-            auto at = BlockAddress(volume, found.hit->address + (key - found.hit->offset));
-            if (!at) return JTE_JFS_ERROR;
-            address = *at;
-            return NO_ERROR;
-        } else if (found.hit) {
-            child = found.hit->address;
-            failure = JTE_JFS_ERROR;
-        } else if (xtree->internal() && found.base - 1 >= XtreeNode::kFirstEntry) {
-            auto previous = xtree->entry(found.base - 1);
-            if (!previous) return kNotMapped;
-            child = previous->address;
-            failure = kWrongMagic;  // a child read after a miss reports 1
-        } else {
-            return kNotMapped;
-        }
-        if (!visited.insert(child).second) return JTE_JFS_ERROR;
-        if (ReadPage(volume, child, page.data())) return failure;
-        node = platform::ByteView(page.data(), kPageSize);
+    if (!inode.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode.data())) return JTE_JFS_ERROR;
+    XtreeSearch found = SearchXtree(TreeRootOf(platform::ByteView(inode.data(), kInodeSize)), *key,
+                                    [volume](std::uint64_t block, std::uint8_t* page) {
+                                        return ReadPage(volume, block, page);
+                                    });
+    switch (found.end) {
+    case XtreeSearch::End::Found: {
+        auto at = BlockAddress(volume, found.hit.address + (*key - found.hit.offset));
+        if (!at) return JTE_JFS_ERROR;
+        address = *at;
+        return NO_ERROR;
+    }
+    case XtreeSearch::End::ChildUnreadable: return found.afterMiss ? kChildAfterMissUnreadable : JTE_JFS_ERROR;
+    case XtreeSearch::End::BadNode:
+    case XtreeSearch::End::Loop: return JTE_JFS_ERROR;
+    case XtreeSearch::End::NotMapped:
+    case XtreeSearch::End::PageLimit: break;
     }
     return kNotMapped;
 }
 
 std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint64_t& address) {
     std::uint64_t iagAddress = 0;
-    if (std::uint32_t code = LocateIag(volume, inode / kInodesPerIag, iagAddress)) return code;
+    if (std::uint32_t code = LocateIag(volume, IagNumberOf(inode), iagAddress)) return code;
     platform::Block iag(kPageSize);
     if (!iag.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     if (std::uint32_t code = volume->readSectors(volume, iagAddress, kPageSize, iag.data(), 0)) return code;
-    auto extent = DecodeExtent(platform::ByteView(iag.data(), kPageSize),
-                               3072 + 8 * ((inode % kInodesPerIag) / kInodesPerExtent));
+    auto extent = InodeExtentOf(platform::ByteView(iag.data(), kPageSize), inode);
     if (!extent || !extent->present()) return JTE_JFS_ERROR;
-    auto base = BlockAddress(volume, extent->address);
-    if (!base || *base > UINT64_MAX - kPageSize) return JTE_JFS_ERROR;
-    address = *base + std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
+    auto at = InodeAddress(*extent, inode, volume->l2BlockSize);
+    if (!at) return JTE_JFS_ERROR;
+    address = *at;
     return NO_ERROR;
 }
 

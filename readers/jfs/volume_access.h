@@ -13,9 +13,15 @@
 
 namespace jfs {
 
-constexpr std::uint32_t kNotMapped = 0xC1000001;  // the block lies beyond the inode map
-constexpr std::uint32_t kWrongMagic = 1;
-constexpr int kMaxPageSearches = 10000;
+// The reader's own codes, none of which leaves the module: apart from kWrongMagic, whose
+// value the open's superblock message prints, each lies outside the platform's and the
+// library's ranges.
+enum ReaderCode : std::uint32_t {
+    kWrongMagic = 1,                        // a superblock copy without "JFS1"
+    kNotMapped = 0xC1000001,                // the block lies beyond the inode map
+    kChildAfterMissUnreadable = 0xC1000002,  // the map page below the key could not be read
+    kStopWalk = 0xFFFFFFFF,                 // a visitor ends an extent walk early, with success
+};
 
 enum class SuperblockCopy { Primary, Secondary };
 

@@ -17,8 +17,6 @@ namespace {
 
 using platform::Diagnostic;
 
-constexpr std::uint32_t kRunNotFound = 11;
-constexpr std::uint32_t kAttributeMissing = 13;
 constexpr std::uint64_t kMaxListBytes = 1 << 20;
 constexpr std::uint64_t kMaxUnitBytes = 1 << 20;
 

@@ -1,4 +1,4 @@
-#include "directory.h"
+#include "ntfs/directory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -209,7 +209,7 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t firs
     for (std::uint64_t n = NextRecordInUse(volume, first); n < end && *count < capacity;
          n = NextRecordInUse(volume, n + 1)) {
         if (ReadFileRecord(volume, n, record.data()) != NO_ERROR) {
-            std::fprintf(stderr, "Error read MFT %d\r", static_cast<int>(n));
+            platform::ErrorDiagnostic("Error read MFT %d\r", static_cast<int>(n));
             continue;
         }
         FileEntry& entry = entries[(*count)++];

@@ -1,4 +1,4 @@
-#include "file_data.h"
+#include "ntfs/file_data.h"
 
 #include <unistd.h>
 
@@ -22,7 +22,6 @@ namespace ntfs {
 namespace {
 
 constexpr std::uint64_t kBatchBytes = 1 << 20;  // clusters are read up to this much at a time
-constexpr std::uint32_t kNoData = 1;
 
 // The record and its unnamed data attribute, read into `record`.
 struct DataOf {

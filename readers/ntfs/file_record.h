@@ -10,9 +10,18 @@
 
 namespace ntfs {
 
-constexpr std::uint32_t kNotFileRecord = 11;
-constexpr std::uint32_t kFixupMismatch = 13;
-constexpr std::uint32_t kEndOfAttributes = 0xFFFFFFFF;
+// The reader's own codes. Their values are the platform codes its callers expect, so
+// faults of one kind share a value: 11 is a structure of the wrong form, 13 data that
+// does not hold together.
+enum ReaderCode : std::uint32_t {
+    kNoData = 1,                          // a copy found no record or no data attribute
+    kNotFileRecord = 11,                  // a record without its "FILE" signature
+    kRunNotFound = kNotFileRecord,        // a VCN the run list does not map
+    kFixupMismatch = 13,                  // a torn record
+    kAttributeMissing = kFixupMismatch,   // an attribute the attribute list names but no record holds
+};
+
+constexpr std::uint32_t kEndOfAttributes = 0xFFFFFFFF;  // the type that ends a record's attributes
 constexpr std::uint16_t kRecordInUse = 0x01;
 constexpr std::uint16_t kRecordIsDirectory = 0x02;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "state.h"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "codes.h"
@@ -105,6 +107,35 @@ TEST(FileSystemQuery, MountinfoNamesTheMountedType) {
     EXPECT_EQ(NormalizeFileSystemName("ntfs"), "NTFS");
     EXPECT_EQ(NormalizeFileSystemName("jfs"), "JFS");
     EXPECT_EQ(NormalizeFileSystemName("vfat"), "VFAT");
+}
+
+// A partition of a disk image is mounted through a loop device: over the partition
+// alone (an offset), or over the whole image with the partition found by its start.
+TEST(FileSystemQuery, MountedPartitionsOfADiskImage) {
+    testing_support::TempDir dir;
+    std::string image = dir.file("disk.img");
+    std::ofstream(image) << "disk";
+    std::string sys = dir.file("sys");
+    auto write = [](const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text << "\n";
+    };
+    write(sys + "/block/loop0/loop/backing_file", image);
+    write(sys + "/block/loop0/loop/offset", std::to_string(2048 * 512));
+    write(sys + "/block/loop0/dev", "7:0");
+    write(sys + "/block/loop1/loop/backing_file", image);
+    write(sys + "/block/loop1/loop/offset", "0");
+    write(sys + "/block/loop1/dev", "7:1");
+    write(sys + "/block/loop1/loop1p2/start", "88064");
+    write(sys + "/block/loop1/loop1p2/dev", "259:2");
+    const std::string mountinfo =
+        "30 22 7:0 / /mnt/a rw - jfs /dev/loop0 rw\n"
+        "31 22 259:2 / /mnt/b rw - ntfs3 /dev/loop1p2 rw\n";
+    EXPECT_TRUE(PartitionMountedIn(sys, mountinfo, image, 2048));
+    EXPECT_TRUE(PartitionMountedIn(sys, mountinfo, image, 88064));
+    EXPECT_FALSE(PartitionMountedIn(sys, mountinfo, image, 69632));
+    EXPECT_FALSE(PartitionMountedIn(sys, "", image, 2048)) << "attached, not mounted";
+    EXPECT_FALSE(PartitionMountedIn(sys, mountinfo, dir.file("other.img"), 2048));
 }
 
 TEST(FileSystemQuery, ProbesUnmountedVolumes) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "directory.h"
-#include "file_data.h"
+#include "ntfs/directory.h"
+#include "ntfs/file_data.h"
 #include "file_record.h"
 #include "fixtures.h"
 #include "lznt1.h"
@@ -288,4 +288,80 @@ TEST_F(DamagedNtfs, FailedCopyKeepsTheClustersReadBeforeTheBadOne) {
     ASSERT_EQ(ntfs::Read(image.context(), record, 0, expected.data(), &want), 0u);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()));
     ntfs::Close(image.context());
+}
+
+// Each structure the reader reaches, with the read that covers it failing (code 23) or
+// coming up short at it (the device layer then answers 87).
+TEST_F(DamagedNtfs, ReadFailures) {
+    enum class Op { Open, Copy, ListWide, ListRoot };
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t(MemoryVolume&)> where;
+        bool shorten;
+        Op op;
+        std::uint32_t code;
+        bool someDelivered;  // entries listed, bytes copied
+    };
+    const char* const kFile = "/big/few-mib.bin";
+    auto recordOf = [this](const char* path) {
+        return [this, path](MemoryVolume& v) { return RecordAt(v, InodeOf(path)); };
+    };
+    // The first cluster of the first run of the data (or index allocation) attribute.
+    auto firstClusterOf = [this](const char* path, std::uint32_t type = 0x80) {
+        return [this, path, type](MemoryVolume& v) {
+            std::uint64_t data = AttributeAt(v, RecordAt(v, InodeOf(path)), type);
+            std::uint64_t runs = data + v.get<std::uint16_t>(data + 32);
+            std::uint8_t header = v.get<std::uint8_t>(runs);
+            std::uint64_t lcn = 0;
+            for (int i = 0; i < (header >> 4); ++i)
+                lcn |= std::uint64_t{v.get<std::uint8_t>(runs + 1 + (header & 0x0F) + i)} << (8 * i);
+            return lcn * v.get<std::uint16_t>(11) * v.get<std::uint8_t>(13);
+        };
+    };
+    const Case cases[] = {
+        {"boot sector", [](MemoryVolume&) { return std::uint64_t{0}; }, false, Op::Open, ERROR_NOT_DOS_DISK, false},
+        {"the MFT's own record", [this](MemoryVolume& v) { return RecordAt(v, 0); }, false, Op::Open,
+         ERROR_NOT_DOS_DISK, false},
+        {"the MFT's own record short", [this](MemoryVolume& v) { return RecordAt(v, 0); }, true, Op::Open,
+         ERROR_NOT_DOS_DISK, false},
+        {"a file's record", recordOf(kFile), false, Op::Copy, 1, false},
+        {"a file's first cluster", firstClusterOf(kFile), false, Op::Copy, 23, false},
+        {"a file's first cluster short", firstClusterOf(kFile), true, Op::Copy, 87, false},
+        {"the root directory's record", [this](MemoryVolume& v) { return RecordAt(v, 5); }, false, Op::ListRoot, 0,
+         false},
+        // The index allocation is read whole: one block that fails loses every entry in it.
+        {"an index block of a large directory", firstClusterOf("/wide1000", 0xA0), false, Op::ListWide, 0, false},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        if (c.op != Op::Open) {
+            ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        }
+        std::uint64_t offset = c.where(image);
+        if (c.shorten) image.shortenAt(offset);
+        else image.failAt(offset);
+        std::uint32_t code = 0;
+        bool delivered = false;
+        std::vector<FileEntry> entries(2000);
+        std::uint32_t count = 2000;
+        switch (c.op) {
+        case Op::Open: code = ntfs::Open(image.context()); break;
+        case Op::Copy: {
+            std::uint64_t clusters = 0;
+            code = CopyOut(image.context(), InodeOf(kFile), clusters);
+            delivered = clusters > 0;
+            break;
+        }
+        case Op::ListWide:
+        case Op::ListRoot:
+            code = ntfs::ReadDir(image.context(), entries.data(), c.op == Op::ListRoot ? 5 : InodeOf("/wide1000"), &count,
+                                 0);
+            delivered = count > 0;
+            EXPECT_LT(count, c.op == Op::ListRoot ? 2000u : 1000u) << c.what << ": a directory of 1000 files";
+            break;
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(delivered, c.someDelivered) << c.what;
+        ntfs::Close(image.context());
+    }
 }

@@ -49,10 +49,32 @@ testing_support::ProgramResult Salvonix(const std::vector<std::string>& argument
     return RunProgram(SALVONIX_PATH, arguments, input, environment);
 }
 
-std::string Sha256Of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    return testing_support::Sha256Hex(bytes);
+std::string Sha256Of(const fs::path& file) { return testing_support::Sha256Hex(testing_support::ReadFileBytes(file)); }
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Where the dinode of `inode` lies in a 4 KiB-block image: the fileset's inode of that
+// number that sits inside the inode extent it names (the inline log holds copies).
+std::size_t DinodeOffset(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
+    for (std::size_t at = 0x10000; at + 512 <= image.size(); at += 512) {
+        if (Le32(image, at + 4) != 16 || Le32(image, at + 8) != inode) continue;
+        std::uint64_t extent = (std::uint64_t{image[at + 19]} << 32 | Le32(image, at + 20)) * 4096;
+        std::uint64_t length = (Le32(image, at + 16) & 0xFFFFFF) * std::uint64_t{4096};
+        if (at >= extent && at < extent + length) return at;
+    }
+    ADD_FAILURE() << "no dinode " << inode;
+    return 0;
 }
 
 std::size_t FilesUnder(const fs::path& root) {
@@ -199,6 +221,165 @@ TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
     EXPECT_EQ(chosen.exitCode, 0);
     EXPECT_NE(chosen.out.find("Offset:2048\n"), std::string::npos) << chosen.out;
     EXPECT_NE(chosen.out.find("\tdeep\tDIR\n"), std::string::npos);
+}
+
+// A JFS volume made on Linux sits in a partition of type 0x83; on a GPT disk any
+// partition may hold one. Both are offered, and the one taken is read.
+TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
+    testing_support::TempDir dir;
+    std::vector<std::uint8_t> mbr = testing_support::ReadFileBytes(fixtures::ImagePath("disk-mbr.img"));
+    ASSERT_EQ(mbr[446 + 4], 0x35);
+    mbr[446 + 4] = 0x83;
+    std::string linuxDisk = dir.file("linux.img");
+    WriteBytes(linuxDisk, mbr);
+    for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
+        auto run = Salvonix({"1:", "/D=1"}, "y\n", {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("This partition[y,N]?\n"), std::string::npos) << disk << run.out;
+        EXPECT_NE(run.out.find("Offset:2048\n"), std::string::npos) << disk;
+        EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << disk;
+    }
+}
+
+// Copies of the committed images, damaged where a fault shows.
+class DamagedRescue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manifest = &fixtures::LoadManifest("jfs-legacy.img");
+        bytes = testing_support::ReadFileBytes(fixtures::ImagePath("jfs-legacy.img"));
+        image = dir.file("damaged.img");
+        out = dir.file("out");
+        fs::create_directory(out);
+    }
+    void Save() { WriteBytes(image, bytes); }
+    std::size_t Dinode(const char* path) { return DinodeOffset(bytes, manifest->find(path)->inode); }
+
+    const fixtures::Manifest* manifest = nullptr;
+    std::vector<std::uint8_t> bytes;
+    testing_support::TempDir dir;
+    std::string image;
+    std::string out;
+};
+
+// An extent past the end of the volume (within the count of 512-byte units, so only
+// a bound in blocks catches it) stops the copy: the file keeps what was read, gets
+// neither size nor dates, and the exit code says the run was not whole.
+TEST_F(DamagedRescue, ExtentBeyondTheVolumeStopsTheCopy) {
+    const Entry* file = manifest->find("/sizes/size-10000.bin");
+    std::size_t dinode = Dinode("/sizes/size-10000.bin");
+    std::uint32_t volumeBlocks = static_cast<std::uint32_t>(bytes.size() / 4096);
+    bytes[dinode + 224 + 32 + 11] = 0;
+    PutLe32(bytes, dinode + 224 + 32 + 12, volumeBlocks + 10);
+    Save();
+    auto run = Salvonix({image, "/O=" + out});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("GetXtreeXAD: Error read rc="), std::string::npos) << run.out;
+    fs::path copy = fs::path(out) / "sizes/size-10000.bin";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(fs::file_size(copy), 0u) << "nothing could be read";
+    struct stat info {};
+    ASSERT_EQ(stat(copy.c_str(), &info), 0);
+    EXPECT_NE(info.st_mtime, file->mtime);
+    EXPECT_EQ(Sha256Of(fs::path(out) / "sizes/size-00001.bin"), *manifest->find("/sizes/size-00001.bin")->sha256)
+        << "the other files are rescued";
+}
+
+// A symbolic link keeps no data in extents: /G makes no file of it, and says so.
+TEST_F(DamagedRescue, SingleFileThatIsALinkIsNotWritten) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out, "/G=/links/fast"});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("GetXtree: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Run in the folder of its image, a rescue whose volume holds a file of the image's name
+// must not replace the image it is reading: that name is refused and the run goes on.
+TEST_F(DamagedRescue, NoOutputReplacesTheSource) {
+    fs::path source = fs::path(out) / "size-00001.bin";
+    fs::copy_file(fixtures::ImagePath("jfs-legacy.img"), source);
+    std::string before = Sha256Of(source);
+    auto run = Salvonix({source.string(), "/O=" + out, "/I=" + std::to_string(manifest->find("/sizes")->inode)});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("Output file size-00001.bin is the volume being read: not written\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(Sha256Of(source), before) << "the image is untouched";
+    EXPECT_EQ(Sha256Of(fs::path(out) / "size-04096.bin"), *manifest->find("/sizes/size-04096.bin")->sha256)
+        << "the run went on";
+}
+
+// One directory that cannot be made loses only itself: its later siblings are rescued.
+TEST_F(DamagedRescue, DirectoryThatCannotBeMadeLosesOnlyItself) {
+    std::ofstream(fs::path(out) / "deep") << "in the way";
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("file: Can't create dir \"deep\""), std::string::npos) << run.out;
+    for (const char* later : {"/sizes/size-04096.bin", "/sparse/holes.bin", "/frag/a.bin"})
+        EXPECT_EQ(Sha256Of(fs::path(out) / (later + 1)), *manifest->find(later)->sha256) << later;
+}
+
+// A damaged slot that names the root, or the directory that holds it, would nest the
+// tree into itself: the entry is skipped with a line, in the rescue and in the listing.
+TEST_F(DamagedRescue, DirectoryLoopsAreSkipped) {
+    struct Case {
+        const char* what;
+        std::uint32_t target;
+    } cases[] = {
+        {"slot naming the root", 2},
+        {"slot naming its own directory", manifest->find("/deep/l1")->inode},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::size_t l1 = Dinode("/deep/l1");
+        std::uint32_t l2 = manifest->find("/deep/l1/l2")->inode;
+        bool patched = false;
+        for (std::size_t slot = 1; slot < 9 && !patched; ++slot) {
+            if (Le32(bytes, l1 + 224 + 32 * slot) != l2) continue;
+            PutLe32(bytes, l1 + 224 + 32 * slot, c.target);
+            patched = true;
+        }
+        ASSERT_TRUE(patched) << c.what;
+        Save();
+        for (const char* mode : {"/O=", "/D"}) {
+            auto run = Salvonix({image, mode[1] == 'O' ? "/O=" + out : std::string(mode)});
+            EXPECT_EQ(run.exitCode, 0) << c.what << run.out;
+            EXPECT_NE(run.out.find("is already in the rescue, skipped\n"), std::string::npos) << c.what << " " << mode;
+            EXPECT_LT(run.out.size(), 200000u) << c.what << " " << mode;
+        }
+        EXPECT_TRUE(fs::is_directory(fs::path(out) / "deep/l1")) << c.what;
+        EXPECT_FALSE(fs::exists(fs::path(out) / "deep/l1/l2/big")) << c.what;
+        EXPECT_EQ(Sha256Of(fs::path(out) / "sizes/size-04096.bin"), *manifest->find("/sizes/size-04096.bin")->sha256);
+    }
+}
+
+// In a locale whose code set has no code page number (ISO-8859-15), names still convert
+// through the code set's own name; a name it cannot hold falls back alone.
+TEST_F(DamagedRescue, NamesConvertInAnyCodeSet) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out,
+                         "/I=" + std::to_string(manifest->find("/names")->inode)},
+                        "", {"LOCPATH=" NALO_LOCALES, "LC_ALL=en_US.ISO-8859-15"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("Error load UCONV.DLL"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(fs::path(out) / "n013-abcdefgh"));
+    EXPECT_TRUE(fs::exists(fs::path(out) / "caf\xE9-d\xE9j\xE0-vu.txt")) << "in ISO-8859-15";
+    EXPECT_TRUE(fs::exists(fs::path(out) / ("NC-Inode" + std::to_string(manifest->find("/names/Ёлка.txt")->inode))))
+        << "a name ISO-8859-15 cannot hold";
+}
+
+// /F= stands in for a drive letter only: a source that is an image is read itself.
+TEST(RescueCommandLine, ImageSourceIsReadWhateverFSays) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/F=/nonexistent/other.img", "/D=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << run.out;
+}
+
+// Standard output is flushed as it goes, so a line on standard error keeps its place in
+// a log that holds both.
+TEST(RescueCommandLine, LinesKeepTheirOrderInOneLog) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=/nonexistent/dir"});
+    std::size_t geometry = run.out.find("Aggregate Block Size");
+    std::size_t error = run.out.find("Wrong Output directory");
+    ASSERT_NE(error, std::string::npos) << run.out;
+    EXPECT_LT(geometry, error) << run.out;
 }
 
 TEST(RescueCommandLine, ExitCodes) {

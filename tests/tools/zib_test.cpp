@@ -1,6 +1,7 @@
 // zib run as a program on a whole-disk image whose MBR holds two type 0x35 JFS
 // partitions and one type 0x07 partition that holds JFS too.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -20,10 +21,7 @@ constexpr std::uint64_t kVolumeSectors = 32 * 1024 * 1024 / 512;
 constexpr std::uint64_t kStarts[3] = {2048, 2048 + kVolumeSectors + 2048, 2048 + 2 * (kVolumeSectors + 2048)};
 constexpr std::uint8_t kTypes[3] = {0x35, 0x35, 0x07};
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
-}
+std::vector<std::uint8_t> ReadAll(const std::string& path) { return testing_support::ReadFileBytes(path); }
 
 class Zib : public ::testing::Test {
 protected:
@@ -143,4 +141,49 @@ TEST_F(Zib, RefusalsAndOddStates) {
         EXPECT_NE(run.out.find("Usage "), std::string::npos);
     }
     EXPECT_TRUE(Changes(disk).empty());
+}
+
+// A JFS volume made on Linux sits in a partition of type 0x83 with an empty first
+// sector; on a GPT disk any partition may hold one. Both are found by their superblock.
+TEST(ZibDisks, LinuxTypedAndGptPartitionsAreReported) {
+    testing_support::TempDir dir;
+    std::vector<std::uint8_t> mbr = ReadAll(fixtures::ImagePath("disk-mbr.img"));
+    ASSERT_EQ(mbr[446 + 4], 0x35);
+    mbr[446 + 4] = 0x83;
+    std::string linuxDisk = dir.file("linux.img");
+    std::ofstream(linuxDisk, std::ios::binary).write(reinterpret_cast<const char*>(mbr.data()),
+                                                      static_cast<std::streamsize>(mbr.size()));
+    for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
+        auto run = testing_support::RunProgram(ZIB_PATH, {}, "", {"NALO_DISKS=" + disk});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(Count(run.out, "\tInfo from JFS Super Block\n"), 1u) << disk << run.out;
+        EXPECT_NE(run.out.find("Absolute sector 2048 "), std::string::npos) << disk;
+        EXPECT_EQ(run.out.find("Absolute sector 88064 "), std::string::npos) << "the NTFS partition";
+    }
+}
+
+// A check state goes only into a sector that holds a JFS superblock: a partition whose
+// chosen copy is damaged is named and left alone, the others are still changed.
+TEST_F(Zib, NoChangeWhereNoSuperblockIs) {
+    std::vector<std::uint8_t> disk = pristine();
+    std::memcpy(&disk[(kStarts[0] + 64) * 512], "XXXX", 4);
+    Write(disk);
+    auto run = Run({"-s"}, "y\ny\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("No JFS superblock at sector 64 of the partition at sector 2048: not changed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Count(run.out, "This partition[y,N]?\n"), 1u) << "only the sound one is asked for";
+    EXPECT_EQ(Changes(disk), (std::vector<std::size_t>{StateAt(kStarts[1], 64)}));
+}
+
+// Only a block device or a disk image is a disk: a FIFO would wait in the open forever.
+TEST_F(Zib, RefusesWhatIsNoDisk) {
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"-s"}}) {
+        auto run = Run(arguments, "y\n", fifo);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_NE(run.out.find("DosPhysicalDisk error: return code = 15\n"), std::string::npos) << run.out;
+    }
 }

@@ -16,17 +16,18 @@
 #include "layout.h"
 #include "names.h"
 #include "rescue_access.h"
+#include "tree_walks.h"
 #include "xtree.h"
 
 namespace rescue {
 namespace {
 
-constexpr int kMaxPages = 10000;
 constexpr std::uint32_t kRegularFile = 0x8000;
 constexpr int kMaxDepth = 32;
 
 // The blocks of one file going to one output file: each block lands at its logical
-// offset, so holes stay holes; the size is set at the end.
+// offset, so holes stay holes; the size is set at the end of a whole copy only. A copy
+// that stops keeps what it read and says why.
 struct Copy {
     Rescue& r;
     int fd;
@@ -39,16 +40,19 @@ struct Copy {
         for (int i = jfs::XtreeNode::kFirstEntry; i < page.end(); ++i) {
             jfs::Xad xad = *page.entry(i);
             for (std::uint64_t k = 0; k < xad.length; ++k) {
-                if (xad.address + k > r.geometry.totalBlocks) return 1;
+                if (xad.address + k >= VolumeBlocks(r)) {
+                    ErrorLine("GetXtreeXAD: Error read rc=%u\n", static_cast<unsigned>(kBadRequest));
+                    return 1;
+                }
                 std::uint64_t position = (xad.offset + k) * blockSize;
                 if (position >= size) return 0;  // the file is complete
                 if (ReadVolume(r, BlockAt(r, xad.address + k), static_cast<std::uint32_t>(blockSize), block.data()) != 0) {
-                    std::fprintf(stderr, "GetXtreeXAD: Error read rc=%u\n", 1u);
+                    ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
                     return 1;
                 }
                 std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - position));
                 if (pwrite(fd, block.data(), length, static_cast<off_t>(position)) != static_cast<ssize_t>(length)) {
-                    std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+                    ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
                     return 1;
                 }
             }
@@ -59,7 +63,7 @@ struct Copy {
     // InternalXAD: the child pages in entry order.
     int internal(const jfs::XtreeNode& page, int depth) {
         if (page.nextIndex() <= jfs::XtreeNode::kFirstEntry) {
-            std::fprintf(stderr, "GetXtreeXAD: Internal xtree UFO started %u\n", static_cast<unsigned>(page.nextIndex()));
+            ErrorLine("GetXtreeXAD: Internal xtree UFO started %u\n", static_cast<unsigned>(page.nextIndex()));
             return 1;
         }
         std::vector<std::uint8_t> child(jfs::kPageSize);
@@ -73,7 +77,7 @@ struct Copy {
             }
             auto node = jfs::XtreeNode::Open(platform::ByteView(child.data(), child.size()));
             if (!node || node->nextIndex() < 2) {
-                std::fprintf(stderr, "GetXtreeXAD: InternalXAD: hmm..\n");
+                ErrorLine("GetXtreeXAD: InternalXAD: hmm..\n");
                 return 1;
             }
             if (walk(*node, depth + 1) == 1) return 1;
@@ -84,26 +88,43 @@ struct Copy {
     int walk(const jfs::XtreeNode& page, int depth) { return page.leaf() ? leaf(page) : internal(page, depth); }
 
     // A root whose entries were all released keeps the block its first entry named.
-    void releasedRoot(const jfs::XtreeNode& root) {
+    int releasedRoot(const jfs::XtreeNode& root) {
         auto first = root.entry(jfs::XtreeNode::kFirstEntry);
-        if (size == 0 || !first || first->address == 0 || first->address > r.geometry.totalBlocks) return;
-        if (ReadVolume(r, BlockAt(r, first->address), static_cast<std::uint32_t>(block.size()), block.data()) != 0) return;
+        if (size == 0 || !first || first->address == 0) return 0;
+        if (first->address >= VolumeBlocks(r) ||
+            ReadVolume(r, BlockAt(r, first->address), static_cast<std::uint32_t>(block.size()), block.data()) != 0) {
+            ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
+            return 1;
+        }
         std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size));
-        if (pwrite(fd, block.data(), length, 0) != static_cast<ssize_t>(length))
-            std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+        if (pwrite(fd, block.data(), length, 0) != static_cast<ssize_t>(length)) {
+            ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+            return 1;
+        }
+        return 0;
     }
 
-    void run(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
+    // True when the whole file was written; then it has its size.
+    bool run(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
         auto root = jfs::XtreeNode::Open(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
-        if (!root) return;
+        if (!root) return false;
+        int stopped = 0;
         if (root->nextIndex() <= jfs::XtreeNode::kFirstEntry) {
             if (!root->leaf()) std::printf("GetXtree: UFOs in %d inode\n", static_cast<int>(inode));
-            releasedRoot(*root);
+            stopped = releasedRoot(*root);
         } else {
-            walk(*root, 0);
+            stopped = walk(*root, 0);
         }
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0)
-            std::fprintf(stderr, "GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+        if (stopped != 0) {
+            ++r.failures;
+            return false;
+        }
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+            ++r.failures;
+            return false;
+        }
+        return true;
     }
 };
 
@@ -121,33 +142,14 @@ template <typename Visit>
 bool ForEachEntry(Rescue& r, const std::vector<std::uint8_t>& image, Visit visit) {
     auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
     if (!root) return false;
-    auto visitNode = [&](const jfs::DtreeNode& node) {
+    auto visitLeaf = [&](const jfs::DtreeNode& node) {
         for (int i = 0; i < node.entryCount(); ++i) {
             auto slot = node.entrySlot(i);
             if (slot && visit(node, *slot)) return true;
         }
         return false;
     };
-    if (root->leaf()) return visitNode(*root);
-    std::vector<std::uint8_t> page(jfs::kPageSize);
-    std::optional<jfs::DtreeNode> node = root;
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; node && !node->leaf() && pages < kMaxPages; ++pages) {
-        auto slot = node->entrySlot(0);
-        auto child = slot ? node->childOf(*slot) : std::nullopt;
-        if (!child || !visited.insert(child->address).second ||
-            ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0)
-            return false;
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
-    }
-    for (int pages = 0; node && node->leaf() && pages < kMaxPages; ++pages) {
-        if (visitNode(*node)) return true;
-        std::uint64_t next = node->nextSibling();
-        if (next == 0 || !visited.insert(next).second || ReadAligned(r, BlockAt(r, next), jfs::kPageSize, page.data()) != 0)
-            return false;
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
-    }
-    return false;
+    return jfs::WalkDirectoryLeaves(*root, PageReaderOf(r), visitLeaf) == jfs::DirectoryWalkEnd::Stopped;
 }
 
 }  // namespace
@@ -158,6 +160,7 @@ int GetXtree(Rescue& r, std::uint32_t inode) {
     std::uint64_t at = 0;
     if (ReadInode(r, inode, image, &at) != 0) {
         std::printf("GetXtree: error reading inode %llu\n", static_cast<unsigned long long>(at));
+        ++r.failures;
         return 0;
     }
     jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
@@ -171,10 +174,12 @@ int GetXtree(Rescue& r, std::uint32_t inode) {
         return 0;
     }
     int fd = CreateOutputFile(r, "GetXtree: Error create file %s, rc=%u action=%u\n");
-    if (fd < 0) return 1;
+    if (fd < 0) {
+        ++r.failures;
+        return 1;
+    }
     Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
-    copy.run(image, inode);
-    GiveInodeTimes(fd, dinode);
+    if (copy.run(image, inode)) GiveInodeTimes(fd, dinode);
     close(fd);
     return 1;
 }
@@ -231,18 +236,29 @@ void FindFile(Rescue& r, const std::string& wanted) {
     }
     if (!found) {
         std::printf("Error open file: %s - %u\n", wanted.c_str(), 0u);
+        ++r.failures;
         return;
     }
     std::vector<std::uint8_t> image;
     if (ReadInode(r, *found, image) != 0) {
         std::printf("TestDir: Error reading inode %u\n", *found);
+        ++r.failures;
         return;
     }
     jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
+    // Links and devices keep no data in extents; what their tree root holds is no file.
+    if ((dinode.mode & jfs::Dinode::kTypeMask) != kRegularFile) {
+        std::printf("GetXtree: not a regular file\n");
+        ++r.failures;
+        return;
+    }
     r.nameBuffer = SafeComponent(wanted.substr(wanted.rfind('/') + 1), *found);
     std::printf("open file: %s - %llu\n", r.nameBuffer.c_str(), static_cast<unsigned long long>(dinode.size));
     int fd = CreateOutputFile(r, "FindFile: Error create file %s, rc=%u action=%u\n");
-    if (fd < 0) return;
+    if (fd < 0) {
+        ++r.failures;
+        return;
+    }
     Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
     copy.run(image, *found);
     close(fd);

@@ -136,6 +136,7 @@ void ListInodes(Rescue& r) {
     int total = 0;
     ScanVolume(r, [&](const std::uint8_t* bytes, std::uint64_t at) {
         if (!PlausibleScannedInode(r, bytes, at)) return true;
+        NoteScannedInode(r, bytes, at);  // a copy below finds its inode here, without a scan of its own
         std::vector<std::uint8_t> image(bytes, bytes + jfs::kInodeSize);
         jfs::Dinode d = Decode(image);
         std::printf("%d\t", static_cast<int>(d.number));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +17,31 @@ namespace {
 
 constexpr std::size_t kNameBuffer = 512;
 
-int OpenForWriting(const std::string& name) {
-    return open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+// Opens `name` for writing, emptied, never through a symbolic link and never when it is
+// the volume being read (then `isSource` is set and nothing is changed).
+int OpenForWriting(const Rescue& r, const std::string& name, bool& isSource) {
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return fd;
+    struct stat info {};
+    isSource = fstat(fd, &info) == 0 && r.device.identity && info.st_dev == r.device.identity->first &&
+               info.st_ino == r.device.identity->second;
+    if (isSource) {
+        close(fd);
+        return -1;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool IsAscii(const std::vector<std::uint16_t>& name, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (name[i] == 0 || name[i] >= 0x80) return false;
+    return length < kNameBuffer;
 }
 
 // "IBM-866" as iconv knows it.
@@ -69,6 +93,12 @@ std::optional<std::uint32_t> ret_file(Rescue& r, const jfs::DtreeNode& node, int
     std::uint32_t code = r.conversion == nullptr
                              ? platform::kConversionBadObject
                              : platform::ConvertFromUcs(r.conversion, entry->name.data(), length, buffer, sizeof buffer);
+    if (code != 0 && IsAscii(entry->name, length)) {
+        // Without a conversion, a plain ASCII name is still itself.
+        for (std::size_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(entry->name[i]);
+        buffer[length] = '\0';
+        code = 0;
+    }
     if (code == 0) {
         std::fwrite(buffer, 1, std::strlen(buffer), stdout);
         r.nameBuffer = SafeComponent(buffer, entry->inode);
@@ -82,7 +112,13 @@ std::optional<std::uint32_t> ret_file(Rescue& r, const jfs::DtreeNode& node, int
 }
 
 int CreateOutputFile(Rescue& r, const char* failureFormat) {
-    int fd = OpenForWriting(r.nameBuffer);
+    bool isSource = false;
+    auto refuseSource = [&r] {
+        std::printf("Output file %s is the volume being read: not written\n", r.nameBuffer.c_str());
+        return -1;
+    };
+    int fd = OpenForWriting(r, r.nameBuffer, isSource);
+    if (isSource) return refuseSource();
     if (fd >= 0 || platform::CodeFromErrno(errno) != 123) {
         if (fd < 0) std::printf(failureFormat, r.nameBuffer.c_str(), platform::CodeFromErrno(errno), 0u);
         return fd;
@@ -92,12 +128,13 @@ int CreateOutputFile(Rescue& r, const char* failureFormat) {
     if (recoded) {
         std::printf("GetXtree: Try open file %s with %s codepage\n", r.nameBuffer.c_str(),
                     r.settings.extraCodepage.c_str());
-        fd = OpenForWriting(SafeComponent(*recoded, 0));
+        fd = OpenForWriting(r, SafeComponent(*recoded, 0), isSource);
     }
-    if (fd < 0) {
+    if (fd < 0 && !isSource) {
         r.nameBuffer = "DamageName." + std::to_string(r.damageCounter++);
-        fd = OpenForWriting(r.nameBuffer);
+        fd = OpenForWriting(r, r.nameBuffer, isSource);
     }
+    if (isSource) return refuseSource();
     if (fd < 0) std::printf(failureFormat, r.nameBuffer.c_str(), platform::CodeFromErrno(errno), 0u);
     return fd;
 }

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 
+#include "device_file.h"
 #include "unicode_conversion.h"
 
 namespace rescue {
@@ -38,10 +43,17 @@ struct AggregateGeometry {
     std::uint32_t superblockFlags = 0;  // tells the directory leaf layout
 };
 
+// Reads a byte range of the source; tests put a device of their own here.
+using DeviceReader = std::function<platform::ReadResult(std::uint64_t offset, void* buffer, std::size_t length)>;
+
 struct SourceDevice {
     int fd = -1;
     std::uint64_t partitionStart = 0;  // sectors; the partition chosen on a physical disk
     bool physicalDisk = false;
+    bool blockDevice = false;          // a drive: requests beyond its end are refused with 87
+    DeviceReader read;                 // when empty, the descriptor is read
+    // The file or device read, so that no output can replace it.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // device and inode numbers
 };
 
 struct Rescue {
@@ -56,12 +68,27 @@ struct Rescue {
     std::uint32_t referenceFileset = 0;
     std::string nameBuffer;
     std::uint32_t damageCounter = 0;
-    std::uint32_t scannedInode = 0;            // the scan's one-entry cache
-    std::optional<std::uint64_t> scannedAddress;
-    bool scanned = false;
+    std::uint32_t failures = 0;                // files or directories not rescued whole
+    std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start
+    std::set<std::uint32_t> directoriesDone;    // rescued already: a damaged slot may name one again
+    // What the one scan of the volume found: the byte position of each inode extent, by
+    // the number of its first inode.
+    std::map<std::uint32_t, std::uint64_t> scannedExtents;
+    bool volumeScanned = false;
+    std::optional<std::uint32_t> lastNotFound;  // reported once, as asking again costs nothing
 };
 
 // Byte address of an aggregate block.
 inline std::uint64_t BlockAt(const Rescue& r, std::uint64_t block) { return block << r.geometry.l2BlockSize; }
+
+// A line on standard error, after what standard output holds so far, so that both keep
+// their order in one log.
+void ErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Aggregate blocks of the volume; totalBlocks counts 512-byte units.
+inline std::uint64_t VolumeBlocks(const Rescue& r) {
+    int shift = r.geometry.l2BlockSize - 9;
+    return shift > 0 ? r.geometry.totalBlocks >> shift : r.geometry.totalBlocks;
+}
 
 }  // namespace rescue

@@ -1,16 +1,17 @@
 #include "rescue_access.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
-#include <set>
 
 #include "date_time.h"
 #include "device_file.h"
+#include "iag.h"
 #include "inode.h"
 #include "layout.h"
 #include "superblock.h"
-#include "xtree.h"
+#include "tree_walks.h"
 
 namespace rescue {
 namespace {
@@ -34,22 +35,39 @@ bool ReadCopy(Rescue& r, std::uint64_t at, jfs::Superblock& superblock) {
 
 std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
     std::uint64_t base = r.device.partitionStart * 512;
-    if (offset > UINT64_MAX - base) return 87;
-    platform::ReadResult result = platform::ReadAt(r.device.fd, base + offset, buffer, length);
+    if (offset > UINT64_MAX - base) return kBadRequest;
+    platform::ReadResult result = r.device.read ? r.device.read(base + offset, buffer, length)
+                                                : platform::ReadAt(r.device.fd, base + offset, buffer, length);
     if (result.code != 0) {
         std::printf("Internal Error: %s(%d): read rc %d \n", "devices", 396, static_cast<int>(result.code));
         return result.code;
     }
-    return result.endOfFile ? 1 : 0;
+    if (!result.endOfFile) return 0;
+    if (r.device.blockDevice || r.device.physicalDisk) {
+        std::printf("Internal error: %s(%d): too many sectors to r/w\n", "devices", 535);
+        return kBadRequest;
+    }
+    return kAccessFailed;  // an image file that ends early
+}
+
+void ErrorLine(const char* format, ...) {
+    std::fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
 }
 
 std::uint32_t ReadAligned(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
     const std::uint64_t size = static_cast<std::uint64_t>(r.geometry.blockSize);
     const std::uint64_t head = offset % size;
     const std::uint64_t span = (length + head + size - 1) / size * size;
-    if (head == 0 && span == length) return ReadVolume(r, offset, length, buffer) == 0 ? 0 : 1;
+    if (head == 0 && span == length) {
+        if (ReadVolume(r, offset, length, buffer) != 0) return kAccessFailed;
+        return 0;
+    }
     std::vector<std::uint8_t> bounce(span);
-    if (ReadVolume(r, offset - head, static_cast<std::uint32_t>(span), bounce.data()) != 0) return 1;
+    if (ReadVolume(r, offset - head, static_cast<std::uint32_t>(span), bounce.data()) != 0) return kAccessFailed;
     std::memcpy(buffer, bounce.data() + head, length);
     return 0;
 }
@@ -100,39 +118,31 @@ void ChooseSuperblock(Rescue& r) {
     r.geometry.manualGeometry = true;
 }
 
+jfs::PageReader PageReaderOf(Rescue& r) {
+    return [&r](std::uint64_t block, std::uint8_t* page) {
+        return ReadAligned(r, BlockAt(r, block), jfs::kPageSize, page);
+    };
+}
+
 std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, int maxVisits, bool quiet) {
     const int l2 = r.geometry.l2BlockSize;
-    if (l2 < 9 || l2 > 12) return 1;
-    const std::uint64_t key = (std::uint64_t{iag} + 1) << (12 - l2);
-    std::vector<std::uint8_t> inode(jfs::kInodeSize), page(jfs::kPageSize);
-    if (ReadAligned(r, jfs::kAggregateInodeTableAt + jfs::kFilesetInode * jfs::kInodeSize, jfs::kInodeSize,
-                    inode.data()) != 0) {
+    auto key = jfs::IagKey(iag, l2);
+    if (l2 < 9 || !key) return kAccessFailed;
+    std::vector<std::uint8_t> inode(jfs::kInodeSize);
+    if (ReadAligned(r, jfs::kFilesetInodeAt, jfs::kInodeSize, inode.data()) != 0) {
         if (!quiet) std::printf("IAG: Error reading inode rc=%u\n", 1u);
-        return 1;
+        return kAccessFailed;
     }
-    platform::ByteView node = jfs::TreeRootOf(platform::ByteView(inode.data(), inode.size()));
-    std::set<std::uint64_t> visited;
-    for (int visits = 0; visits < maxVisits; ++visits) {
-        auto xtree = jfs::XtreeNode::Open(node);
-        if (!xtree) break;
-        std::optional<jfs::Xad> below;
-        std::optional<jfs::Xad> hit;
-        for (int i = jfs::XtreeNode::kFirstEntry; i < xtree->end(); ++i) {
-            jfs::Xad xad = *xtree->entry(i);
-            if (key >= xad.offset && key < xad.offset + xad.length) hit = xad;
-            if (xad.offset <= key) below = xad;
-        }
-        if (hit && xtree->leaf()) {
-            address = BlockAt(r, hit->address + (key - hit->offset));
-            return 0;
-        }
-        std::optional<jfs::Xad> child = hit ? hit : (xtree->internal() ? below : std::nullopt);
-        if (!child || xtree->leaf() || !visited.insert(child->address).second) break;
-        if (ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0) {
-            if (!quiet) std::printf("IAG: Error reading btree node\n");
-            return 1;
-        }
-        node = platform::ByteView(page.data(), page.size());
+    jfs::XtreeSearch found = jfs::SearchXtree(
+        jfs::TreeRootOf(platform::ByteView(inode.data(), inode.size())), *key,
+        PageReaderOf(r), maxVisits);
+    if (found.end == jfs::XtreeSearch::End::Found) {
+        address = BlockAt(r, found.hit.address + (*key - found.hit.offset));
+        return 0;
+    }
+    if (found.end == jfs::XtreeSearch::End::ChildUnreadable) {
+        if (!quiet) std::printf("IAG: Error reading btree node\n");
+        return kAccessFailed;
     }
     if (!quiet) std::printf("IAG %d not found!\n", static_cast<int>(iag));
     return kIagNotFound;
@@ -140,13 +150,13 @@ std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, in
 
 std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& address, int maxVisits, bool quiet) {
     std::uint64_t iagAddress = 0;
-    if (std::uint32_t code = LocateIag(r, inode / jfs::kInodesPerIag, iagAddress, maxVisits, quiet)) return code;
+    if (std::uint32_t code = LocateIag(r, jfs::IagNumberOf(inode), iagAddress, maxVisits, quiet)) return code;
     std::vector<std::uint8_t> iag(jfs::kPageSize);
-    if (ReadAligned(r, iagAddress, jfs::kPageSize, iag.data()) != 0) return 1;
-    auto extent = jfs::DecodeExtent(platform::ByteView(iag.data(), iag.size()),
-                                    3072 + 8 * ((inode % jfs::kInodesPerIag) / jfs::kInodesPerExtent));
-    if (!extent || !extent->present()) return 1;
-    address = BlockAt(r, extent->address) + std::uint64_t{jfs::kInodeSize} * (inode % jfs::kInodesPerExtent);
+    if (ReadAligned(r, iagAddress, jfs::kPageSize, iag.data()) != 0) return kAccessFailed;
+    auto extent = jfs::InodeExtentOf(platform::ByteView(iag.data(), iag.size()), inode);
+    auto at = extent && extent->present() ? jfs::InodeAddress(*extent, inode, r.geometry.l2BlockSize) : std::nullopt;
+    if (!at) return kAccessFailed;
+    address = *at;
     return 0;
 }
 
@@ -166,26 +176,32 @@ bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint
     return at >= start && at < end;
 }
 
+void NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at) {
+    if (!PlausibleScannedInode(r, image, at)) return;
+    std::uint32_t inode = jfs::DecodeDinode(platform::ByteView(image, jfs::kInodeSize))->number;
+    std::uint32_t slot = inode % jfs::kInodesPerExtent;
+    r.scannedExtents.emplace(inode - slot, at - std::uint64_t{slot} * jfs::kInodeSize);
+}
+
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
-    if (r.scanned && r.scannedInode == inode) {
-        if (!r.scannedAddress) return 1;
-        address = *r.scannedAddress;
-        return 0;
+    const std::uint32_t slot = inode % jfs::kInodesPerExtent;
+    auto found = r.scannedExtents.find(inode - slot);
+    if (found == r.scannedExtents.end() && !r.volumeScanned) {
+        ScanVolume(r, [&r](const std::uint8_t* image, std::uint64_t at) {
+            NoteScannedInode(r, image, at);
+            return true;
+        });
+        r.volumeScanned = true;
+        found = r.scannedExtents.find(inode - slot);
     }
-    std::optional<std::uint64_t> found;
-    ScanVolume(r, [&](const std::uint8_t* image, std::uint64_t at) {
-        if (PlausibleScannedInode(r, image, at) && jfs::DecodeDinode(platform::ByteView(image, 512))->number == inode)
-            found = at;
-        return !found;
-    });
-    r.scanned = true;
-    r.scannedInode = inode;
-    r.scannedAddress = found;
-    if (!found) {
-        std::printf(" Not Find!!! %d ", static_cast<int>(inode));
-        return 1;
+    if (found == r.scannedExtents.end()) {
+        if (r.lastNotFound != inode) std::printf(" Not Find!!! %d ", static_cast<int>(inode));
+        r.lastNotFound = inode;
+        // Beyond every extent the whole scan found there are no more inodes.
+        bool beyond = r.volumeScanned && (r.scannedExtents.empty() || inode > r.scannedExtents.rbegin()->first);
+        return beyond ? kIagNotFound : kAccessFailed;
     }
-    address = *found;
+    address = found->second + std::uint64_t{slot} * jfs::kInodeSize;
     return 0;
 }
 

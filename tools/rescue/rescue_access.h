@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "rescue.h"
+#include "tree_walks.h"
 
 namespace rescue {
 
-constexpr std::uint32_t kIagNotFound = 11;
+// The codes of the access layer, as its callers and messages know them.
+enum AccessCode : std::uint32_t {
+    kAccessFailed = 1,
+    kIagNotFound = 11,
+    kBadRequest = 87,  // a range beyond what 64 bits address
+};
 
 std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
 // Any byte range through block-aligned reads: 0 or 1.
@@ -18,6 +24,9 @@ std::uint32_t ReadAligned(Rescue& r, std::uint64_t offset, std::uint32_t length,
 
 // Superblock copy at 0x8000 or 0xF000 (secondary first with /2), or typed-in geometry.
 void ChooseSuperblock(Rescue& r);
+
+// Pages of the JFS trees, by aggregate block, for the shared walks.
+jfs::PageReader PageReaderOf(Rescue& r);
 
 // Byte address of IAG page i of the fileset inode map; `maxVisits` bounds the descent.
 std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, int maxVisits = 10000,
@@ -27,7 +36,12 @@ std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address
 // Through the map only: 0, or kIagNotFound beyond the map, or 1.
 std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& address, int maxVisits = 10000,
                                bool quiet = false);
+// Through the positions of the inode extents that one scan of the whole volume finds
+// (made at the first question it is needed for): 0, kIagNotFound beyond every extent
+// found, or 1.
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address);
+// Keeps the extent of a plausible inode image met at `at` by a scan.
+void NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at);
 // LocateInode then 512 bytes: 0 or the failing step's code.
 std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t>& image,
                         std::uint64_t* address = nullptr);

@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,8 @@
 #include "file_extraction.h"
 #include "fs_query.h"
 #include "inode_listings.h"
+#include "partition_walk.h"
+#include "probe.h"
 #include "rescue.h"
 #include "rescue_access.h"
 #include "tree_rescue.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadOption = 2;
-constexpr int kMaxTables = 128;  // partition tables per disk, far beyond real chains
+constexpr int kExitIncomplete = 3;  // the run ended, but something was not rescued whole
 
 const char* const kUsage[] = {
     "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
@@ -129,17 +130,68 @@ std::string ReadWord(std::FILE* in) {
     return word;
 }
 
-bool LooksLikeJfs(Rescue& r, const std::uint8_t* boot, std::uint64_t start) {
-    if (std::memcmp(boot + 0x36, "JFS", 3) == 0) return true;
-    for (std::uint64_t copy : {64, 120}) {  // the primary superblock, then the secondary
-        std::uint8_t superblock[512];
-        platform::ReadResult read = platform::ReadAt(r.device.fd, (start + copy) * 512, superblock, sizeof superblock);
-        if (read.complete() && std::memcmp(superblock, "JFS1", 4) == 0) return true;
-    }
-    return false;
+bool IsExtended(std::uint8_t type) { return type == 0x05; }
+constexpr partitions::MbrRules kRules{IsExtended, false};
+
+// The MBR types a JFS volume is offered from; a GPT partition is judged by its content.
+bool IsCandidate(const partitions::Partition& p) {
+    return p.gpt || p.type == 0x07 || p.type == 0x17 || p.type == 0x35 || p.type == 0x83;
 }
 
-// The interactive walk of a physical disk's tables: true when the user chose a partition.
+// The interactive walk of a physical disk's tables: each JFS partition is offered in
+// turn until the user takes one.
+class PartitionChoice : public partitions::WalkVisitor {
+public:
+    PartitionChoice(Rescue& r, const platform::DiskGeometry& g) : r_(r), g_(g) {}
+
+    // Reads with the walk's message on failure.
+    std::uint32_t read(std::uint64_t sector, std::uint8_t* into) {
+        platform::ReadResult read = platform::ReadAt(r_.device.fd, sector * 512, into, 512);
+        if (!read.complete()) std::printf("rc=%u\n", read.code ? read.code : 1u);
+        return read.complete() ? 0 : 1;
+    }
+    void entry(const partitions::TableEntry& e) override {
+        std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", e.boot, e.type, e.firstSector, e.firstSector);
+    }
+    void tableEnd(std::uint64_t next) override {
+        std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
+    }
+    bool partition(const partitions::Partition& p) override {
+        if (!IsCandidate(p)) return false;
+        std::uint8_t boot[512];
+        if (read(p.start, boot) != 0) return true;
+        std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(p.start),
+                    static_cast<unsigned>(p.extendedBase), static_cast<unsigned>(p.link));
+        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
+            return platform::ReadAt(r_.device.fd, sector * 512, into, 512).complete() ? 0u : 1u;
+        };
+        if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return false;
+        std::uint64_t perCylinder = std::uint64_t{g_.heads} * g_.sectorsPerTrack;
+        std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
+                    reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 0x2B),
+                    static_cast<unsigned>(p.start), static_cast<unsigned>(p.start / perCylinder),
+                    static_cast<unsigned>((p.start % perCylinder) / g_.sectorsPerTrack),
+                    static_cast<unsigned>(p.start % g_.sectorsPerTrack + 1));
+        std::printf("This partition[y,N]?\n");
+        std::fflush(stdout);
+        std::string word = ReadWord(r_.in);
+        if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) {
+            r_.device.partitionStart = p.start;
+            std::printf("Offset:%lld\n", static_cast<long long>(p.start));
+            chosen = true;
+            return true;
+        }
+        std::printf("Skipping %s\n", word.c_str());
+        return false;
+    }
+    bool chosen = false;
+
+private:
+    Rescue& r_;
+    platform::DiskGeometry g_;
+};
+
+// The walk of a physical disk's tables: true when the user chose a partition.
 bool SelectPartition(Rescue& r) {
     std::uint64_t bytes = 0;
     if (std::uint32_t code = platform::QueryDeviceSize(r.device.fd, bytes)) {
@@ -149,61 +201,16 @@ bool SelectPartition(Rescue& r) {
     platform::DiskGeometry g = platform::QueryDiskGeometry(r.device.fd, bytes);
     std::printf("Cylinders:%u Heads:%u Sectors:%u\n", g.cylinders, g.heads, g.sectorsPerTrack);
     std::printf("size MBR %u & Part %u byte\n", 512u, 16u);
-    std::uint8_t table[512];
-    auto readSector = [&](std::uint64_t sector, std::uint8_t* into) {
-        platform::ReadResult read = platform::ReadAt(r.device.fd, sector * 512, into, 512);
-        if (!read.complete()) std::printf("rc=%u\n", read.code ? read.code : 1u);
-        return read.complete();
-    };
-    if (!readSector(0, table)) return false;
-    std::uint64_t extendedBase = 0, link = 0, tableSector = 0;
-    std::set<std::uint64_t> walked{0};
-    for (int tables = 0; tables < kMaxTables; ++tables) {
-        int extendedEntries = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t* entry = table + 446 + 16 * i;
-            std::uint32_t relative = entry[8] | entry[9] << 8 | entry[10] << 16 | static_cast<std::uint32_t>(entry[11]) << 24;
-            std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", entry[0], entry[4], relative, relative);
-            if (entry[4] == 0x05) {
-                (extendedBase == 0 ? extendedBase : link) = relative;
-                ++extendedEntries;
-                continue;
-            }
-            if (entry[4] != 0x07 && entry[4] != 0x17 && entry[4] != 0x35) continue;
-            std::uint64_t absolute = tableSector + relative;
-            std::uint8_t kept[512];
-            std::memcpy(kept, table, sizeof kept);
-            std::uint8_t boot[512];
-            if (!readSector(absolute, boot)) return false;
-            std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(absolute), static_cast<unsigned>(extendedBase),
-                        static_cast<unsigned>(link));
-            if (LooksLikeJfs(r, boot, absolute)) {
-                std::uint64_t perCylinder = std::uint64_t{g.heads} * g.sectorsPerTrack;
-                std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
-                            reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 0x2B),
-                            static_cast<unsigned>(absolute), static_cast<unsigned>(absolute / perCylinder),
-                            static_cast<unsigned>((absolute % perCylinder) / g.sectorsPerTrack),
-                            static_cast<unsigned>(absolute % g.sectorsPerTrack + 1));
-                std::printf("This partition[y,N]?\n");
-                std::fflush(stdout);
-                std::string word = ReadWord(r.in);
-                if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) {
-                    r.device.partitionStart = absolute;
-                    std::printf("Offset:%lld\n", static_cast<long long>(absolute));
-                    return true;
-                }
-                std::printf("Skipping %s\n", word.c_str());
-            }
-            std::memcpy(table, kept, sizeof kept);
-        }
-        std::uint64_t next = extendedBase + link;
-        std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
-        if (extendedEntries == 0) return false;
-        // A chain that returns to a table already walked is damaged: the walk ends.
-        if (!walked.insert(next).second || !readSector(next, table)) return false;
-        tableSector = next;
-    }
-    return false;
+    PartitionChoice choice(r, g);
+    partitions::WalkPartitions([&choice](std::uint64_t sector, std::uint8_t* into) { return choice.read(sector, into); },
+                               bytes / 512, kRules, choice);
+    return choice.chosen;
+}
+
+// The file or device read, so that no output of the run can replace it.
+void RememberSource(Rescue& r) {
+    struct stat info {};
+    if (fstat(r.device.fd, &info) == 0) r.device.identity = std::make_pair(std::uint64_t{info.st_dev}, std::uint64_t{info.st_ino});
 }
 
 // Returns -1 to go on, or the exit code.
@@ -215,17 +222,23 @@ int OpenSource(Rescue& r, const std::string& source) {
             return kExitFailure;
         }
         r.device.physicalDisk = true;
+        RememberSource(r);
         return SelectPartition(r) ? -1 : kExitDone;
     }
     if (IsDriveLetter(source) && !r.settings.imageFile) {
         std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), 15u, 15u);
         return kExitFailure;
     }
-    std::string path = r.settings.imageFile.value_or(source);
+    // /F= names the file read in place of a drive letter; a source that is already an
+    // image or a device is read itself.
+    std::string path = IsDriveLetter(source) ? *r.settings.imageFile : source;
     if (std::uint32_t code = platform::OpenReadOnly(path, r.device.fd)) {
         std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
         return kExitFailure;
     }
+    RememberSource(r);
+    struct stat info {};
+    r.device.blockDevice = fstat(r.device.fd, &info) == 0 && S_ISBLK(info.st_mode);
     if (platform::IsMountedBlockDevice(path))
         std::printf("Warning: %s is mounted; what it holds may change while it is read\n", path.c_str());
     return -1;
@@ -236,6 +249,12 @@ void PrepareConversion(Rescue& r) {
     r.localCodepage = "IBM-" + std::to_string(codePage);
     std::string name;
     std::uint32_t code = platform::ConversionNameOf(codePage, name);
+    if (code != 0 && !platform::QueryProcessCodeset().empty()) {
+        // A code set the code page numbers do not cover: iconv may still know it by name.
+        name = platform::QueryProcessCodeset();
+        r.localCodepage = name;
+        code = 0;
+    }
     if (code == 0) code = platform::CreateConversionObject(name, r.conversion);
     if (code != 0) std::printf("Error load UCONV.DLL %d\n", static_cast<int>(code));
     if (codePage == platform::kCodePageUtf8) r.localCodepage = "UTF-8";
@@ -272,6 +291,9 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     Rescue r;
     r.in = input;
     RunResources resources{r};
+    // Each message group shows at once, also in a pipe or a file, and keeps its place
+    // beside the lines on standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     PrintTitle();
     if (argc < 2) {
         for (const char* line : kUsage) std::printf("%s", line);
@@ -281,6 +303,13 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     std::printf("%s\n", ProgramDirectory(argv[0]).c_str());
     if (int code = ParseOptions(r, argc, argv); code >= 0) return code;
     if (int code = OpenSource(r, argv[1]); code >= 0) return code;
+    // The remount request is the whole of /R on a drive; there is nothing to detach or
+    // remount here, so the run ends after its line.
+    if (r.settings.remountOnly && r.device.blockDevice) {
+        std::printf("Salvonix end work\n");
+        std::fflush(stdout);
+        return kExitDone;
+    }
     ChooseSuperblock(r);
     std::printf("Aggregate Block Size: %lu ", static_cast<unsigned long>(r.geometry.blockSize));
     std::printf("Log size for it: %lu Total blocks %lld\n", static_cast<unsigned long>(r.geometry.l2BlockSize),
@@ -290,18 +319,18 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     std::vector<char> saved(PATH_MAX + 1, '\0');
     bool haveSaved = getcwd(saved.data(), saved.size()) != nullptr;
     if (r.settings.outputGiven && chdir(r.settings.outputDir.c_str()) != 0) {
-        std::fprintf(stderr, "Wrong Output directory %s rc=%d\n", r.settings.outputDir.c_str(),
+        ErrorLine("Wrong Output directory %s rc=%d\n", r.settings.outputDir.c_str(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
         return kExitFailure;
     }
     RunAction(r);
     std::fflush(stdout);
     if (r.settings.outputGiven && haveSaved && chdir(saved.data()) != 0)
-        std::fprintf(stderr, "Can't restore default directory %s rc=%d\n", saved.data(),
+        ErrorLine("Can't restore default directory %s rc=%d\n", saved.data(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
     std::printf("Salvonix end work\n");
     std::fflush(stdout);
-    return kExitDone;
+    return r.failures != 0 ? kExitIncomplete : kExitDone;
 }
 
 }  // namespace rescue

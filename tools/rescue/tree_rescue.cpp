@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <set>
 #include <vector>
 
 #include "codes.h"
@@ -19,7 +18,6 @@
 namespace rescue {
 namespace {
 
-constexpr int kMaxPages = 10000;
 constexpr std::uint32_t kMaxTreeDepth = 1000;  // a loop of directories ends here
 const char* const kDashes = "-------------------------------\n";
 const char* const kCarets = "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^\n";
@@ -55,16 +53,24 @@ void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name)
     if (!dinode.isDirectory()) return;
     std::array<struct timespec, 2> times = TimesOf(dinode);
     if (utimensat(AT_FDCWD, name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0)
-        std::fprintf(stderr, "DosQueryPathInfo \"%s\" rc=%d\n", name.c_str(), static_cast<int>(platform::CodeFromErrno(errno)));
+        ErrorLine("DosQueryPathInfo \"%s\" rc=%d\n", name.c_str(), static_cast<int>(platform::CodeFromErrno(errno)));
 }
 
 int HandleDirectory(Rescue& r, std::uint32_t inode) {
     std::printf("DIR\n");
     const std::string name = r.nameBuffer;
+    // A directory is met once: an entry that names one on the way down, or one already
+    // rescued, comes from a damaged slot and would loop.
+    if (r.directoriesOnPath.count(inode) != 0 || r.directoriesDone.count(inode) != 0) {
+        std::printf("file: dir \"%s\" inode %u is already in the rescue, skipped\n", name.c_str(), inode);
+        return 0;
+    }
     if (!r.settings.printOnly) {
         if (std::uint32_t code = EnterDirectory(name)) {
+            // Only this directory is lost; its later siblings are still rescued.
             std::printf("file: Can't create dir \"%s\", rc=%u action=%u\n", name.c_str(), code, 0u);
-            return 1;
+            ++r.failures;
+            return 0;
         }
     }
     if (r.settings.levelLimit == 0 || r.depth < r.settings.levelLimit) getfile(r, inode);
@@ -112,10 +118,19 @@ void getfile(Rescue& r, std::uint32_t inode) {
     DepthGuard guard(r);
     static thread_local std::uint32_t nesting = 0;
     if (nesting >= kMaxTreeDepth) return;
-    struct Nesting {
-        Nesting() { ++nesting; }
-        ~Nesting() { --nesting; }
-    } nested;
+    struct OnPath {
+        Rescue& r;
+        std::uint32_t inode;
+        OnPath(Rescue& rescue, std::uint32_t directory) : r(rescue), inode(directory) {
+            ++nesting;
+            r.directoriesOnPath.insert(inode);
+        }
+        ~OnPath() {
+            --nesting;
+            r.directoriesOnPath.erase(inode);
+            r.directoriesDone.insert(inode);
+        }
+    } onPath(r, inode);
 
     std::vector<std::uint8_t> image;
     if (ReadInode(r, inode, image) != 0) {
@@ -147,31 +162,15 @@ void getfile(Rescue& r, std::uint32_t inode) {
         std::printf("%s", kCarets);
         return;
     }
-    std::vector<std::uint8_t> page(jfs::kPageSize);
-    std::optional<jfs::DtreeNode> node = root;
-    std::set<std::uint64_t> visited;
-    for (int pages = 0; node && !node->leaf() && pages < kMaxPages; ++pages) {
-        auto slot = node->entrySlot(0);
-        auto child = slot ? node->childOf(*slot) : std::nullopt;
-        if (!child || !visited.insert(child->address).second ||
-            ReadAligned(r, BlockAt(r, child->address), jfs::kPageSize, page.data()) != 0) {
-            std::printf("File:  Error reading dtree node %u\n", inode);
-            return;
-        }
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    jfs::DirectoryWalkEnd end = jfs::WalkDirectoryLeaves(
+        *root, PageReaderOf(r), [&r](const jfs::DtreeNode& leaf) { return TestDir(r, leaf) == 1; });
+    if (end == jfs::DirectoryWalkEnd::DescentFailed) {
+        std::printf("File:  Error reading dtree node %u\n", inode);
+        return;
     }
-    for (int pages = 0; node && pages < kMaxPages; ++pages) {
-        if (TestDir(r, *node) == 1) {
-            std::printf("%s", kCarets);
-            return;
-        }
-        std::uint64_t next = node->nextSibling();
-        if (next == 0) break;
-        if (!visited.insert(next).second || ReadAligned(r, BlockAt(r, next), jfs::kPageSize, page.data()) != 0) {
-            std::printf("file: Error reading leaf node %u\n", inode);
-            return;
-        }
-        node = jfs::DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    if (end == jfs::DirectoryWalkEnd::SiblingFailed) {
+        std::printf("file: Error reading leaf node %u\n", inode);
+        return;
     }
     std::printf("%s", kCarets);
 }

@@ -1,20 +1,22 @@
 #include "zib.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "codes.h"
 #include "device_file.h"
 #include "disks.h"
-#include "little_endian.h"
+#include "fs_query.h"
+#include "partition_walk.h"
+#include "probe.h"
 #include "superblock.h"
 
 namespace zib {
@@ -22,7 +24,6 @@ namespace {
 
 constexpr std::uint32_t kPrimaryOffset = 64;     // sectors: byte 0x8000
 constexpr std::uint32_t kSecondaryOffset = 120;  // sectors: byte 0xF000
-constexpr int kMaxTables = 128;
 
 struct Settings {
     std::uint32_t disk = 1;
@@ -32,6 +33,7 @@ struct Settings {
 };
 
 struct Disk {
+    std::string path;
     int fd = -1;
     std::uint32_t cylinders = 0, heads = 0, sectors = 0;
     std::uint8_t sector[512] = {};
@@ -81,43 +83,52 @@ void PrintAttributes(std::uint32_t flags) {
         if (flags & bit.mask) std::printf("%s", bit.text);
 }
 
-void Report(const std::uint8_t* bytes) {
-    platform::ByteView view(bytes, 512);
-    auto word = [&](std::size_t at) { return *view.u32(at); };
+void Report(const jfs::Superblock& sb) {
     std::printf("\tInfo from JFS Super Block\n");
-    std::printf("Version number %u, Aggregate size in hardware/LVM blocks %u\n", word(0x04), word(0x08));
-    std::printf("Aggregate block size %u bytes, Log2 of this size %u, log2 factor %u\n", word(0x10),
-                static_cast<unsigned>(*view.u16(0x14)), static_cast<unsigned>(*view.u16(0x16)));
-    std::printf("Hardware/LVM block size %u bytes, Log2 of it %u\n", word(0x18), static_cast<unsigned>(*view.u16(0x1C)));
-    std::printf("Allocation group size in aggr. blocks %u\n", word(0x20));
-    std::printf("IFS is %s\n", word(0x2C) != 0 ? "compressed" : "noncompressed");
+    std::printf("Version number %u, Aggregate size in hardware/LVM blocks %u\n", sb.version,
+                static_cast<unsigned>(sb.aggregateSize));
+    std::printf("Aggregate block size %u bytes, Log2 of this size %u, log2 factor %u\n", sb.blockSize,
+                static_cast<unsigned>(static_cast<std::uint16_t>(sb.l2BlockSize)),
+                static_cast<unsigned>(sb.l2BlockToHardware));
+    std::printf("Hardware/LVM block size %u bytes, Log2 of it %u\n", sb.hardwareBlockSize,
+                static_cast<unsigned>(sb.l2HardwareBlockSize));
+    std::printf("Allocation group size in aggr. blocks %u\n", sb.allocationGroupSize);
+    std::printf("IFS is %s\n", sb.compressed != 0 ? "compressed" : "noncompressed");
     std::printf("\tAggregate attributes:\n");
-    PrintAttributes(word(0x24));
+    PrintAttributes(sb.flags);
     std::printf("\tNext reboot state:\n");
-    switch (word(0x28)) {
+    switch (sb.state) {
     case 0: std::printf("\t - No check\n"); break;
     case 1: std::printf("\t - Standart check\n"); break;
     case 2: std::printf("\t - Repair check\n"); break;
     default: std::printf("Unknown state, may be destroed superblock\n"); break;
     }
-    std::printf("1st extent of secondary aggregate inode table %u & aggregate inode map %u\n", word(0x30), word(0x34));
-    std::printf("Device address of log %u ,log serial number at aggregate mount %u\n", word(0x40), word(0x44));
-    std::printf("Inline log extent %u & fsck work space extent %u\n", word(0x48), word(0x4C));
-    std::printf("Time last updated %u s %u ns\n", word(0x58), word(0x5C));
-    std::printf("Number of filesystem blocks reserved for the fsck service log %u\n", word(0x60));
+    // Each extent line shows the consecutive words of the superblock from the first
+    // extent on, as stored.
+    std::printf("1st extent of secondary aggregate inode table %u & aggregate inode map %u\n",
+                sb.secondaryInodeTable.lengthWord(), sb.secondaryInodeTable.addressWord());
+    std::printf("Device address of log %u ,log serial number at aggregate mount %u\n", sb.logDevice, sb.logSerial);
+    std::printf("Inline log extent %u & fsck work space extent %u\n", sb.inlineLog.lengthWord(),
+                sb.inlineLog.addressWord());
+    std::printf("Time last updated %u s %u ns\n", sb.lastUpdate, sb.lastUpdateNanoseconds);
+    std::printf("Number of filesystem blocks reserved for the fsck service log %u\n", sb.fsckLogBlocks);
     std::printf("Fsck service log state:\n");
-    switch (bytes[0x64]) {
+    switch (sb.fsckLog) {
     case 0: std::printf("\t - no service log data yet\n"); break;
     case 1: std::printf("\t - the first one\n"); break;
     case 2: std::printf("\t - the second one\n"); break;
     default: std::printf("\t - unknown\n"); break;
     }
-    std::printf("File system volume name: %-11.11s\n", reinterpret_cast<const char*>(bytes + 0x65));
-    std::printf("\tExtendFS parameters\nSize:%u fsck:%u log:%u\n", word(0x70), word(0x74), word(0x78));
-    std::printf("VFS+: Aggregate is %s attached\n", bytes[0x88] != 0 ? "" : "not");
-    std::printf("      Total of 1K blocks which are available to \"normal\" (non-root) users %u\n", word(0x90));
-    std::printf("      of 1K blocks held in reserve for exclusive use of root %u\n", word(0x98));
-    std::printf("      of free 1K blocks can be used by  \"normal\" users %u\n\n", word(0xA0));
+    std::printf("File system volume name: %-11.11s\n", sb.volumeName.c_str());
+    std::printf("\tExtendFS parameters\nSize:%u fsck:%u log:%u\n", static_cast<unsigned>(sb.extendNewSize),
+                static_cast<unsigned>(sb.extendNewSize >> 32), sb.extendFsckWorkSpace.lengthWord());
+    std::printf("VFS+: Aggregate is %s attached\n", sb.attached != 0 ? "" : "not");
+    std::printf("      Total of 1K blocks which are available to \"normal\" (non-root) users %u\n",
+                static_cast<unsigned>(sb.userBlocks));
+    std::printf("      of 1K blocks held in reserve for exclusive use of root %u\n",
+                static_cast<unsigned>(sb.reservedBlocks));
+    std::printf("      of free 1K blocks can be used by  \"normal\" users %u\n\n",
+                static_cast<unsigned>(sb.freeUserBlocks));
 }
 
 std::string ReadWord(std::FILE* in) {
@@ -126,75 +137,121 @@ std::string ReadWord(std::FILE* in) {
     return word;
 }
 
-// One type 0x35 partition: the boot-sector line, then the report or the change.
-bool HandlePartition(Disk& disk, const Settings& s, std::FILE* in, std::uint64_t start) {
-    if (!ReadDiskSector(disk, start)) return false;
-    std::uint8_t boot[512];
-    std::memcpy(boot, disk.sector, sizeof boot);
-    bool jfs = std::memcmp(boot + 54, "JFS", 3) == 0;
-    // Volumes made on Linux leave the first sector empty; a superblock copy tells.
-    for (std::uint32_t copy : {kPrimaryOffset, kSecondaryOffset}) {
-        if (jfs) break;
-        platform::ReadResult read = platform::ReadAt(disk.fd, (start + copy) * 512, disk.sector, 512);
-        jfs = read.complete() && jfs::HasSuperblockMagic(platform::ByteView(disk.sector, 512));
+bool IsExtended(std::uint8_t type) { return type == 0x05; }
+
+// "JFS1", a version the format has had, and a block size it knows.
+bool HoldsSuperblock(const std::uint8_t* sector) {
+    auto superblock = jfs::DecodeSuperblock(platform::ByteView(sector, 512));
+    return superblock && (superblock->version == 1 || superblock->version == 2) &&
+           jfs::Superblock::ValidBlockSize(superblock->blockSize);
+}
+constexpr partitions::MbrRules kRules{IsExtended, false};
+
+// JFS partitions of type 0x35 and, as volumes made on Linux are typed, 0x83; any
+// partition of a GPT disk. Each is still judged by its content.
+bool IsCandidate(const partitions::Partition& p) { return p.gpt || p.type == 0x35 || p.type == 0x83; }
+
+// One JFS partition: the boot-sector line, then the report or the change.
+class PartitionHandler : public partitions::WalkVisitor {
+public:
+    PartitionHandler(Disk& disk, const Settings& s, std::FILE* in) : disk_(disk), s_(s), in_(in) {}
+
+    bool partition(const partitions::Partition& p) override {
+        if (!IsCandidate(p)) return false;
+        if (!ReadDiskSector(disk_, p.start)) {
+            failed = true;
+            return true;
+        }
+        std::uint8_t boot[512];
+        std::memcpy(boot, disk_.sector, sizeof boot);
+        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
+            return platform::ReadAt(disk_.fd, sector * 512, into, 512).complete() ? 0u : 1u;
+        };
+        if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return false;
+        handle(p.start, boot);
+        return false;
     }
-    if (!jfs) return true;
-    std::uint64_t perCylinder = std::uint64_t{disk.sectors} * disk.heads;
-    std::uint64_t cylinder = start / perCylinder;
-    std::uint64_t head = (start - cylinder * perCylinder) / disk.sectors;
-    std::uint64_t sector = start - cylinder * perCylinder - head * disk.sectors + 1;
-    std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n", reinterpret_cast<const char*>(boot + 3),
-                reinterpret_cast<const char*>(boot + 43), static_cast<unsigned>(start), static_cast<unsigned>(cylinder),
-                static_cast<unsigned>(head), static_cast<unsigned>(sector));
-    const std::uint64_t superblock = start + s.superblockOffset;
-    if (!ReadDiskSector(disk, superblock)) return true;
-    if (s.changes() == 0) {
-        Report(disk.sector);
-        return true;
+    bool failed = false;
+
+private:
+    void handle(std::uint64_t start, const std::uint8_t* boot) {
+        std::uint64_t perCylinder = std::uint64_t{disk_.sectors} * disk_.heads;
+        std::uint64_t cylinder = start / perCylinder;
+        std::uint64_t head = (start - cylinder * perCylinder) / disk_.sectors;
+        std::uint64_t sector = start - cylinder * perCylinder - head * disk_.sectors + 1;
+        std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
+                    reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 43),
+                    static_cast<unsigned>(start), static_cast<unsigned>(cylinder), static_cast<unsigned>(head),
+                    static_cast<unsigned>(sector));
+        const std::uint64_t superblock = start + s_.superblockOffset;
+        if (!ReadDiskSector(disk_, superblock)) return;
+        if (s_.changes() == 0) {
+            Report(*jfs::DecodeSuperblockFields(platform::ByteView(disk_.sector, sizeof disk_.sector)));
+            return;
+        }
+        // A change goes only into a sector that holds a JFS superblock.
+        if (!HoldsSuperblock(disk_.sector)) {
+            std::printf("No JFS superblock at sector %u of the partition at sector %u: not changed\n",
+                        static_cast<unsigned>(s_.superblockOffset), static_cast<unsigned>(start));
+            return;
+        }
+        std::printf("This partition[y,N]?\n");
+        std::fflush(stdout);
+        if (!Confirmed()) return;
+        // A mounted file system keeps its own superblock and may write it back over ours.
+        if (platform::IsPartitionMounted(disk_.path, start)) {
+            std::printf("The partition at sector %u is mounted: write to it anyway[y,N]?\n", static_cast<unsigned>(start));
+            std::fflush(stdout);
+            if (!Confirmed()) return;
+        }
+        std::printf("Fixing...\n");
+        std::fflush(stdout);
+        std::uint32_t state = s_.clear ? 0 : s_.standard ? 1 : 2;
+        jfs::StoreCheckState(disk_.sector, sizeof disk_.sector, state,
+                             s_.clear ? std::optional<std::uint8_t>(0) : std::nullopt);
+        WriteDiskSector(disk_, superblock);
     }
-    std::printf("This partition[y,N]?\n");
-    std::fflush(stdout);
-    std::string answer = ReadWord(in);
-    if (answer.empty() || (answer[0] != 'y' && answer[0] != 'Y')) {
+
+    // One answer word: 'y' or 'Y' goes on, anything else is skipped with its line.
+    bool Confirmed() {
+        std::string answer = ReadWord(in_);
+        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) return true;
         std::printf("Skipping %s\n", answer.c_str());
-        return true;
+        return false;
     }
-    std::printf("Fixing...\n");
-    std::fflush(stdout);
-    std::uint32_t state = s.clear ? 0 : s.standard ? 1 : 2;
-    platform::StoreLe(disk.sector + 0x28, state);
-    if (s.clear) disk.sector[0x64] = 0;
-    WriteDiskSector(disk, superblock);
-    return true;
+
+    Disk& disk_;
+    const Settings& s_;
+    std::FILE* in_;
+};
+
+// Opens a disk: only a block device or a disk image, never a FIFO or a terminal, which
+// would wait in the open or in the reads. 0 or the platform code (15: not a disk).
+std::uint32_t OpenDisk(const std::string& path, bool forWriting, int& fd) {
+    fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return platform::CodeFromErrno(errno);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !(S_ISBLK(info.st_mode) || S_ISREG(info.st_mode)) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        fd = -1;
+        return 15;
+    }
+    return 0;
 }
 
 // Returns the exit code.
 int WalkTables(Disk& disk, const Settings& s, std::FILE* in) {
-    if (!ReadDiskSector(disk, 0)) return 0;
-    std::uint8_t table[512];
-    std::memcpy(table, disk.sector, sizeof table);
-    std::uint64_t extendedBase = 0, link = 0, tableSector = 0;
-    std::set<std::uint64_t> walked{0};
-    for (int tables = 0; tables < kMaxTables; ++tables) {
-        int extended = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::uint8_t* entry = table + 446 + 16 * i;
-            std::uint32_t first = platform::LoadLe<std::uint32_t>(entry + 8);
-            if (entry[4] == 0x05) {
-                (extendedBase == 0 ? extendedBase : link) = first;
-                ++extended;
-            } else if (entry[4] == 0x35 && !HandlePartition(disk, s, in, tableSector + first)) {
-                return 0;
-            }
-        }
-        if (extended == 0) break;
-        std::uint64_t next = extendedBase + link;
-        // A chain that comes back to a table it has walked is damaged: the walk ends.
-        if (!walked.insert(next).second) break;
-        if (!ReadDiskSector(disk, next)) return 0;
-        std::memcpy(table, disk.sector, sizeof table);
-        tableSector = next;
-    }
+    PartitionHandler handler(disk, s, in);
+    std::uint64_t bytes = 0;
+    platform::QueryDeviceSize(disk.fd, bytes);
+    partitions::WalkPartitions(
+        [&disk](std::uint64_t sector, std::uint8_t* into) {
+            if (!ReadDiskSector(disk, sector)) return 1u;
+            std::memcpy(into, disk.sector, sizeof disk.sector);
+            return 0u;
+        },
+        bytes / 512, kRules, handler);
     return 0;
 }
 
@@ -232,10 +289,10 @@ int RunZib(int argc, char** argv, std::FILE* input) {
         return 1;
     }
     Disk disk;
+    disk.path = disks[s.disk - 1];
     // Only a change asks for a disk open for writing.
-    disk.fd = open(disks[s.disk - 1].c_str(), (s.changes() ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (disk.fd < 0) {
-        std::printf("DosPhysicalDisk error: return code = %u\n", platform::CodeFromErrno(errno));
+    if (std::uint32_t code = OpenDisk(disks[s.disk - 1], s.changes() != 0, disk.fd)) {
+        std::printf("DosPhysicalDisk error: return code = %u\n", code);
         return 1;
     }
     std::uint64_t bytes = 0;

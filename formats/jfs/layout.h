@@ -20,12 +20,18 @@ constexpr std::uint32_t kRootDirectory = 2;
 constexpr std::uint32_t kInodesPerIag = 4096;
 constexpr std::uint32_t kInodesPerExtent = 32;
 constexpr std::uint32_t kExtentsPerIag = 128;
+// The fileset inode in the primary aggregate inode table.
+constexpr std::uint64_t kFilesetInodeAt = kAggregateInodeTableAt + kFilesetInode * kInodeSize;
 
 // Extent descriptor (8 bytes): 24-bit length, 40-bit aggregate block address.
 struct Extent {
     std::uint32_t length = 0;
     std::uint64_t address = 0;
     bool present() const { return length != 0; }
+    // The two 32-bit words as stored: length with the address's high byte, then the
+    // address's low word.
+    std::uint32_t lengthWord() const { return length | static_cast<std::uint32_t>(address >> 32) << 24; }
+    std::uint32_t addressWord() const { return static_cast<std::uint32_t>(address); }
 };
 
 // The 40-bit block address whose high byte sits at `highAt` and low word at `lowAt`.

@@ -9,7 +9,19 @@ bool HasSuperblockMagic(const platform::ByteView& bytes) {
 }
 
 std::optional<Superblock> DecodeSuperblock(const platform::ByteView& bytes) {
-    if (!bytes.contains(0, Superblock::kUsedBytes) || !HasSuperblockMagic(bytes)) return std::nullopt;
+    if (!HasSuperblockMagic(bytes)) return std::nullopt;
+    return DecodeSuperblockFields(bytes);
+}
+
+bool StoreCheckState(std::uint8_t* bytes, std::size_t size, std::uint32_t state, std::optional<std::uint8_t> fsckLog) {
+    if (size < Superblock::kUsedBytes) return false;
+    platform::StoreLe(bytes + Superblock::kStateAt, state);
+    if (fsckLog) bytes[Superblock::kFsckLogAt] = *fsckLog;
+    return true;
+}
+
+std::optional<Superblock> DecodeSuperblockFields(const platform::ByteView& bytes) {
+    if (!bytes.contains(0, Superblock::kUsedBytes)) return std::nullopt;
     // Every offset below lies inside the kUsedBytes checked above.
     Superblock s;
     s.version = *bytes.u32(0x04);
@@ -21,7 +33,7 @@ std::optional<Superblock> DecodeSuperblock(const platform::ByteView& bytes) {
     s.l2HardwareBlockSize = *bytes.u16(0x1C);
     s.allocationGroupSize = *bytes.u32(0x20);
     s.flags = *bytes.u32(0x24);
-    s.state = *bytes.u32(0x28);
+    s.state = *bytes.u32(Superblock::kStateAt);
     s.compressed = *bytes.u32(0x2C);
     s.secondaryInodeTable = *DecodeExtent(bytes, 0x30);
     s.secondaryInodeMap = *DecodeExtent(bytes, 0x38);
@@ -30,8 +42,9 @@ std::optional<Superblock> DecodeSuperblock(const platform::ByteView& bytes) {
     s.inlineLog = *DecodeExtent(bytes, 0x48);
     s.fsckWorkSpace = *DecodeExtent(bytes, 0x50);
     s.lastUpdate = *bytes.u32(0x58);
+    s.lastUpdateNanoseconds = *bytes.u32(0x5C);
     s.fsckLogBlocks = *bytes.u32(0x60);
-    s.fsckLog = *bytes.u8(0x64);
+    s.fsckLog = *bytes.u8(Superblock::kFsckLogAt);
     s.volumeName.assign(reinterpret_cast<const char*>(bytes.data()) + 0x65, 11);
     s.extendNewSize = *bytes.u64(0x70);
     s.extendFsckWorkSpace = *DecodeExtent(bytes, 0x78);

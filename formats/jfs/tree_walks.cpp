@@ -1,0 +1,107 @@
+#include "tree_walks.h"
+
+#include <set>
+#include <vector>
+
+namespace jfs {
+namespace {
+
+// The binary search of one xtree node for a logical block: the entry holding it, or
+// the position after the last entry below it.
+struct NodeSearch {
+    std::optional<Xad> hit;
+    int base = XtreeNode::kFirstEntry;
+};
+
+NodeSearch SearchNode(const XtreeNode& node, std::uint64_t key) {
+    NodeSearch result;
+    if (node.nextIndex() < 3) return result;
+    int base = XtreeNode::kFirstEntry;
+    int span = node.end() - XtreeNode::kFirstEntry;
+    while (span != 0) {
+        int index = base + span / 2;
+        auto entry = node.entry(index);
+        if (!entry) break;
+        if (key >= entry->offset + entry->length) {
+            base = index + 1;
+            --span;
+        } else if (key >= entry->offset) {
+            result.hit = entry;
+            break;
+        }
+        span /= 2;
+    }
+    result.base = base;
+    return result;
+}
+
+}  // namespace
+
+XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const PageReader& read, int maxPages) {
+    XtreeSearch result;
+    std::vector<std::uint8_t> page(kPageSize);
+    platform::ByteView node = root;
+    std::set<std::uint64_t> visited;
+    for (int pages = 0; pages < maxPages; ++pages) {
+        auto xtree = XtreeNode::Open(node);
+        if (!xtree) {
+            result.end = XtreeSearch::End::BadNode;
+            return result;
+        }
+        NodeSearch found = SearchNode(*xtree, key);
+        std::uint64_t child = 0;
+        if (found.hit && xtree->leaf()) {
+            result.end = XtreeSearch::End::Found;
+            result.hit = *found.hit;
+            return result;
+        } else if (found.hit) {
+            child = found.hit->address;
+        } else if (xtree->internal() && found.base - 1 >= XtreeNode::kFirstEntry) {
+            child = xtree->entry(found.base - 1)->address;
+        } else {
+            result.end = XtreeSearch::End::NotMapped;
+            return result;
+        }
+        result.afterMiss = !found.hit;
+        if (!visited.insert(child).second) {
+            result.end = XtreeSearch::End::Loop;
+            return result;
+        }
+        if (std::uint32_t code = read(child, page.data())) {
+            result.end = XtreeSearch::End::ChildUnreadable;
+            result.readCode = code;
+            return result;
+        }
+        node = platform::ByteView(page.data(), page.size());
+    }
+    result.end = XtreeSearch::End::PageLimit;
+    return result;
+}
+
+DirectoryWalkEnd WalkDirectoryLeaves(const DtreeNode& root, const PageReader& read, const DtreeLeafVisitor& visit) {
+    if (root.leaf()) return visit(root) ? DirectoryWalkEnd::Stopped : DirectoryWalkEnd::Done;
+    std::vector<std::uint8_t> page(kPageSize);
+    std::set<std::uint64_t> visited;  // a page met twice means the tree loops
+    auto readNode = [&](std::uint64_t block) -> std::optional<DtreeNode> {
+        if (!visited.insert(block).second || read(block, page.data()) != 0) return std::nullopt;
+        return DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+    };
+    std::optional<DtreeNode> node = root;
+    for (int pages = 0; !node->leaf(); ++pages) {
+        auto slot = node->entrySlot(0);
+        auto child = slot ? node->childOf(*slot) : std::nullopt;
+        if (pages >= kMaxTreePages || !child) return DirectoryWalkEnd::DescentFailed;
+        node = readNode(child->address);
+        if (!node) return DirectoryWalkEnd::DescentFailed;
+    }
+    for (int pages = 0; pages < kMaxTreePages; ++pages) {
+        if (visit(*node)) return DirectoryWalkEnd::Stopped;
+        std::uint64_t next = node->nextSibling();
+        if (next == 0) return DirectoryWalkEnd::Done;
+        node = readNode(next);
+        if (!node) return DirectoryWalkEnd::SiblingFailed;
+    }
+    return DirectoryWalkEnd::Done;
+}
+
+}  // namespace jfs

@@ -1,0 +1,245 @@
+// The rescue program's access layer on a real volume held in memory, with the read that
+// covers a chosen structure failing (code 23) or coming up short at it: each case gives
+// the layer's code and the lines it prints.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_extraction.h"
+#include "inode_listings.h"
+#include "tree_rescue.h"
+#include "fixtures.h"
+#include "inode.h"
+#include "memory_volume.h"
+#include "rescue.h"
+#include "rescue_access.h"
+#include "test_support.h"
+#include "xtree.h"
+
+using testing_support::MemoryVolume;
+
+namespace {
+
+struct Outcome {
+    std::uint32_t code = 0;
+    std::string printed;
+};
+
+class RescueAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        answers = fmemopen(typed, sizeof typed - 1, "r");
+        Fresh();
+    }
+    void TearDown() override { std::fclose(answers); }
+    // A pristine volume and a run that has not yet chosen its superblock.
+    void Fresh() {
+        image.emplace(MemoryVolume::FromFile(fixtures::ImagePath("jfs-legacy.img")));
+        r = rescue::Rescue{};
+        r.device.read = [this](std::uint64_t offset, void* buffer, std::size_t length) {
+            return image->readAt(offset, buffer, length);
+        };
+        std::rewind(answers);
+        r.in = answers;
+    }
+
+    std::uint64_t InodeAt(std::uint32_t inode) {
+        std::uint64_t address = 0;
+        EXPECT_EQ(rescue::LocateInodeByMap(r, inode, address), 0u);
+        return address;
+    }
+    std::uint64_t IagAt(std::uint32_t iag) {
+        std::uint64_t address = 0;
+        EXPECT_EQ(rescue::LocateIag(r, iag, address), 0u);
+        return address;
+    }
+
+    char typed[16] = "4096\n65536\n";
+    std::FILE* answers = nullptr;
+    std::optional<MemoryVolume> image;
+    rescue::Rescue r;
+};
+
+}  // namespace
+
+TEST_F(RescueAccess, ReadFailures) {
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t()> where;
+        bool shorten;
+        std::function<Outcome()> act;
+        std::uint32_t code;
+        std::string printed;
+    };
+    auto superblockChoice = [this] {
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        Outcome outcome{r.geometry.manualGeometry ? 1u : 0u, testing::internal::GetCapturedStdout()};
+        EXPECT_EQ(r.geometry.blockSize, 4096) << outcome.printed;
+        return outcome;
+    };
+    auto inodeRead = [this](std::uint32_t inode) {
+        return [this, inode] {
+            std::vector<std::uint8_t> bytes;
+            testing::internal::CaptureStdout();
+            std::uint32_t code = rescue::ReadInode(r, inode, bytes);
+            return Outcome{code, testing::internal::GetCapturedStdout()};
+        };
+    };
+    auto iagLocation = [this] {
+        std::uint64_t address = 0;
+        testing::internal::CaptureStdout();
+        std::uint32_t code = rescue::LocateIag(r, 0, address);
+        return Outcome{code, testing::internal::GetCapturedStdout()};
+    };
+    auto deviceRead = [this] {
+        std::vector<std::uint8_t> bytes(4096);
+        testing::internal::CaptureStdout();
+        std::uint32_t code = rescue::ReadVolume(r, 0x10000, 4096, bytes.data());
+        return Outcome{code, testing::internal::GetCapturedStdout()};
+    };
+    const std::uint32_t root = 2;
+    const Case cases[] = {
+        {"primary superblock", [] { return std::uint64_t{0x8000}; }, false, superblockChoice, 0,
+         "Internal Error: devices(396): read rc 23 \nError reading primary superblock\n"},
+        {"primary superblock short", [] { return std::uint64_t{0x8000}; }, true, superblockChoice, 0,
+         "Error reading primary superblock\n"},
+        {"a device read", [] { return std::uint64_t{0x10000}; }, false, deviceRead, 23,
+         "Internal Error: devices(396): read rc 23 \n"},
+        {"a device read short", [] { return std::uint64_t{0x10800}; }, true, deviceRead, rescue::kAccessFailed, ""},
+        {"the fileset inode", [] { return std::uint64_t{0xB000 + 16 * 512}; }, false, iagLocation,
+         rescue::kAccessFailed, "Internal Error: devices(396): read rc 23 \nIAG: Error reading inode rc=1\n"},
+        // The one scan of the volume ends at the same unreadable page, past the root's extent.
+        {"the IAG page, then the scan finds the inode", [this] { return IagAt(0); }, false, inodeRead(root), 0,
+         "Internal Error: devices(396): read rc 23 \nInternal Error: devices(396): read rc 23 \n"
+         "file: error reading inode inum:256 135168\n"},
+        {"the inode itself", [this] { return InodeAt(root); }, false, inodeRead(root), rescue::kAccessFailed,
+         "Internal Error: devices(396): read rc 23 \n"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        testing::internal::GetCapturedStdout();
+        std::uint64_t offset = c.where();
+        if (c.shorten) image->shortenAt(offset);
+        else image->failAt(offset);
+        Outcome outcome = c.act();
+        EXPECT_EQ(outcome.code, c.code) << c.what;
+        EXPECT_EQ(outcome.printed, c.printed) << c.what;
+    }
+}
+
+TEST_F(RescueAccess, BothSuperblocksUnreadableAskForTheGeometry) {
+    image->failAt(0x8000);
+    image->failAt(0xF000);
+    testing::internal::CaptureStdout();
+    rescue::ChooseSuperblock(r);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error reading secondary superblock\nBlock size (in bytes 512/1024/2048/4096)\n?"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(r.geometry.manualGeometry);
+    EXPECT_EQ(r.geometry.totalBlocks, 65536u);
+}
+
+namespace {
+
+// The first extent of a file whose extent tree is its root alone.
+jfs::Xad FirstExtent(rescue::Rescue& r, std::uint32_t inode) {
+    std::vector<std::uint8_t> image;
+    EXPECT_EQ(rescue::ReadInode(r, inode, image), 0u);
+    auto root = jfs::XtreeNode::Open(jfs::TreeRootOf(platform::ByteView(image.data(), image.size())));
+    EXPECT_TRUE(root && root->leaf());
+    return *root->entry(jfs::XtreeNode::kFirstEntry);
+}
+
+}  // namespace
+
+// A copy that stops on a read error keeps what was read: never the inode's size or
+// dates, which would make a file of zeros look restored; the failure is counted.
+TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const fixtures::Entry* file = manifest.find("/big/few-mib.bin");
+    rescue::ChooseSuperblock(r);
+    jfs::Xad extent = FirstExtent(r, file->inode);
+    ASSERT_GT(extent.length, 64u);
+    image->failAt((extent.address + 64) * 4096);
+
+    testing_support::TempDir dir;
+    std::vector<char> saved(4096);
+    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+    ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+    r.nameBuffer = "copy.bin";
+    testing::internal::CaptureStderr();
+    rescue::GetXtree(r, file->inode);
+    std::string errors = testing::internal::GetCapturedStderr();
+    struct stat info {};
+    ASSERT_EQ(stat("copy.bin", &info), 0);
+    ASSERT_EQ(chdir(saved.data()), 0);
+
+    EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << errors;
+    EXPECT_EQ(info.st_size, 64 * 4096) << "the blocks before the error, nothing after";
+    EXPECT_NE(info.st_mtime, file->mtime) << "a stopped copy does not look restored";
+    EXPECT_EQ(r.failures, 1u);
+}
+
+// Inodes the map cannot locate are found through one scan of the volume per run, never
+// one scan per inode: with a damaged map page, and with the geometry typed in.
+TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const std::uint64_t scanSteps = image->bytes().size() / 512;
+    struct Case {
+        const char* what;
+        bool typedGeometry;
+        std::function<void()> act;
+        std::string listed;
+    } cases[] = {
+        {"a damaged map page, the tree printed", false, [this] { rescue::getfile(r, 2); }, "\tleaf.txt\t"},
+        {"typed geometry, the directory search", true, [this] { rescue::SearchDirectories(r); }, "\t DIR"},
+        {"typed geometry, the undelete listing", true, [this] { rescue::Undelete(r); }, "Total "},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        r.settings.printOnly = 1;
+        r.settings.searchDirs = 1;
+        if (c.typedGeometry) {  // both superblock copies damaged
+            image->put<std::uint32_t>(0x8000, 0);
+            image->put<std::uint32_t>(0xF000, 0);
+        }
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        if (!c.typedGeometry) {
+            // The extent of /deep and the files next to it: no longer in the map.
+            std::uint32_t deep = manifest.find("/deep")->inode;
+            image->put<std::uint32_t>(IagAt(0) + 3072 + 8 * (deep / 32), 0);
+        }
+        const std::uint64_t before = image->reads();
+        c.act();
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.geometry.manualGeometry, c.typedGeometry) << c.what;
+        EXPECT_NE(printed.find(c.listed), std::string::npos) << c.what;
+        EXPECT_LT(image->reads() - before, 2 * scanSteps) << c.what;
+    }
+}
+
+// A drive refuses a request beyond its end with the device layer's message and 87; an
+// image file that ends early gives 1.
+TEST_F(RescueAccess, RequestsBeyondTheEnd) {
+    rescue::ChooseSuperblock(r);
+    const std::uint64_t end = image->bytes().size();
+    std::vector<std::uint8_t> bytes(4096);
+    for (bool drive : {true, false}) {
+        r.device.blockDevice = drive;
+        testing::internal::CaptureStdout();
+        std::uint32_t code = rescue::ReadVolume(r, end - 512, 4096, bytes.data());
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, drive ? 87u : 1u);
+        EXPECT_EQ(printed, drive ? "Internal error: devices(535): too many sectors to r/w\n" : "");
+    }
+}
