@@ -1,5 +1,6 @@
 #include "jfs/directory.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "date_time.h"
@@ -7,6 +8,7 @@
 #include "iag.h"
 #include "inode.h"
 #include "memory.h"
+#include "jfs/names_pass.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "semaphores.h"
@@ -169,6 +171,8 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
     const std::uint8_t* rootImage = nullptr;
     if (scanner.read(kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
     const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
+    // A scan begins at the first inodes: the names of its deleted files are gathered then.
+    if (start <= kRootDirectory) PrepareDeletedNames(volume, fileset);
     std::uint32_t found = 0;
     for (std::uint64_t n = start; n < volume->volumeSize && n <= UINT32_MAX && found < capacity; ++n) {
         if (platform::CancelRequested(volume->scanCancel)) {
@@ -179,9 +183,14 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
         InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
         if (outcome == InodeScanner::Outcome::End) break;
         if (outcome == InodeScanner::Outcome::Skip) continue;
-        Dinode d = *DecodeDinode(platform::ByteView(image, kInodeSize));
+        platform::ByteView view(image, kInodeSize);
+        Dinode d = *DecodeDinode(view);
         if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) continue;
-        FillEntry(entries[found++], static_cast<std::uint32_t>(n), image);
+        FileEntry& entry = entries[found++];
+        FillEntry(entry, static_cast<std::uint32_t>(n), image);
+        if (!ReportedDeleted(view, fileset)) continue;
+        if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n)))
+            std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
     }
     *count = found;
     return NO_ERROR;
