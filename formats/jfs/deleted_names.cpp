@@ -20,7 +20,8 @@ bool Printable(std::uint16_t c) { return c >= 0x20 && c != 0x7F && c != '/'; }
 // The name of the entry whose head is `slot` (an entry in use or a freed one: both keep
 // the chain at byte 4, the length at byte 5 and the characters from byte 6), when every
 // character is there and printable.
-std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout) {
+std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
+                                    std::set<int>* slotsUsed = nullptr) {
     auto head = slotAt(slot);
     if (!head) return std::nullopt;
     int next = static_cast<std::int8_t>(*head->u8(4));
@@ -45,6 +46,7 @@ std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCoun
         if (!continuation || !take(*continuation, 2, kContinuationCharacters)) return std::nullopt;
         next = static_cast<std::int8_t>(*continuation->u8(0));
     }
+    if (slotsUsed != nullptr) *slotsUsed = std::move(visited);
     return name;
 }
 
@@ -114,6 +116,77 @@ std::optional<Name> LiveName(std::uint32_t directory, std::uint32_t parent, cons
     return found;
 }
 
+// The entry an image shows freed by its change: the head of its free list, when the
+// image's own table does not list it and the record changed nothing but that entry's
+// slots, the header and the sorted table. A node set up anew (a root whose last entry
+// went) changes every slot and puts an older freed name at the head: no candidate.
+std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, LeafLayout layout) {
+    auto table = ImageTable(image);
+    if (!table) return std::nullopt;
+    const platform::ByteView& header = image.slots.at(0);
+    const int head = static_cast<std::int8_t>(*header.u8(19));
+    auto slot = image.slots.find(head);
+    if (head < 1 || slot == image.slots.end() || std::count(table->begin(), table->end(), head) != 0)
+        return std::nullopt;
+    SlotAt slotAt = [&image](int s) -> std::optional<platform::ByteView> {
+        auto found = image.slots.find(s);
+        if (s < 1 || found == image.slots.end()) return std::nullopt;
+        return found->second;
+    };
+    std::set<int> entrySlots;
+    auto name = DecodeEntryName(slotAt, head, image.root ? 9 : 128, layout, &entrySlots);
+    if (!name) return std::nullopt;
+    const int tableFirst = image.root ? 0 : *header.u8(21);
+    const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + DtreeNode::kSlotSize - 1) / DtreeNode::kSlotSize;
+    for (const auto& [s, bytes] : image.slots) {
+        bool tableSlot = s >= tableFirst && s < tableFirst + tableSlots;
+        if (s != 0 && !tableSlot && entrySlots.count(s) == 0) return std::nullopt;
+    }
+    // The inode number's lower half is overwritten by the free list: only the upper half is kept here.
+    return NameCandidate{image.order, image.directory, std::uint32_t{*slot->second.u16(2)} << 16, std::move(*name)};
+}
+
+// An unlink: one transaction frees one directory entry and the allocation of one inode.
+// The log keeps both, so a name whose in-use images are long overwritten is still known.
+class Unlinks {
+public:
+    explicit Unlinks(LeafLayout layout) : layout_(layout) {}
+
+    void image(const LogRecord& record) {
+        Transaction& t = open_[record.transaction];
+        t.directories.insert(record.image->directory);
+        if (auto freed = FreedByImage(*record.image, layout_)) t.freed.push_back(std::move(*freed));
+    }
+    void updateMap(const LogRecord& record) { open_[record.transaction].mapped.insert(record.inode); }
+    void chainBroken() { open_.clear(); }
+
+    // The candidate the committed transaction gives, if it is one unlink.
+    std::optional<NameCandidate> commit(const LogRecord& record) {
+        auto found = open_.find(record.transaction);
+        if (found == open_.end()) return std::nullopt;
+        Transaction t = std::move(found->second);
+        open_.erase(found);
+        std::vector<std::uint32_t> inodes;
+        for (std::uint32_t inode : t.mapped)
+            if (t.directories.count(inode) == 0) inodes.push_back(inode);
+        if (t.freed.size() != 1 || inodes.size() != 1) return std::nullopt;
+        NameCandidate candidate = std::move(t.freed.front());
+        if (candidate.inode != (inodes.front() & 0xFFFF0000u)) return std::nullopt;
+        candidate.inode = inodes.front();
+        candidate.order = record.order;
+        return candidate;
+    }
+
+private:
+    struct Transaction {
+        std::set<std::uint32_t> directories;
+        std::set<std::uint32_t> mapped;
+        std::vector<NameCandidate> freed;
+    };
+    LeafLayout layout_;
+    std::map<std::uint32_t, Transaction> open_;
+};
+
 }  // namespace
 
 std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, LeafLayout layout) {
@@ -151,16 +224,32 @@ std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
 }
 
 std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& source) {
-    // The latest image that shows each inode in use.
+    // The latest record that names each inode: an image showing it in use, or its unlink.
     std::map<std::uint32_t, NameCandidate> latest;
-    if (source.logPages != 0) {
-        WalkDirectoryImages(source.logPages, source.readLogPage, [&](const DirectoryImage& image) {
-            for (NameCandidate& candidate : EntriesInUse(image, source.layout)) {
-                auto [at, inserted] = latest.try_emplace(candidate.inode, candidate);
-                if (!inserted && at->second.order < candidate.order) at->second = std::move(candidate);
-            }
-        });
-    }
+    auto offer = [&latest](NameCandidate candidate) {
+        auto [at, inserted] = latest.try_emplace(candidate.inode, candidate);
+        if (!inserted && at->second.order < candidate.order) at->second = std::move(candidate);
+    };
+    Unlinks unlinks(source.layout);
+    LogVisitor visitor;
+    visitor.record = [&](const LogRecord& record) {
+        switch (record.kind) {
+        case LogRecord::Kind::DirectoryImage:
+            for (NameCandidate& candidate : EntriesInUse(*record.image, source.layout)) offer(std::move(candidate));
+            unlinks.image(record);
+            break;
+        case LogRecord::Kind::UpdateMap:
+            unlinks.updateMap(record);
+            break;
+        case LogRecord::Kind::Commit:
+            if (auto candidate = unlinks.commit(record)) offer(std::move(*candidate));
+            break;
+        case LogRecord::Kind::Other:
+            break;
+        }
+    };
+    visitor.chainBroken = [&unlinks] { unlinks.chainBroken(); };
+    if (source.logPages != 0) WalkLogRecords(source.logPages, source.readLogPage, visitor);
     std::map<std::uint32_t, std::vector<FreedEntry>> freedOf;  // read once per directory
     std::map<std::uint32_t, DeletedName> names;
     std::vector<std::uint8_t> image(kInodeSize);

@@ -2,10 +2,12 @@
 // A removed entry stays on its directory node's free list with its name length and
 // characters, but the first two bytes of its inode number are overwritten; the inline
 // log keeps images of directory nodes as they were after earlier changes, whole entries
-// included. A name is taken only when both agree: the latest log image that shows the
-// entry in use (listed in the image's own sorted table) names the inode, the inode is
-// deleted, and the directory still holds a freed entry with that name and the inode
-// number's upper half. A wrong name is worse than none.
+// included. A name is taken only when both agree: the latest log record naming the inode
+// names it, the inode is deleted, and the directory still holds a freed entry with that
+// name and the inode number's upper half. The log gives a name two ways: an image that shows the entry in
+// use (listed in the image's own sorted table), and the unlink itself, one transaction
+// that frees one entry and the allocation of one inode; the latest of them counts.
+// A wrong name is worse than none.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@ constexpr std::size_t kTrailerSize = 8;
 constexpr std::size_t kDataSize = kPageSize - kHeaderSize - kTrailerSize;
 constexpr std::size_t kDescriptorSize = 36;
 constexpr std::uint16_t kRedoPage = 0x0800;
+constexpr std::uint16_t kUpdateMap = 0x0008;
+constexpr std::uint16_t kCommit = 0x8000;
 constexpr std::uint16_t kDirectoryTree = 0x0004;
 constexpr std::uint16_t kTreeRoot = 0x0010;
 constexpr std::uint16_t kSlotLog2 = 5;
@@ -72,39 +74,58 @@ public:
         for (const LogPage& p : pages_) stream_.insert(stream_.end(), p.data.begin(), p.data.end());
     }
 
-    void visitLast(const DirectoryImageVisitor& visit) const {
+    // Whether the last page follows on from the one before it.
+    bool continues() const { return pages_.size() > 1; }
+
+    void visitLast(const LogVisitor& visit) const {
         const std::size_t lastBase = (pages_.size() - 1) * kDataSize;
         std::size_t end = lastBase + pages_.back().endOfRecords;
         // Records that ended in an earlier page were visited with it.
         std::size_t stop = pages_.size() > 1 ? lastBase - kDataSize + pages_[pages_.size() - 2].endOfRecords : 0;
         platform::ByteView stream(stream_.data(), stream_.size());
         const std::uint64_t sequence = pages_.back().sequence;
+        // Records are found from the last backwards and handed on in log order.
+        std::vector<std::pair<std::size_t, std::size_t>> records;  // descriptor offset, data length
         while (end >= stop + kDescriptorSize) {
             std::size_t at = end - kDescriptorSize;
-            std::uint16_t type = *stream.u16(at + 8);
             std::size_t length = *stream.u16(at + 10);
-            if (length > at) return;  // begins before the window
-            if (type == kRedoPage) {
-                std::uint64_t order = sequence << 12 | (end - lastBase);
-                visitRedo(*stream.sub(at, kDescriptorSize), *stream.sub(at - length, length), order, visit);
-            }
+            if (length > at) break;  // begins before the window
+            records.emplace_back(at, length);
             end = at - length;
+        }
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            const auto [at, length] = *it;
+            const platform::ByteView descriptor = *stream.sub(at, kDescriptorSize);
+            LogRecord record;
+            record.order = std::uint64_t{sequence} * kDataSize + at + kDescriptorSize - lastBase;
+            record.transaction = *descriptor.u32(0);
+            const std::uint16_t type = *descriptor.u16(8);
+            DirectoryImage image;
+            if (type == kRedoPage && decodeImage(descriptor, *stream.sub(at - length, length), image)) {
+                image.order = record.order;
+                record.kind = LogRecord::Kind::DirectoryImage;
+                record.image = &image;
+            } else if (type == kUpdateMap) {
+                record.kind = LogRecord::Kind::UpdateMap;
+                record.inode = *descriptor.u32(20);
+            } else if (type == kCommit) {
+                record.kind = LogRecord::Kind::Commit;
+            }
+            visit.record(record);
         }
     }
 
 private:
-    static void visitRedo(const platform::ByteView& descriptor, const platform::ByteView& data, std::uint64_t order,
-                          const DirectoryImageVisitor& visit) {
+    static bool decodeImage(const platform::ByteView& descriptor, const platform::ByteView& data,
+                            DirectoryImage& image) {
         std::uint16_t redoType = *descriptor.u16(24);
-        if ((redoType & kDirectoryTree) == 0 || *descriptor.u16(26) != kSlotLog2) return;
-        DirectoryImage image;
-        image.order = order;
+        if ((redoType & kDirectoryTree) == 0 || *descriptor.u16(26) != kSlotLog2) return false;
         image.directory = *descriptor.u32(20);
         image.root = (redoType & kTreeRoot) != 0;
         auto slots = SlotRuns(data, image.root ? kRootSlots : kPageSlots);
-        if (!slots) return;
+        if (!slots) return false;
         image.slots = std::move(*slots);
-        visit(image);
+        return true;
     }
 
     std::deque<LogPage> pages_;
@@ -123,7 +144,7 @@ std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page)
     return LogSuperblock{*size, *end};
 }
 
-void WalkDirectoryImages(std::uint32_t pages, const LogPageReader& read, const DirectoryImageVisitor& visit) {
+void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit) {
     std::vector<std::uint8_t> raw(kPageSize);
     RecordWindow window;
     RecordWindow empty;
@@ -135,6 +156,7 @@ void WalkDirectoryImages(std::uint32_t pages, const LogPageReader& read, const D
             continue;
         }
         window.push(std::move(*page));
+        if (!window.continues()) visit.chainBroken();
         window.visitLast(visit);
     }
 }

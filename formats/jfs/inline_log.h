@@ -34,13 +34,29 @@ struct DirectoryImage {
     std::map<int, platform::ByteView> slots;
 };
 
+// What the names need of any record: a transaction's records share its number until its
+// commit record; an update-map record names the inode whose allocation it changes.
+struct LogRecord {
+    enum class Kind { DirectoryImage, UpdateMap, Commit, Other };
+    Kind kind = Kind::Other;
+    std::uint64_t order = 0;
+    std::uint32_t transaction = 0;
+    std::uint32_t inode = 0;                // UpdateMap: the inode
+    const DirectoryImage* image = nullptr;  // DirectoryImage
+};
+
 // Reads log page `index` (0 = the log's first page) into the 4096-byte `page`: 0 or a code.
 using LogPageReader = std::function<std::uint32_t(std::uint32_t index, std::uint8_t* page)>;
-using DirectoryImageVisitor = std::function<void(const DirectoryImage& image)>;
+// Called with each record in log order; `chainBroken` before the first record after a
+// page that could not be trusted (transactions open then are lost).
+struct LogVisitor {
+    std::function<void(const LogRecord& record)> record;
+    std::function<void()> chainBroken;
+};
 
-// Reads log pages 2 .. pages - 1, each once, and hands every directory image to `visit`.
-// A page that cannot be read, or whose header and trailer disagree, breaks the chain of
-// records there; nothing is kept but the last few pages.
-void WalkDirectoryImages(std::uint32_t pages, const LogPageReader& read, const DirectoryImageVisitor& visit);
+// Reads log pages 2 .. pages - 1, each once, and hands their records to `visit`. A page
+// that cannot be read, or whose header and trailer disagree, breaks the chain of records
+// there; nothing is kept but the last few pages.
+void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit);
 
 }  // namespace jfs

@@ -14,11 +14,10 @@
 #include "semaphores.h"
 #include "tree_walks.h"
 #include "volume_access.h"
+#include "jfs/inode_scanner.h"
 
 namespace jfs {
 namespace {
-
-constexpr std::uint32_t kInodesPerExtentBytes = kInodesPerExtent * kInodeSize;
 
 std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
     auto at = BlockAddress(volume, block);
@@ -51,51 +50,6 @@ std::uint32_t ListEntries(VolumeContext* volume, const DtreeNode& node, FileEntr
     }
     return NO_ERROR;
 }
-
-// Reads inodes by number for the scan, one IAG page and one whole inode extent at a time.
-class InodeScanner {
-public:
-    enum class Outcome { Found, Skip, End };
-
-    explicit InodeScanner(VolumeContext* volume) : volume_(volume), iag_(kPageSize), extent_(kInodesPerExtentBytes) {}
-    bool ok() const { return iag_.ok() && extent_.ok(); }
-
-    Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
-        std::uint32_t iagNumber = IagNumberOf(inode);
-        if (iagNumber != iagNumber_) {
-            iagNumber_ = iagNumber;
-            extentNumber_ = UINT32_MAX;
-            std::uint64_t address = 0;
-            iagCode_ = LocateIag(volume_, iagNumber, address);
-            if (iagCode_ == NO_ERROR) iagCode_ = volume_->readSectors(volume_, address, kPageSize, iag_.data(), 0);
-        }
-        if (iagCode_ == kNotMapped) return Outcome::End;
-        if (iagCode_ != NO_ERROR) return Outcome::Skip;
-        std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
-        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
-        if (!extent || !extent->present()) return Outcome::Skip;
-        auto base = BlockAddress(volume_, extent->address);
-        if (!base) return Outcome::Skip;
-        std::uint64_t slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
-        if (extentNumber != extentNumber_) {
-            extentNumber_ = extentNumber;
-            wholeExtent_ = ReadAligned(volume_, *base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
-        }
-        if (!wholeExtent_ && ReadAligned(volume_, *base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
-            return Outcome::End;
-        image = extent_.data() + slot;
-        return Outcome::Found;
-    }
-
-private:
-    VolumeContext* volume_;
-    platform::Block iag_;
-    platform::Block extent_;
-    std::uint32_t iagNumber_ = UINT32_MAX;
-    std::uint32_t iagCode_ = 0;
-    std::uint32_t extentNumber_ = UINT32_MAX;
-    bool wholeExtent_ = false;
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "deleted_names.h"
 #include "inode.h"
+#include "jfs/inode_scanner.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "volume_access.h"
@@ -62,8 +63,13 @@ NamesSource SourceOf(VolumeContext* volume, std::uint32_t fileset) {
         return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, kPageSize, page);
     };
     source.readBlock = [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); };
-    source.readInode = [volume](std::uint32_t inode, std::uint8_t* image) {
-        return ReadInode(volume, inode, image) == NO_ERROR;
+    // Candidates come in rising inode order: whole inode extents are read once.
+    auto scanner = std::make_shared<InodeScanner>(volume);
+    source.readInode = [scanner](std::uint32_t inode, std::uint8_t* image) {
+        const std::uint8_t* found = nullptr;
+        if (!scanner->ok() || scanner->read(inode, found) != InodeScanner::Outcome::Found) return false;
+        std::memcpy(image, found, kInodeSize);
+        return true;
     };
     source.deleted = [fileset](std::uint32_t, const platform::ByteView& image) {
         return ReportedDeleted(image, fileset);
