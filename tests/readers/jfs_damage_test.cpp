@@ -303,6 +303,137 @@ TEST_F(Damaged, CancelFlagsStopScanAndCopy) {
     EXPECT_EQ(count, 0u);
 }
 
+namespace {
+
+// Dinode fields the read-failure cases aim at.
+constexpr std::uint64_t kFirstXadAt = jfs::Dinode::kTreeRootAt + 32;  // entry 2 of the xtree root
+constexpr std::uint64_t kEaExtentAt = 104 + 8;                        // extent of the EA descriptor
+
+// The 40-bit block address of the xad at `at`.
+std::uint64_t BlockOfXad(MemoryVolume& v, std::uint64_t at) {
+    return std::uint64_t{v.get<std::uint8_t>(at + 11)} << 32 | v.get<std::uint32_t>(at + 12);
+}
+
+}  // namespace
+
+// Each structure the reader reaches, with the read that covers it failing (code 23) or
+// coming up short at it (the device layer then answers 87).
+TEST_F(Damaged, ReadFailures) {
+    enum class Op { Open, ListRoot, ListWide, Read, Copy, CopyFragmented, Scan, ReadEA };
+    const char* const kFile = "/sizes/size-10000.bin";
+    const char* const kFragmented = "/frag/a.bin";
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::uint64_t>(MemoryVolume&)> where;
+        bool shorten;
+        Op op;
+        std::uint32_t code;
+        bool someDelivered;  // entries listed or found, bytes read or copied
+        std::string message;
+    };
+    auto dinodeOf = [this](const char* path) {
+        return [this, path](MemoryVolume& v) { return std::vector<std::uint64_t>{DinodeAt(v, InodeOf(path))}; };
+    };
+    auto firstDataBlockOf = [this](const char* path) {
+        return [this, path](MemoryVolume& v) {
+            std::uint64_t d = DinodeAt(v, InodeOf(path));
+            return std::vector<std::uint64_t>{BlockOfXad(v, d + kFirstXadAt) * 4096};
+        };
+    };
+    auto eaExtentOf = [this](const char* path) {
+        return [this, path](MemoryVolume& v) {
+            std::uint64_t d = DinodeAt(v, InodeOf(path));
+            return std::vector<std::uint64_t>{(std::uint64_t{v.get<std::uint8_t>(d + kEaExtentAt + 3)} << 32 |
+                                               v.get<std::uint32_t>(d + kEaExtentAt + 4)) *
+                                              4096};
+        };
+    };
+    auto wideLeaf = [this](int which) {
+        return [this, which](MemoryVolume& v) {
+            std::uint64_t page = LeftmostLeafBlock(v, DinodeAt(v, InodeOf("/wide"))) * 4096;
+            if (which == 1) page = v.get<std::uint64_t>(page) * 4096;
+            return std::vector<std::uint64_t>{page};
+        };
+    };
+    auto at = [](std::vector<std::uint64_t> offsets) { return [offsets](MemoryVolume&) { return offsets; }; };
+    const Case cases[] = {
+        {"primary superblock", at({0x8000}), false, Op::Open, 0, true, "Error reading primary superblock rc=23\n"},
+        {"primary superblock short", at({0x8000}), true, Op::Open, 0, true, "Error reading primary superblock rc=87\n"},
+        {"both superblocks", at({0x8000, 0xF000}), false, Op::Open, ERROR_NOT_DOS_DISK, false,
+         "Error reading primary superblock rc=23\nError reading secondary superblock rc=23\n"},
+        {"fileset inode", at({0xB000 + 16 * 512}), false, Op::ListRoot, JTE_INODE_NOT_FOUND, false, ""},
+        {"root directory inode", dinodeOf("/"), false, Op::ListRoot, JTE_INODE_NOT_FOUND, false, ""},
+        {"leftmost leaf of a directory", wideLeaf(0), false, Op::ListWide, 0, false, ""},
+        {"second leaf of a directory", wideLeaf(1), false, Op::ListWide, JTE_JFS_ERROR, true, ""},
+        {"second leaf of a directory short", wideLeaf(1), true, Op::ListWide, JTE_JFS_ERROR, true, ""},
+        {"root inode for the scan", dinodeOf("/"), false, Op::Scan, JTE_INODE_NOT_FOUND, false, ""},
+        {"an inode extent met by the scan", dinodeOf("/big"), false, Op::Scan, 0, true, ""},
+        {"a file's first data block", firstDataBlockOf(kFile), false, Op::Copy, 23, false, ""},
+        {"a file's first data block short", firstDataBlockOf(kFile), true, Op::Copy, 87, false, ""},
+        {"a file's first data block read by range", firstDataBlockOf(kFile), false, Op::Read, 0, false, ""},
+        {"a file's inode", dinodeOf(kFile), false, Op::Copy, JTE_INODE_NOT_FOUND, false, ""},
+        {"a page of a file's extent tree", firstDataBlockOf(kFragmented), false, Op::CopyFragmented,
+         JTE_FILE_OVERWRITTEN, false, ""},
+        {"the extent of a file's attributes", eaExtentOf("/ea/extent.txt"), false, Op::ReadEA, 23, false, ""},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        if (c.op != Op::Open) {
+            ASSERT_EQ(jfs::Open(image.context(), {}), 0u) << c.what;
+        }
+        for (std::uint64_t offset : c.where(image)) {
+            if (c.shorten) image.shortenAt(offset);
+            else image.failAt(offset);
+        }
+        captured.clear();
+        std::uint32_t code = 0;
+        bool delivered = false;
+        std::vector<FileEntry> entries(1000);
+        std::uint32_t count = 1000;
+        switch (c.op) {
+        case Op::Open:
+            code = jfs::Open(image.context(), {});
+            delivered = image.context()->blockSize != 0;
+            break;
+        case Op::ListRoot:
+        case Op::ListWide:
+            code = jfs::ReadDir(image.context(), entries.data(), c.op == Op::ListRoot ? 2 : InodeOf("/wide"), &count, 0,
+                                1);
+            delivered = count > 0;
+            break;
+        case Op::Scan:
+            code = jfs::Find(image.context(), entries.data(), 2, &count, 1);
+            delivered = count > 0;
+            EXPECT_LT(count, 1000u) << c.what;
+            break;
+        case Op::Read: {
+            std::vector<char> buffer(8192);
+            std::uint32_t length = 8192;
+            code = jfs::Read(image.context(), InodeOf(kFile), 0, buffer.data(), &length);
+            delivered = length > 0;
+            break;
+        }
+        case Op::Copy:
+        case Op::CopyFragmented: {
+            std::uint64_t blocks = 0;
+            std::string bytes;
+            code = CopyOut(image.context(), InodeOf(c.op == Op::Copy ? kFile : kFragmented), blocks, &bytes);
+            delivered = !bytes.empty();
+            break;
+        }
+        case Op::ReadEA: {
+            std::vector<std::uint8_t> buffer(70000);
+            code = jfs::ReadEA(image.context(), InodeOf("/ea/extent.txt"), buffer.data());
+            delivered = code == 0;
+            break;
+        }
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(delivered, c.someDelivered) << c.what;
+        EXPECT_EQ(captured, c.message) << c.what;
+    }
+}
+
 // Holes of a copy, the tail hole included, stay holes in a regular file, so a size a
 // damaged inode lies about costs no space; a pipe gets zeros; zeros also replace what a
 // file already held where a hole lands on it. JFSRead gives zeros past the last extent.
@@ -405,121 +536,4 @@ TEST_F(Damaged, FailedCopyKeepsTheBlocksReadBeforeTheBadOne) {
     EXPECT_EQ(CopyOut(image.context(), inode, blocks, &bytes), 23u);
     EXPECT_EQ(blocks, 10u);
     EXPECT_EQ(bytes, original.substr(0, 10 * 4096));
-}
-
-// Each structure the reader reaches, with the read that covers it failing (code 23) or
-// coming up short at it (the device layer then answers 87).
-TEST_F(Damaged, ReadFailures) {
-    enum class Op { Open, ListRoot, ListWide, Read, Copy, CopyFragmented, Scan, ReadEA };
-    const char* const kFile = "/sizes/size-10000.bin";
-    const char* const kFragmented = "/frag/a.bin";
-    struct Case {
-        const char* what;
-        std::function<std::vector<std::uint64_t>(MemoryVolume&)> where;
-        bool shorten;
-        Op op;
-        std::uint32_t code;
-        bool someDelivered;  // entries listed or found, bytes read or copied
-        std::string message;
-    };
-    auto dinodeOf = [this](const char* path) {
-        return [this, path](MemoryVolume& v) { return std::vector<std::uint64_t>{DinodeAt(v, InodeOf(path))}; };
-    };
-    auto firstDataBlockOf = [this](const char* path) {
-        return [this, path](MemoryVolume& v) {
-            std::uint64_t d = DinodeAt(v, InodeOf(path));
-            return std::vector<std::uint64_t>{(std::uint64_t{v.get<std::uint8_t>(d + 224 + 32 + 11)} << 32 |
-                                               v.get<std::uint32_t>(d + 224 + 32 + 12)) * 4096};
-        };
-    };
-    auto eaExtentOf = [this](const char* path) {
-        return [this, path](MemoryVolume& v) {
-            std::uint64_t d = DinodeAt(v, InodeOf(path));
-            return std::vector<std::uint64_t>{
-                (std::uint64_t{v.get<std::uint8_t>(d + 104 + 11)} << 32 | v.get<std::uint32_t>(d + 104 + 12)) * 4096};
-        };
-    };
-    auto wideLeaf = [this](int which) {
-        return [this, which](MemoryVolume& v) {
-            std::uint64_t page = LeftmostLeafBlock(v, DinodeAt(v, InodeOf("/wide"))) * 4096;
-            if (which == 1) page = v.get<std::uint64_t>(page) * 4096;
-            return std::vector<std::uint64_t>{page};
-        };
-    };
-    auto at = [](std::vector<std::uint64_t> offsets) { return [offsets](MemoryVolume&) { return offsets; }; };
-    const Case cases[] = {
-        {"primary superblock", at({0x8000}), false, Op::Open, 0, true, "Error reading primary superblock rc=23\n"},
-        {"primary superblock short", at({0x8000}), true, Op::Open, 0, true, "Error reading primary superblock rc=87\n"},
-        {"both superblocks", at({0x8000, 0xF000}), false, Op::Open, ERROR_NOT_DOS_DISK, false,
-         "Error reading primary superblock rc=23\nError reading secondary superblock rc=23\n"},
-        {"fileset inode", at({0xB000 + 16 * 512}), false, Op::ListRoot, JTE_INODE_NOT_FOUND, false, ""},
-        {"root directory inode", dinodeOf("/"), false, Op::ListRoot, JTE_INODE_NOT_FOUND, false, ""},
-        {"leftmost leaf of a directory", wideLeaf(0), false, Op::ListWide, 0, false, ""},
-        {"second leaf of a directory", wideLeaf(1), false, Op::ListWide, JTE_JFS_ERROR, true, ""},
-        {"second leaf of a directory short", wideLeaf(1), true, Op::ListWide, JTE_JFS_ERROR, true, ""},
-        {"root inode for the scan", dinodeOf("/"), false, Op::Scan, JTE_INODE_NOT_FOUND, false, ""},
-        {"an inode extent met by the scan", dinodeOf("/big"), false, Op::Scan, 0, true, ""},
-        {"a file's first data block", firstDataBlockOf(kFile), false, Op::Copy, 23, false, ""},
-        {"a file's first data block short", firstDataBlockOf(kFile), true, Op::Copy, 87, false, ""},
-        {"a file's first data block read by range", firstDataBlockOf(kFile), false, Op::Read, 0, false, ""},
-        {"a file's inode", dinodeOf(kFile), false, Op::Copy, JTE_INODE_NOT_FOUND, false, ""},
-        {"a page of a file's extent tree", firstDataBlockOf(kFragmented), false, Op::CopyFragmented,
-         JTE_FILE_OVERWRITTEN, false, ""},
-        {"the extent of a file's attributes", eaExtentOf("/ea/extent.txt"), false, Op::ReadEA, 23, false, ""},
-    };
-    for (const Case& c : cases) {
-        MemoryVolume image = Load();
-        if (c.op != Op::Open) {
-            ASSERT_EQ(jfs::Open(image.context(), {}), 0u) << c.what;
-        }
-        for (std::uint64_t offset : c.where(image)) {
-            if (c.shorten) image.shortenAt(offset);
-            else image.failAt(offset);
-        }
-        captured.clear();
-        std::uint32_t code = 0;
-        bool delivered = false;
-        std::vector<FileEntry> entries(1000);
-        std::uint32_t count = 1000;
-        switch (c.op) {
-        case Op::Open:
-            code = jfs::Open(image.context(), {});
-            delivered = image.context()->blockSize != 0;
-            break;
-        case Op::ListRoot:
-        case Op::ListWide:
-            code = jfs::ReadDir(image.context(), entries.data(), c.op == Op::ListRoot ? 2 : InodeOf("/wide"), &count, 0, 1);
-            delivered = count > 0;
-            break;
-        case Op::Scan:
-            code = jfs::Find(image.context(), entries.data(), 2, &count, 1);
-            delivered = count > 0;
-            EXPECT_LT(count, 1000u) << c.what;
-            break;
-        case Op::Read: {
-            std::vector<char> buffer(8192);
-            std::uint32_t length = 8192;
-            code = jfs::Read(image.context(), InodeOf(kFile), 0, buffer.data(), &length);
-            delivered = length > 0;
-            break;
-        }
-        case Op::Copy:
-        case Op::CopyFragmented: {
-            std::uint64_t blocks = 0;
-            std::string bytes;
-            code = CopyOut(image.context(), InodeOf(c.op == Op::Copy ? kFile : kFragmented), blocks, &bytes);
-            delivered = !bytes.empty();
-            break;
-        }
-        case Op::ReadEA: {
-            std::vector<std::uint8_t> buffer(70000);
-            code = jfs::ReadEA(image.context(), InodeOf("/ea/extent.txt"), buffer.data());
-            delivered = code == 0;
-            break;
-        }
-        }
-        EXPECT_EQ(code, c.code) << c.what;
-        EXPECT_EQ(delivered, c.someDelivered) << c.what;
-        EXPECT_EQ(captured, c.message) << c.what;
-    }
 }

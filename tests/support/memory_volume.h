@@ -42,8 +42,8 @@ public:
     VolumeContext* context() { return &context_->volume; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
     std::uint64_t reads() const { return reads_; }
-    // Every later read that covers this byte fails as a bad sector does (23); UINT64_MAX
-    // makes reads succeed again.
+    // Every later read that covers this byte, and no other, fails as a bad sector does
+    // (23); UINT64_MAX fails none.
     void failReadsOf(std::uint64_t offset) {
         clearFaults();
         if (offset != UINT64_MAX) failAt(offset);

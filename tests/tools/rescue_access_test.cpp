@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_extraction.h"
+#include "iag.h"
 #include "inode_listings.h"
 #include "tree_rescue.h"
 #include "fixtures.h"
@@ -203,6 +204,18 @@ TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
         {"a damaged map page, the tree printed", false, [this] { rescue::getfile(r, 2); }, "\tleaf.txt\t"},
         {"typed geometry, the directory search", true, [this] { rescue::SearchDirectories(r); }, "\t DIR"},
         {"typed geometry, the undelete listing", true, [this] { rescue::Undelete(r); }, "Total "},
+        {"a damaged map page, the listing that restores every file (/J /U=*)", false,
+         [this] {
+             testing_support::TempDir into;
+             std::vector<char> saved(4096);
+             ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+             ASSERT_EQ(chdir(into.file("").c_str()), 0);
+             r.settings.printOnly = 0;
+             r.settings.undeleteParent = 1;
+             rescue::ListInodes(r);
+             ASSERT_EQ(chdir(saved.data()), 0);
+         },
+         "Total "},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -217,7 +230,8 @@ TEST_F(RescueAccess, OneScanAnswersEveryInodeTheMapCannot) {
         if (!c.typedGeometry) {
             // The extent of /deep and the files next to it: no longer in the map.
             std::uint32_t deep = manifest.find("/deep")->inode;
-            image->put<std::uint32_t>(IagAt(0) + 3072 + 8 * (deep / 32), 0);
+            image->put<std::uint32_t>(
+                IagAt(0) + jfs::Iag::kInodeExtentsAt + jfs::Iag::kExtentDescriptorSize * (deep / 32), 0);
         }
         const std::uint64_t before = image->reads();
         c.act();

@@ -64,13 +64,20 @@ void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// Dinode fields the damaged copies aim at.
+constexpr std::size_t kFileset = 4, kNumber = 8, kOwnExtent = 16;
+constexpr std::size_t kTreeRoot = 224;
+constexpr std::size_t kFirstXad = kTreeRoot + 32;  // entry 2 of a file's xtree root
+constexpr std::size_t kDtreeSlot = 32;             // slots of a directory's dtree root
+
 // Where the dinode of `inode` lies in a 4 KiB-block image: the fileset's inode of that
 // number that sits inside the inode extent it names (the inline log holds copies).
 std::size_t DinodeOffset(const std::vector<std::uint8_t>& image, std::uint32_t inode) {
     for (std::size_t at = 0x10000; at + 512 <= image.size(); at += 512) {
-        if (Le32(image, at + 4) != 16 || Le32(image, at + 8) != inode) continue;
-        std::uint64_t extent = (std::uint64_t{image[at + 19]} << 32 | Le32(image, at + 20)) * 4096;
-        std::uint64_t length = (Le32(image, at + 16) & 0xFFFFFF) * std::uint64_t{4096};
+        if (Le32(image, at + kFileset) != 16 || Le32(image, at + kNumber) != inode) continue;
+        std::uint64_t extent =
+            (std::uint64_t{image[at + kOwnExtent + 3]} << 32 | Le32(image, at + kOwnExtent + 4)) * 4096;
+        std::uint64_t length = (Le32(image, at + kOwnExtent) & 0xFFFFFF) * std::uint64_t{4096};
         if (at >= extent && at < extent + length) return at;
     }
     ADD_FAILURE() << "no dinode " << inode;
@@ -287,8 +294,8 @@ TEST_F(DamagedRescue, ExtentBeyondTheVolumeStopsTheCopy) {
     const Entry* file = manifest->find("/sizes/size-10000.bin");
     std::size_t dinode = Dinode("/sizes/size-10000.bin");
     std::uint32_t volumeBlocks = static_cast<std::uint32_t>(bytes.size() / 4096);
-    bytes[dinode + 224 + 32 + 11] = 0;
-    PutLe32(bytes, dinode + 224 + 32 + 12, volumeBlocks + 10);
+    bytes[dinode + kFirstXad + 11] = 0;  // the xad's address: high byte, low word
+    PutLe32(bytes, dinode + kFirstXad + 12, volumeBlocks + 10);
     Save();
     auto run = Salvonix({image, "/O=" + out});
     EXPECT_EQ(run.exitCode, 3) << run.out;
@@ -352,8 +359,8 @@ TEST_F(DamagedRescue, DirectoryLoopsAreSkipped) {
         std::uint32_t l2 = manifest->find("/deep/l1/l2")->inode;
         bool patched = false;
         for (std::size_t slot = 1; slot < 9 && !patched; ++slot) {
-            if (Le32(bytes, l1 + 224 + 32 * slot) != l2) continue;
-            PutLe32(bytes, l1 + 224 + 32 * slot, c.target);
+            if (Le32(bytes, l1 + kTreeRoot + kDtreeSlot * slot) != l2) continue;
+            PutLe32(bytes, l1 + kTreeRoot + kDtreeSlot * slot, c.target);  // the entry's inode number
             patched = true;
         }
         ASSERT_TRUE(patched) << c.what;
