@@ -105,6 +105,7 @@ SaveOutcome CopyJob::run() {
         break;
     }
     outcome_.aborted = stopping();
+    outcome_.planned = totalFiles_.load();
     allWhole_ = outcome_.complete() && outcome_.saved == totalFiles_.load();
     ended_ = true;
     if (semaphore_ != 0) platform::PostEventSem(semaphore_);

@@ -44,6 +44,7 @@ struct SaveFailure {
 struct SaveOutcome {
     std::uint32_t saved = 0;     // files written whole
     std::uint32_t attempted = 0; // files started (or skipped because they could not be opened)
+    std::uint32_t planned = 0;   // files the save counted before it began
     bool aborted = false;
     std::vector<SaveFailure> failures;
     bool complete() const { return !aborted && failures.empty(); }

@@ -168,11 +168,13 @@ FileTimes TimesOf(const FileEntry& entry) {
 }
 
 std::uint32_t ApplyTimes(int fd, const FileTimes& times) {
+    if (!times.known()) return NO_ERROR;
     const struct timespec stamps[2] = {{times.access, 0}, {times.modify, 0}};
     return futimens(fd, stamps) == 0 ? NO_ERROR : platform::CodeFromErrno(errno);
 }
 
 std::uint32_t ApplyTimes(const std::string& path, const FileTimes& times) {
+    if (!times.known()) return NO_ERROR;
     const struct timespec stamps[2] = {{times.access, 0}, {times.modify, 0}};
     return utimensat(AT_FDCWD, path.c_str(), stamps, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR
                                                                               : platform::CodeFromErrno(errno);
@@ -180,7 +182,8 @@ std::uint32_t ApplyTimes(const std::string& path, const FileTimes& times) {
 
 int ProgressPercent(std::uint64_t done, std::uint64_t total, bool finished) {
     if (finished) return 100;
-    if (total == 0 || done >= total) return 99;
+    if (total == 0) return 0;
+    if (done >= total) return 99;
     int percent = static_cast<int>(static_cast<long double>(done) * 100 / total);
     return percent > 99 ? 99 : percent;
 }

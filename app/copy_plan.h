@@ -42,10 +42,11 @@ inline constexpr const char* kIncompleteSuffix = ".incomplete";
 // "folder/name" with exactly one slash between them.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// Access and modification time of a copy.
+// Access and modification time of a copy; none known when both are 0.
 struct FileTimes {
     std::time_t access = 0;
     std::time_t modify = 0;
+    bool known() const { return access != 0 || modify != 0; }
 };
 // A packed date and time word pair of a FileEntry (UTC) as seconds since 1970.
 std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time);

@@ -10,6 +10,8 @@
 #include "file_list.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "save_selection.h"
+#include "select_drive_dialog.h"
 #include "tessel.h"
 
 namespace nalo {
@@ -63,6 +65,8 @@ int RunNalo(int argc, char** argv) {
 
     IconSet icons;
     MainWindow window(icons);
+    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
+    window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
     window.restorePlacement();
     window.show();
     if (!line.volume.empty()) {

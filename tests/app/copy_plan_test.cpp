@@ -132,7 +132,7 @@ TEST(ProgressPercent, OnlyAFinishedPartReachesAHundred) {
     } cases[] = {
         {0, 100, false, 0},           {50, 100, false, 50},  {999, 1000, false, 99},
         {4096, 100, false, 99},       {100, 100, false, 99}, {100, 100, true, 100},
-        {0, 0, false, 99},            {0, 0, true, 100},
+        {0, 0, false, 0},            {0, 0, true, 100},
         {UINT64_MAX / 2, UINT64_MAX, false, 49},
     };
     for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.done, c.total, c.finished), c.expected) << c.done;
