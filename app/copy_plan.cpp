@@ -152,15 +152,20 @@ std::string MarkIncomplete(const std::string& path) {
     return path;
 }
 
-std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time) {
+std::time_t TimeFromDateTime(const DateTime& at) {
+    if (at.year == 0) return 0;
     struct tm parts {};
-    parts.tm_year = (date >> 9) + 80;
-    parts.tm_mon = ((date >> 5) & 0x0F) - 1;
-    parts.tm_mday = date & 0x1F;
-    parts.tm_hour = time >> 11;
-    parts.tm_min = (time >> 5) & 0x3F;
-    parts.tm_sec = (time & 0x1F) * 2;
+    parts.tm_year = at.year - 1900;
+    parts.tm_mon = at.month - 1;
+    parts.tm_mday = at.day;
+    parts.tm_hour = at.hours;
+    parts.tm_min = at.minutes;
+    parts.tm_sec = at.seconds;
     return timegm(&parts);
+}
+
+std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time) {
+    return TimeFromDateTime(DateTimeFromPacked(date, time));
 }
 
 FileTimes TimesOf(const FileEntry& entry) {

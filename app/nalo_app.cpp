@@ -13,10 +13,10 @@
 #include "icon_set.h"
 #include "language.h"
 #include "main_window.h"
-#include "save_selection.h"
-#include "select_drive_dialog.h"
 #include "product.h"
 #include "profile_blocks.h"
+#include "save_selection.h"
+#include "select_drive_dialog.h"
 #include "tessel.h"
 
 namespace nalo {

@@ -4,7 +4,7 @@ add_library(nalo_copy STATIC
   ${CMAKE_CURRENT_LIST_DIR}/copy_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/copy_job.cpp)
 target_include_directories(nalo_copy PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(nalo_copy PUBLIC platform tessel)
+target_link_libraries(nalo_copy PUBLIC nalo_support_core platform tessel)
 
 add_library(nalo_save_dialogs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/copy_workers.cpp

@@ -4,7 +4,6 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <ctime>
 
 #include "copy_plan.h"
 #include "error_box.h"
@@ -22,18 +21,6 @@ namespace {
 // The summary box lists this many failures; the rest are under its details.
 constexpr int kListedFailures = 12;
 
-std::time_t TimeOf(const RecordDateTime& at) {
-    if (at.year == 0) return 0;
-    struct tm parts {};
-    parts.tm_year = at.year - 1900;
-    parts.tm_mon = at.month - 1;
-    parts.tm_mday = at.day;
-    parts.tm_hour = at.hours;
-    parts.tm_min = at.minutes;
-    parts.tm_sec = at.seconds;
-    return timegm(&parts);
-}
-
 bool Exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
@@ -49,7 +36,7 @@ SaveItem ItemOfRecord(const FileRecord& record) {
     item.name = record.fileName;
     item.size = record.size;
     item.directory = record.isDirectory();
-    item.times = {TimeOf(record.lastAccess), TimeOf(record.lastWrite)};
+    item.times = {TimeFromDateTime(record.lastAccess), TimeFromDateTime(record.lastWrite)};
     return item;
 }
 

@@ -22,7 +22,10 @@
 #include "fixtures.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "nalo_app.h"
 #include "progress_dialog.h"
+#include "app_texts.h"
+#include "save_texts.h"
 #include "save_selection.h"
 #include "select_drive_dialog.h"
 #include "select_folder_dialog.h"
@@ -114,6 +117,8 @@ private:
 private slots:
     void initTestCase() {
         std::setlocale(LC_ALL, "C.UTF-8");
+        setenv("LANG", "C", 1);  // the default texts
+        LoadApplicationLanguages();
         icons = std::make_unique<IconSet>();
         TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
     }
@@ -214,7 +219,7 @@ private slots:
         dialog.SelectPath(start);
         QVERIFY(!dialog.CreateFolder("fresh"));  // exists
         QVERIFY(!dialog.CreateFolder("a/b"));
-        QCOMPARE(warnings, QStringList({"The folder cannot be created.", "The folder cannot be created."}));
+        QCOMPARE(warnings, QStringList({Text("MM_CANT_CREATE_FOLDER"), Text("MM_CANT_CREATE_FOLDER")}));
         dialog.okButton()->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.folder(), start);
@@ -265,8 +270,8 @@ private slots:
             std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
             QVERIFY(outcome && outcome->complete());
             QCOMPARE(ui.questions.size(), 3);
-            QVERIFY(ui.questions[0].contains("volume being read"));
-            QVERIFY(ui.questions[1].contains("already exists"));
+            QCOMPARE(ui.questions[0], Text("MM_SAME_DRIVE"));
+            QCOMPARE(ui.questions[1], AlreadyExistsText(QString::fromStdString(target.string())));
             QCOMPARE(Sha256Of(target), *small.sha256);
             QVERIFY(!fs::exists(scratch / "first.txt"));
         }
@@ -291,7 +296,7 @@ private slots:
         ui.destinations = {scratch.string()};
         std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
         QVERIFY(outcome);
-        QCOMPARE(ui.summary, QString("2 of 3 files saved."));
+        QCOMPARE(ui.summary, SummaryLine(2, 3));
         QVERIFY(ui.failures.startsWith("lost.bin: "));
         QVERIFY(!ui.failures.contains('\n'));
         QVERIFY(fs::exists(scratch / "small.txt") && fs::exists(scratch / "small (1).txt"));
