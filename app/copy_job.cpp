@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint32_t kBatch = 16;
 // Deeper than any path a destination can hold: a tree that goes on is damaged.
 constexpr unsigned kDeepestTree = 2048;
+// Entries of the counted tree kept for the copy (about 100 bytes each).
+constexpr std::size_t kMostKeptEntries = 2000000;
 
 void SetFlag(std::uint32_t& word) { __atomic_store_n(&word, 1u, __ATOMIC_RELAXED); }
 
@@ -53,6 +55,7 @@ void CopyJob::abort() {
 
 ProgressFigures CopyJob::figures() const {
     ProgressFigures figures;
+    figures.inode = fileInode_.load();
     figures.fileIndex = fileIndex_.load();
     figures.totalFiles = totalFiles_.load();
     const std::uint64_t fileSize = fileSize_.load();
@@ -107,62 +110,89 @@ SaveOutcome CopyJob::run() {
     outcome_.aborted = stopping();
     outcome_.planned = totalFiles_.load();
     allWhole_ = outcome_.complete() && outcome_.saved == totalFiles_.load();
-    ended_ = true;
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        ended_ = true;
+    }
+    endSignal_.notify_all();
     if (semaphore_ != 0) platform::PostEventSem(semaphore_);
     return outcome_;
 }
 
-std::uint32_t CopyJob::walkDirectory(std::uint32_t directory, const std::function<bool(const FileEntry&)>& each) {
+void CopyJob::waitForEnd(std::chrono::milliseconds pause) const {
+    std::unique_lock<std::mutex> lock(endMutex_);
+    endSignal_.wait_for(lock, pause, [this] { return ended_.load(); });
+}
+
+CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
+    Listing listing;
     std::vector<FileEntry> batch(kBatch);
-    std::uint32_t code = NO_ERROR;
     for (std::uint32_t start = 0; !stopping();) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kBatch;
-        code = JFSReadDir(volume_, batch.data(), directory, 0, &count, start, 1);
-        if (code != NO_ERROR) break;
-        if (count > kBatch) return JTE_INTERNAL_ERROR;
+        listing.code = JFSReadDir(volume_, batch.data(), directory, 0, &count, start, 1);
+        if (listing.code != NO_ERROR) break;
+        if (count > kBatch) {
+            listing.code = JTE_INTERNAL_ERROR;
+            break;
+        }
         for (std::uint32_t i = 0; i < count; ++i) {
-            batch[i].name[sizeof batch[i].name - 1] = '\0';
-            if (!each(batch[i])) return code;
+            FileEntry& entry = batch[i];
+            entry.name[sizeof entry.name - 1] = '\0';
+            listing.entries.push_back(
+                {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, TimesOf(entry)});
         }
         start += count;
         if (count != kBatch) break;
     }
-    return code;
+    return listing;
+}
+
+CopyJob::Listing CopyJob::takeListing(std::uint32_t directory) {
+    auto kept = listings_.find(directory);
+    if (kept == listings_.end()) return readListing(directory);
+    Listing listing = std::move(kept->second);
+    listings_.erase(kept);
+    return listing;
 }
 
 void CopyJob::countTree(std::uint32_t directory, unsigned depth) {
     if (depth > kDeepestTree || !walked_.insert(directory).second) return;
-    walkDirectory(directory, [&](const FileEntry& entry) {
-        if ((entry.attributes & FILE_ATTR_DIRECTORY) != 0 && entry.inode != 0) {
+    Listing listing = readListing(directory);
+    for (const SaveItem& entry : listing.entries) {
+        if (stopping()) return;
+        if (entry.directory && entry.inode != 0) {
             countTree(entry.inode, depth + 1);
         } else {
             totalFiles_ += 1;
             totalSize_ += entry.size;
         }
-        return !stopping();
-    });
+    }
+    // The copy walks the same directories: what the count read is kept for it, so each
+    // directory is read once (up to a bound; the rest is read again).
+    if (listedEntries_ + listing.entries.size() <= kMostKeptEntries) {
+        listedEntries_ += listing.entries.size();
+        listings_.emplace(directory, std::move(listing));
+    }
 }
 
 void CopyJob::copyTree(const std::string& folder, const std::string& relative, std::uint32_t directory,
                        unsigned depth) {
-    std::uint32_t code = walkDirectory(directory, [&](const FileEntry& entry) {
-        if (stopping()) return false;
-        SaveItem item{entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0,
-                      TimesOf(entry)};
+    Listing listing = takeListing(directory);
+    for (const SaveItem& item : listing.entries) {
+        if (stopping()) return;
         if (item.directory && item.inode != 0) {
             if (depth >= kDeepestTree || walked_.count(item.inode) != 0) {
                 fail(JoinRelative(relative, SafeComponentName(item.name)), JTE_JFS_ERROR);
-                return true;
+                continue;
             }
             copyDirectory(folder, relative, item, depth + 1);
         } else {
             copyToNewFile(folder, relative, item);
         }
-        return true;
-    });
-    if (code != NO_ERROR && code != JTE_CANCELLED && !stopping())
-        fail(relative.empty() ? SafeComponentName(items_.front().name) : relative, code);
+    }
+    if (listing.code != NO_ERROR && listing.code != JTE_CANCELLED && !stopping())
+        fail(relative.empty() ? SafeComponentName(items_.front().name) : relative, listing.code);
 }
 
 void CopyJob::copyDirectory(const std::string& folder, const std::string& relative, const SaveItem& item,
@@ -209,6 +239,7 @@ void CopyJob::copySingle() {
 void CopyJob::beginFile(const SaveItem& item) {
     fileWhole_ = false;
     fileSize_ = item.size;
+    fileInode_ = item.inode;
     __atomic_store_n(&blockCounter_, 0u, __ATOMIC_RELAXED);
     fileIndex_ += 1;
     outcome_.attempted += 1;

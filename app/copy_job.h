@@ -5,9 +5,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,7 @@ struct SaveOutcome {
 
 // What the progress display shows, computed from the job's counters.
 struct ProgressFigures {
+    std::uint32_t inode = 0;
     std::uint32_t fileIndex = 0;
     std::uint32_t totalFiles = 0;
     int filePercent = 0;
@@ -78,6 +83,8 @@ public:
     // Abort: the current copy stops, no further file starts.
     void abort();
     bool ended() const { return ended_.load(); }
+    // Waits until the copying work has ended, at most `pause`.
+    void waitForEnd(std::chrono::milliseconds pause) const;
     bool aborted() const { return stop_.load(); }
     ProgressFigures figures() const;
 
@@ -92,8 +99,14 @@ private:
     void fail(const std::string& relative, std::uint32_t code, const std::string& keptAs = {});
     void beginFile(const SaveItem& item);
     void endFile(const SaveItem& item, bool whole);
-    // Reads one directory in batches of 16; `each` gets every entry; false ends the walk.
-    std::uint32_t walkDirectory(std::uint32_t directory, const std::function<bool(const FileEntry&)>& each);
+    // One directory, read in batches of 16, and the code that ended the reading.
+    struct Listing {
+        std::vector<SaveItem> entries;
+        std::uint32_t code = 0;
+    };
+    Listing readListing(std::uint32_t directory);
+    // The listing the count kept, or the directory read again.
+    Listing takeListing(std::uint32_t directory);
     bool stopping() const { return stop_.load(); }
 
     VolumeContext* volume_;
@@ -104,13 +117,18 @@ private:
     Observer observer_;
     SaveOutcome outcome_;
     std::set<std::uint32_t> walked_;  // directories met, so a damaged tree cannot loop
+    std::unordered_map<std::uint32_t, Listing> listings_;
+    std::size_t listedEntries_ = 0;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    mutable std::mutex endMutex_;
+    mutable std::condition_variable endSignal_;
     std::atomic<bool> fileWhole_{false};
     std::atomic<bool> allWhole_{false};
     std::atomic<std::uint32_t> totalFiles_{0};
     std::atomic<std::uint32_t> fileIndex_{0};
+    std::atomic<std::uint32_t> fileInode_{0};
     std::atomic<std::uint64_t> fileSize_{0};
     std::atomic<std::uint64_t> totalSize_{0};
     std::atomic<std::uint64_t> filesDoneSize_{0};

@@ -1,7 +1,6 @@
 #include "copy_workers.h"
 
 #include <chrono>
-#include <thread>
 
 #include "semaphores.h"
 
@@ -19,9 +18,6 @@ CopyWorker::CopyWorker(CopyJob& job) : job_(job) {}
 
 void CopyWorker::run() {
     CopyJob::Observer observer;
-    observer.fileStarted = [this](std::uint32_t inode, std::uint32_t index, std::uint32_t total) {
-        emit fileStarted(inode, index, total);
-    };
     observer.scanning = [this] { emit scanning(); };
     job_.setObserver(observer);
     outcome_ = job_.run();
@@ -32,11 +28,10 @@ ProgressWorker::ProgressWorker(const CopyJob& job, std::uint32_t eventSemaphore)
     : job_(job), semaphore_(eventSemaphore) {}
 
 void ProgressWorker::run() {
-    ProgressFigures shown{0, 0, -1, -1};
+    ProgressFigures shown{0, 0, 0, -1, -1};
     auto show = [&] {
         ProgressFigures now = job_.figures();
-        if (now.filePercent != shown.filePercent || now.totalPercent != shown.totalPercent)
-            emit progress(now.filePercent, now.totalPercent);
+        if (now != shown) emit progress(now.inode, now.fileIndex, now.totalFiles, now.filePercent, now.totalPercent);
         shown = now;
     };
     while (!job_.ended()) {
@@ -44,7 +39,7 @@ void ProgressWorker::run() {
         std::uint32_t posts = 0;
         platform::ResetEventSem(semaphore_, posts);
         show();
-        if (!job_.ended()) std::this_thread::sleep_for(kRefreshPause);
+        job_.waitForEnd(kRefreshPause);
     }
     show();
     emit finished();

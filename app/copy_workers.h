@@ -1,6 +1,6 @@
 // The two workers of a save, each on a thread of its own: the copying worker runs the
 // copy job; the progress worker waits on the job's event semaphore (which the library
-// posts once per block) and hands the figures over. Neither touches a widget: both
+// posts once per block) and hands the figures over, a few times a second at most. Neither touches a widget: both
 // speak only through queued signals.
 #pragma once
 
@@ -21,7 +21,6 @@ public slots:
     void run();
 
 signals:
-    void fileStarted(quint32 inode, quint32 index, quint32 total);
     void scanning();
     void finished();
 
@@ -39,7 +38,8 @@ public slots:
     void run();
 
 signals:
-    void progress(int filePercent, int totalPercent);
+    // The file being written (inode, 1-based index of the files) and the two bars.
+    void progress(quint32 inode, quint32 index, quint32 total, int filePercent, int totalPercent);
     void finished();
 
 private:

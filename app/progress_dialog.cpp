@@ -87,10 +87,10 @@ void ProgressDialog::start() {
     connect(&progressThread_, &QThread::finished, progressWorker_, &QObject::deleteLater);
     connect(&copyThread_, &QThread::started, copyWorker_, &CopyWorker::run);
     connect(&progressThread_, &QThread::started, progressWorker_, &ProgressWorker::run);
-    connect(copyWorker_, &CopyWorker::fileStarted, this,
-            [this](quint32 inode, quint32 index, quint32 total) { text_->setText(SavingLine(inode, index, total)); });
     connect(copyWorker_, &CopyWorker::scanning, this, [this] { text_->setText(SaveText("FSP_SCANNING")); });
-    connect(progressWorker_, &ProgressWorker::progress, this, [this](int file, int total) {
+    connect(progressWorker_, &ProgressWorker::progress, this,
+            [this](quint32 inode, quint32 index, quint32 files, int file, int total) {
+        if (index != 0) text_->setText(SavingLine(inode, index, files));
         fileBar_->setValue(file);
         totalBar_->setValue(total);
         emit barsChanged(file, total);

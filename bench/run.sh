@@ -4,10 +4,12 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target jfs_throughput ntfs_throughput -j "$(nproc)"
+cmake --build "$top/build" --target jfs_throughput ntfs_throughput save_throughput -j "$(nproc)"
 volumes=$top/build/bench
 [ -f "$volumes/jfs-bench.img" ] || python3 "$top/tests/fixtures/jfs/generate.py" bench --images "$volumes"
 [ -f "$volumes/ntfs-bench.img" ] || python3 "$top/tests/fixtures/ntfs/generate.py" --bench --images "$volumes"
 command -v fls >/dev/null || { echo "the NTFS benchmark compares with The Sleuth Kit: install sleuthkit" >&2; exit 1; }
 "$top/build/bin/jfs_throughput" "$volumes/jfs-bench.img"
 "$top/build/bin/ntfs_throughput" "$volumes/ntfs-bench.img"
+"$top/build/bin/save_throughput" "$volumes/jfs-bench.img"
+"$top/build/bin/save_throughput" "$volumes/ntfs-bench.img"
