@@ -121,17 +121,21 @@ SaveOutcome DialogSaveUi::runSave(VolumeContext* volume, const std::string& dest
 
 void DialogSaveUi::showError(std::uint32_t code) { ShowErrorBox(owner_, code); }
 
-void DialogSaveUi::showSummary(const QString& text, const QString& failures, bool allSaved) {
-    QMessageBox box(allSaved ? QMessageBox::Information : QMessageBox::Warning, SaveText("FSP_PROGRESS"), text,
-                    QMessageBox::Ok, owner_);
+std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved) {
+    auto box = std::make_unique<QMessageBox>(allSaved ? QMessageBox::Information : QMessageBox::Warning,
+                                             SaveText("FSP_PROGRESS"), text, QMessageBox::Ok, owner);
     QStringList lines = failures.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty()) {
         QStringList shown = lines.mid(0, kListedFailures);
         if (lines.size() > kListedFailures) shown << QStringLiteral("...");
-        box.setInformativeText(SaveText("FSP_NOT_SAVED") + QLatin1Char('\n') + shown.join(QLatin1Char('\n')));
-        if (lines.size() > kListedFailures) box.setDetailedText(failures);
+        box->setInformativeText(SaveText("FSP_NOT_SAVED") + QLatin1Char('\n') + shown.join(QLatin1Char('\n')));
+        if (lines.size() > kListedFailures) box->setDetailedText(failures);
     }
-    box.exec();
+    return box;
+}
+
+void DialogSaveUi::showSummary(const QString& text, const QString& failures, bool allSaved) {
+    SummaryBox(owner_, text, failures, allSaved)->exec();
 }
 
 }  // namespace nalo

@@ -3,7 +3,9 @@
 // progress dialog, then a summary of what could not be saved.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +71,8 @@ private:
 // copy kept of it.
 QString SummaryText(const SaveOutcome& outcome);
 QString FailureLines(const SaveOutcome& outcome);
+// The box that shows them: the first failures in the box, all of them under its details.
+std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved);
 
 // What command 103 does; nothing when the selection is empty or no volume is open.
 // Gives the outcome of the save, or nothing when the user cancelled before it began.

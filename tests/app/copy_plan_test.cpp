@@ -17,7 +17,7 @@ using namespace nalo;
 
 namespace {
 
-class Scratch : public ::testing::Test {
+class SaveTargets : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("nalo-plan-" + std::to_string(getpid()) + "-" +
@@ -69,7 +69,7 @@ TEST(NameVariant, NumbersGoBeforeTheExtension) {
     EXPECT_EQ(NameVariant("README", 3), "README (3)");
 }
 
-TEST_F(Scratch, NewFilesAndFoldersNeverReplaceWhatIsThere) {
+TEST_F(SaveTargets, NewFilesAndFoldersNeverReplaceWhatIsThere) {
     std::ofstream(folder / "a.txt") << "user data";
     int fd = -1;
     std::string path;
@@ -88,7 +88,7 @@ TEST_F(Scratch, NewFilesAndFoldersNeverReplaceWhatIsThere) {
     EXPECT_EQ(CreateNewFile(folder / "missing", "x", fd, path), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(Scratch, AChosenFileIsReplacedByANewOneNeverWrittenThrough) {
+TEST_F(SaveTargets, AChosenFileIsReplacedByANewOneNeverWrittenThrough) {
     std::ofstream(folder / "other") << "linked";
     fs::create_symlink(folder / "other", folder / "chosen");
     int fd = -1;
@@ -101,7 +101,7 @@ TEST_F(Scratch, AChosenFileIsReplacedByANewOneNeverWrittenThrough) {
     EXPECT_EQ(CreateChosenFile(folder / "dir", fd), ERROR_ACCESS_DENIED);
 }
 
-TEST_F(Scratch, IncompleteCopiesAreRenamedWithoutReplacingAnything) {
+TEST_F(SaveTargets, IncompleteCopiesAreRenamedWithoutReplacingAnything) {
     std::ofstream(folder / "f.bin") << "part";
     std::ofstream(folder / "f.bin.incomplete") << "earlier";
     std::string kept = MarkIncomplete(folder / "f.bin");
@@ -111,7 +111,7 @@ TEST_F(Scratch, IncompleteCopiesAreRenamedWithoutReplacingAnything) {
     EXPECT_EQ(readAll(folder / "f.bin.incomplete"), "earlier");
 }
 
-TEST_F(Scratch, PackedTimesAreUtcAndGoOntoTheCopy) {
+TEST_F(SaveTargets, PackedTimesAreUtcAndGoOntoTheCopy) {
     // 2026-12-22 19:30:42 UTC, packed as the readers pack it.
     const std::uint16_t date = static_cast<std::uint16_t>((46 << 9) | (12 << 5) | 22);
     const std::uint16_t time = static_cast<std::uint16_t>((19 << 11) | (30 << 5) | 21);
@@ -138,7 +138,7 @@ TEST(ProgressPercent, OnlyAFinishedPartReachesAHundred) {
     for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.done, c.total, c.finished), c.expected) << c.done;
 }
 
-TEST_F(Scratch, SameDriveMeansTheDestinationsDeviceIsTheVolumes) {
+TEST_F(SaveTargets, SameDriveMeansTheDestinationsDeviceIsTheVolumes) {
     struct stat here {};
     ASSERT_EQ(stat(folder.c_str(), &here), 0);
     // A device node that stands for the file system the destination lies on.

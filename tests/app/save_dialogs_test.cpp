@@ -300,6 +300,9 @@ private slots:
         QVERIFY(ui.failures.startsWith("lost.bin: "));
         QVERIFY(!ui.failures.contains('\n'));
         QVERIFY(fs::exists(scratch / "small.txt") && fs::exists(scratch / "small (1).txt"));
+        std::unique_ptr<QMessageBox> box = SummaryBox(nullptr, ui.summary, ui.failures, false);
+        QVERIFY(box->informativeText().contains("lost.bin: " + CodeText(JTE_INODE_NOT_FOUND)));
+        Picture(box.get(), "summary-box");
     }
 
     void progressDialogSavesATreeAndItsBarsEndAtAHundred() {
@@ -308,7 +311,10 @@ private slots:
         const fixtures::Manifest& manifest = fixtures::LoadManifest("ntfs-4096.img");
         ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/deep"))}, true);
         QList<QPair<int, int>> bars;
-        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int file, int total) { bars << qMakePair(file, total); });
+        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int file, int total) {
+            if (bars.isEmpty()) Picture(&dialog, "progress-dialog");
+            bars << qMakePair(file, total);
+        });
         dialog.exec();
         QVERIFY(dialog.outcome().complete());
         QVERIFY(!bars.isEmpty());
@@ -327,7 +333,6 @@ private slots:
         QList<int> totals;
         connect(&dialog, &ProgressDialog::barsChanged, this, [&](int, int total) { totals << total; });
         dialog.abortButton()->click();  // before it starts: nothing is written
-        QTimer::singleShot(0, &dialog, [&] { Picture(&dialog, "progress-dialog"); });
         dialog.exec();
         QVERIFY(dialog.outcome().aborted);
         QCOMPARE(dialog.outcome().saved, 0u);
