@@ -104,8 +104,11 @@ std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggeste
 }
 
 std::optional<std::string> DialogSaveUi::askFolder() {
-    std::string folder;
+    // The dialog opens where the last save of this run went.
+    static std::string lastFolder;
+    std::string folder = lastFolder;
     if (!SelectFolder(owner_, folder)) return std::nullopt;
+    lastFolder = folder;
     return folder;
 }
 
