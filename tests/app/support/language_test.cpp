@@ -148,6 +148,11 @@ TEST_F(LanguageFiles, MissingDefaultFileIsReported) {
     EXPECT_EQ(missing_, (directory_ / "NALO_EN.LNG").string());
 }
 
+TEST_F(LanguageFiles, MissingDefaultFileEndsTheProcessWithCodeOne) {
+    LanguageSetup quiet{{directory_.string() + "/"}, nullptr, [](const std::string&) {}};
+    EXPECT_EXIT(LanguageTables().load(quiet), ::testing::ExitedWithCode(1), "");
+}
+
 TEST(ErrorBox, CodeMapping) {
     struct Case {
         std::uint32_t code;
