@@ -10,6 +10,7 @@
 #include "copy_workers.h"
 #include "result_codes.h"
 #include "save_texts.h"
+#include "translate.h"
 
 namespace nalo {
 
@@ -55,7 +56,7 @@ ProgressDialog::ProgressDialog(QWidget* owner, VolumeContext* volume, std::strin
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    TranslateWidgets(this);
+    TranslateDialog(this);
     connect(abort_, &QPushButton::clicked, this, &ProgressDialog::abortSave);
 }
 

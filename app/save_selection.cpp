@@ -6,13 +6,13 @@
 #include <QMessageBox>
 
 #include "copy_plan.h"
-#include "error_box.h"
 #include "file_list.h"
 #include "file_record.h"
 #include "progress_dialog.h"
 #include "result_codes.h"
 #include "save_texts.h"
 #include "select_folder_dialog.h"
+#include "translate.h"
 
 namespace nalo {
 
@@ -122,7 +122,7 @@ SaveOutcome DialogSaveUi::runSave(VolumeContext* volume, const std::string& dest
     return RunSaveDialog(owner_, volume, destination, items, recoveryMode);
 }
 
-void DialogSaveUi::showError(std::uint32_t code) { ShowErrorBox(owner_, code); }
+void DialogSaveUi::showError(std::uint32_t code) { ShowErrorBox(code); }
 
 std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved) {
     auto box = std::make_unique<QMessageBox>(allSaved ? QMessageBox::Information : QMessageBox::Warning,

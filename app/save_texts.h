@@ -4,8 +4,6 @@
 #include <QString>
 #include <cstdint>
 
-class QWidget;
-
 namespace nalo {
 
 QString SaveText(const char* key);
@@ -19,8 +17,4 @@ QString KeptAsText(const QString& name);
 QString CodeText(std::uint32_t code);
 // "MM_FILE_ALREADY_EXIST" with the full name.
 QString AlreadyExistsText(const QString& path);
-// Replaces the language keys that the dialog's labels, buttons, group boxes and title
-// hold by their texts.
-void TranslateWidgets(QWidget* dialog);
-
 }  // namespace nalo

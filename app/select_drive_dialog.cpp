@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "disks.h"
-#include "error_box.h"
 #include "result_codes.h"
 #include "save_texts.h"
+#include "translate.h"
 #include "tessel.h"
 
 namespace nalo {
@@ -89,7 +89,7 @@ SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    TranslateWidgets(this);
+    TranslateDialog(this);
 
     logical->setChecked(true);
     undelete->setChecked(true);
@@ -196,7 +196,7 @@ void SelectDriveDialog::takeChoice() {
 
 void SelectDriveDialog::reportError(std::uint32_t code) {
     if (reportError_) reportError_(code);
-    else ShowErrorBox(this, code);
+    else ShowErrorBox(code);
 }
 
 std::optional<VolumeChoice> RunDriveDialog(QWidget* owner) {

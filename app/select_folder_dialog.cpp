@@ -25,6 +25,7 @@
 
 #include "copy_plan.h"
 #include "save_texts.h"
+#include "translate.h"
 
 namespace nalo {
 
@@ -190,7 +191,7 @@ SelectFolderDialog::SelectFolderDialog(QWidget* owner, const std::string& startF
     buttons->addStretch();
     buttons->addWidget(create_);
     layout->addLayout(buttons);
-    TranslateWidgets(this);
+    TranslateDialog(this);
 
     connect(tree_, &QTreeWidget::itemExpanded, this, &SelectFolderDialog::LoadNextLevel);
     connect(tree_, &QTreeWidget::currentItemChanged, this, &SelectFolderDialog::updateButtons);
@@ -331,7 +332,7 @@ NewFolderDialog::NewFolderDialog(QWidget* owner, const std::string& currentFolde
     buttons->addWidget(cancel);
     buttons->addStretch();
     layout->addLayout(buttons);
-    TranslateWidgets(this);
+    TranslateDialog(this);
     path->setText(Local(currentFolder));  // after the translation: a path is no key
     connect(ok, &QPushButton::clicked, this, [this] { name().empty() ? reject() : accept(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -22,7 +22,7 @@
 #include "fixtures.h"
 #include "icon_set.h"
 #include "main_window.h"
-#include "nalo_app.h"
+#include "services.h"
 #include "progress_dialog.h"
 #include "app_texts.h"
 #include "save_texts.h"
@@ -118,7 +118,7 @@ private slots:
     void initTestCase() {
         std::setlocale(LC_ALL, "C.UTF-8");
         setenv("LANG", "C", 1);  // the default texts
-        LoadApplicationLanguages();
+        InitializeServices();
         icons = std::make_unique<IconSet>();
         TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
     }
