@@ -1,6 +1,6 @@
 #include "save_texts.h"
 
-#include "app_texts.h"
+#include "qt_text.h"
 #include "language.h"
 #include "text_format.h"
 
@@ -15,7 +15,7 @@ QString Formatted(const char* key, std::initializer_list<FormatArg> args) {
 
 }  // namespace
 
-QString SaveText(const char* key) { return Text(key); }
+QString SaveText(const char* key) { return TextOf(key); }
 
 QString SavingLine(std::uint32_t inode, std::uint32_t index, std::uint32_t total) {
     return Formatted("FSP_SAVING", {inode, index, total});

@@ -209,29 +209,36 @@ TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
     EXPECT_LT(job.figures().totalPercent, 100);
 }
 
+// Abort pressed while a file is being copied: the volume's reads press it once the
+// first blocks of the file were written.
+CopyJob* abortingJob = nullptr;
+ReadSectorsFn originalRead = nullptr;
+std::uint32_t ReadThenAbort(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer,
+                            std::uint32_t reserved) {
+    if (abortingJob && abortingJob->figures().filePercent > 0) abortingJob->abort();
+    return originalRead(volume, offset, length, buffer, reserved);
+}
+
 TEST_F(Save, AnAbortedCopyIsKeptAsIncompleteWithTheBytesBeforeIt) {
     open("jfs-indexed.img");
     const Entry& big = entry("/big/few-mib.bin");
-    platform::EventSemaphore posted;
-    ASSERT_TRUE(posted.valid());
-    CopyJob job(volume.get(), posted.handle(), folder, {ItemOf(big), ItemOf(entry("/sizes/size-00001.bin"))},
-                false);
-    std::thread aborter([&] {
-        posted.wait();
-        job.abort();
-    });
+    CopyJob job(volume.get(), 0, folder, {ItemOf(big), ItemOf(entry("/sizes/size-00001.bin"))}, false);
+    abortingJob = &job;
+    originalRead = volume.get()->readSectors;
+    volume.get()->readSectors = ReadThenAbort;
     SaveOutcome outcome = job.run();
-    aborter.join();
+    volume.get()->readSectors = originalRead;
+    abortingJob = nullptr;
     ASSERT_TRUE(outcome.aborted);
     EXPECT_EQ(outcome.attempted, 1u);
     ASSERT_EQ(outcome.failures.size(), 1u);
     EXPECT_EQ(outcome.failures[0].code, JTE_CANCELLED);
     EXPECT_FALSE(fs::exists(folder / "few-mib.bin"));
-    if (outcome.failures[0].keptAs.empty()) return;  // aborted before its first block
     EXPECT_EQ(outcome.failures[0].keptAs, "few-mib.bin.incomplete");
     std::vector<std::uint8_t> kept = ReadBytes(folder / "few-mib.bin.incomplete");
     volume.get()->copyCancel = 0;
     testing_support::CopyResult whole = testing_support::ReadWholeFile(volume.get(), big.inode);
+    ASSERT_GT(kept.size(), 0u);
     ASSERT_LT(kept.size(), whole.bytes.size());
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), whole.bytes.begin()));
 }

@@ -24,7 +24,6 @@
 #include "main_window.h"
 #include "services.h"
 #include "progress_dialog.h"
-#include "app_texts.h"
 #include "save_texts.h"
 #include "save_selection.h"
 #include "select_drive_dialog.h"
@@ -219,7 +218,7 @@ private slots:
         dialog.SelectPath(start);
         QVERIFY(!dialog.CreateFolder("fresh"));  // exists
         QVERIFY(!dialog.CreateFolder("a/b"));
-        QCOMPARE(warnings, QStringList({Text("MM_CANT_CREATE_FOLDER"), Text("MM_CANT_CREATE_FOLDER")}));
+        QCOMPARE(warnings, QStringList({SaveText("MM_CANT_CREATE_FOLDER"), SaveText("MM_CANT_CREATE_FOLDER")}));
         dialog.okButton()->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.folder(), start);
@@ -270,7 +269,7 @@ private slots:
             std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
             QVERIFY(outcome && outcome->complete());
             QCOMPARE(ui.questions.size(), 3);
-            QCOMPARE(ui.questions[0], Text("MM_SAME_DRIVE"));
+            QCOMPARE(ui.questions[0], SaveText("MM_SAME_DRIVE"));
             QCOMPARE(ui.questions[1], AlreadyExistsText(QString::fromStdString(target.string())));
             QCOMPARE(Sha256Of(target), *small.sha256);
             QVERIFY(!fs::exists(scratch / "first.txt"));
