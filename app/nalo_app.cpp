@@ -11,7 +11,6 @@
 #include "icon_set.h"
 #include "main_window.h"
 #include "save_selection.h"
-#include "select_drive_dialog.h"
 #include "services.h"
 #include "tessel.h"
 
@@ -65,8 +64,7 @@ int RunNalo(int argc, char** argv) {
     InitializeServices();
     IconSet icons;
     MainWindow window(icons);
-    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
-    window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
+    ConnectSaveDialogs(window);
     window.restorePlacement();
     if (!line.volume.empty()) {
         VolumeChoice choice{line.volume, std::nullopt, line.recovery};

@@ -8,9 +8,11 @@
 #include "copy_plan.h"
 #include "file_list.h"
 #include "file_record.h"
+#include "main_window.h"
 #include "progress_dialog.h"
 #include "result_codes.h"
 #include "save_texts.h"
+#include "select_drive_dialog.h"
 #include "select_folder_dialog.h"
 #include "translate.h"
 
@@ -94,6 +96,11 @@ void SaveListSelection(QWidget* owner, const FileList& list) {
     for (const FileRecord* record : list.selectedRecords()) source.selection.push_back(ItemOfRecord(*record));
     DialogSaveUi ui(owner);
     SaveSelection(source, ui);
+}
+
+void ConnectSaveDialogs(MainWindow& window) {
+    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
+    window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
 }
 
 std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggestedName) {

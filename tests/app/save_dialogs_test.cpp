@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QMessageBox>
 #include <QtTest>
 #include <clocale>
 #include <filesystem>
@@ -21,6 +23,8 @@
 #include "file_list_model.h"
 #include "fixtures.h"
 #include "icon_set.h"
+#include "command_ids.h"
+#include "command_table.h"
 #include "main_window.h"
 #include "services.h"
 #include "progress_dialog.h"
@@ -311,8 +315,8 @@ private slots:
         ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/deep"))}, true);
         QList<QPair<int, int>> bars;
         connect(&dialog, &ProgressDialog::barsChanged, this, [&](int file, int total) {
-            if (bars.isEmpty()) Picture(&dialog, "progress-dialog");
             bars << qMakePair(file, total);
+            if (bars.size() == 1) Picture(&dialog, "progress-dialog");
         });
         dialog.exec();
         QVERIFY(dialog.outcome().complete());
@@ -337,6 +341,57 @@ private slots:
         QCOMPARE(dialog.outcome().saved, 0u);
         QVERIFY(!totals.contains(100));
         QVERIFY(fs::is_empty(scratch));
+    }
+
+    // Commands 101 and 103 of the main window: the drive dialog opens an image in
+    // recovery mode, a folder of its tree is saved through the folder, progress and
+    // summary dialogs.
+    void theWindowsCommandsRunTheDialogs() {
+        MainWindow window(*icons);
+        ConnectSaveDialogs(window);
+        window.show();
+        const std::string image = fixtures::ImagePath("ntfs-4096.img");
+        QStringList seen;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen.contains(modal->metaObject()->className())) return;
+            seen << modal->metaObject()->className();
+            if (auto* drive = qobject_cast<SelectDriveDialog*>(modal)) {
+                drive->setImageChooser([&] { return QString::fromStdString(image); });
+                drive->choiceButton(SelectDriveDialog::kRecoveryMode)->click();
+                drive->driveList()->setCurrentIndex(drive->driveList()->count() - 1);  // "image file..."
+                drive->okButton()->click();
+            } else if (auto* folder = qobject_cast<SelectFolderDialog*>(modal)) {
+                folder->SelectPath(scratch.string());
+                Picture(folder, "folder-dialog-in-window");
+                folder->okButton()->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                Picture(box, "summary-in-window");
+                seen << box->text();
+                box->accept();
+            }
+        });
+        driver.start(20);
+        window.DispatchCommand(kStartScanning);
+        QVERIFY(seen.contains("nalo::SelectDriveDialog"));
+        QVERIFY(!window.fileList().undeleteMode());
+        QCOMPARE(window.fileList().volumeName(), image);
+
+        QTreeView* view = window.fileList().view();
+        QModelIndex root = view->model()->index(0, 0);
+        QModelIndex deep;
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (view->model()->index(row, 0, root).data().toString() == "deep") deep = view->model()->index(row, 0, root);
+        QVERIFY(deep.isValid());
+        view->selectionModel()->select(deep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(window.commands().enabled(kUndelete));
+        window.DispatchCommand(kUndelete);
+        driver.stop();
+        QVERIFY(seen.contains("nalo::SelectFolderDialog"));
+        QVERIFY(seen.contains(SummaryLine(1, 1)));
+        QCOMPARE(Sha256Of(scratch / "l1/l2/l3/l4/l5/l6/leaf.txt"),
+                 *fixtures::LoadManifest("ntfs-4096.img").find("/deep/l1/l2/l3/l4/l5/l6/leaf.txt")->sha256);
     }
 };
 
