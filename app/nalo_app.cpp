@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <cstdlib>
 
 #include "command_line.h"
 #include "file_list.h"
@@ -48,6 +49,22 @@ int RunNalo(int argc, char** argv) {
     if (early.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
+    }
+    // Options of one dash may be Qt's own, which only QApplication takes out.
+    if (!early.error.empty() && early.error.rfind("unknown option -", 0) == 0 &&
+        early.error.rfind("unknown option --", 0) != 0)
+        early.error.clear();
+    if (!early.error.empty()) {
+        std::fprintf(stderr, "nalo: %s\n%s", early.error.c_str(), UsageText().c_str());
+        return 2;
+    }
+    // Qt would end with a bare abort; say what is missing instead.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
+        !early.hasPlatformOption) {
+        std::fputs("nalo: no display to open the window on (DISPLAY is not set). Run nalo in a desktop session;\n"
+                   "on a console, salvonix restores deleted files of a JFS volume.\n",
+                   stderr);
+        return 1;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
