@@ -250,7 +250,6 @@ void CopyJob::endFile(const SaveItem& item, bool whole) {
     fileWhole_ = whole;
     filesDoneSize_ += item.size;
     if (whole) outcome_.saved += 1;
-    if (semaphore_ != 0) platform::PostEventSem(semaphore_);
 }
 
 void CopyJob::copyInto(int fd, const std::string& path, const std::string& relative, const SaveItem& item) {
