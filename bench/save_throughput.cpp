@@ -3,7 +3,9 @@
 //          workers, offscreen) vs JFSReadAll straight into a new file;
 //   tree:  ten folders of small files saved as trees by the dialog vs a walk with
 //          JFSReadDir, mkdir and JFSReadAll straight into new files.
-// Ratios are direct time / application time (aim 0.90 or more).
+// Ratios are direct time / application time (aim 0.90 or more); each is also shown
+// against a direct copy that posts the event semaphore and sets the files' times, the
+// two things a save must do beyond the bytes.
 // Usage: save_throughput IMAGE [OUTPUT_FOLDER]   (OUTPUT_FOLDER defaults to /dev/shm)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,14 +58,17 @@ std::uint32_t CopyDirect(VolumeContext* volume, std::uint32_t inode, const std::
     return code;
 }
 
-std::size_t TreeDirect(VolumeContext* volume, std::uint32_t directory, const std::string& folder) {
+// With `semaphore` the copies also post it and get their times, as a save must.
+std::size_t TreeDirect(VolumeContext* volume, std::uint32_t directory, const std::string& folder,
+                       std::uint32_t semaphore = 0) {
     std::size_t files = 0;
     for (const FileEntry& entry : List(volume, directory)) {
         std::string path = folder + "/" + entry.name;
         if ((entry.attributes & FILE_ATTR_DIRECTORY) != 0) {
             mkdir(path.c_str(), 0755);
-            files += TreeDirect(volume, entry.inode, path);
-        } else if (CopyDirect(volume, entry.inode, path) == 0) {
+            files += TreeDirect(volume, entry.inode, path, semaphore);
+        } else if (CopyDirect(volume, entry.inode, path, semaphore) == 0) {
+            if (semaphore != 0) nalo::ApplyTimes(path, nalo::TimesOf(entry));
             ++files;
         }
     }
@@ -120,7 +125,8 @@ int main(int argc, char** argv) {
     for (const FileEntry& folder : folders) folderItems.push_back(ItemOf(folder));
 
     Pair big, tree;
-    double posting = 1e9;  // the direct copy with the event semaphore the dialog passes
+    double posting = 1e9;       // the direct copy with the event semaphore the dialog passes
+    double treeRequired = 1e9;  // the direct tree with the semaphore and the files' times
     platform::EventSemaphore semaphore;
     std::size_t treeFiles = 0;
     nalo::SaveOutcome outcome;
@@ -153,13 +159,23 @@ int main(int argc, char** argv) {
         outcome = nalo::RunSaveDialog(nullptr, &volume, out.string(), folderItems, true);
         app = Seconds(start);
         if (round > 0) tree = {std::min(tree.direct, direct), std::min(tree.application, app)};
+        Empty(out);
+        start = Clock::now();
+        for (const FileEntry& folder : folders) {
+            std::string path = (out / folder.name).string();
+            mkdir(path.c_str(), 0755);
+            TreeDirect(&volume, folder.inode, path, semaphore.handle());
+        }
+        if (round > 0) treeRequired = std::min(treeRequired, Seconds(start));
     }
     fs::remove_all(out);
     big.report("large", std::to_string(large->size >> 20) + " MiB");
     std::printf("  direct with the event semaphore posted per block %.3f s: ratio %.2f\n", posting,
-                big.direct / posting);
+                posting / big.application);
     tree.report("tree", std::to_string(treeFiles) + " files in " + std::to_string(folders.size()) +
                             " folders; the dialog saved " + std::to_string(outcome.saved));
+    std::printf("  direct with the event semaphore and the files' times %.3f s: ratio %.2f\n", treeRequired,
+                treeRequired / tree.application);
     JFSClose(&volume);
     return 0;
 }
