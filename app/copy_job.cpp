@@ -54,6 +54,7 @@ void CopyJob::abort() {
 }
 
 ProgressFigures CopyJob::figures() const {
+    std::lock_guard<std::mutex> lock(figuresMutex_);
     ProgressFigures figures;
     figures.inode = fileInode_.load();
     figures.fileIndex = fileIndex_.load();
@@ -64,7 +65,7 @@ ProgressFigures CopyJob::figures() const {
     const std::uint64_t fileDone = std::min(fileSize, blocks * volume_->blockSize);
     const bool fileWhole = fileWhole_.load();
     figures.filePercent = ProgressPercent(fileDone, fileSize, fileWhole);
-    const std::uint64_t totalDone = filesDoneSize_.load() + (fileWhole ? 0 : fileDone);
+    const std::uint64_t totalDone = filesDoneSize_.load() + (fileCounted_ ? 0 : fileDone);
     figures.totalPercent = ProgressPercent(totalDone, totalSize_.load(), allWhole_.load());
     return figures;
 }
@@ -236,19 +237,29 @@ void CopyJob::copySingle() {
     copyInto(fd, destination_, relative, item);
 }
 
+// The figures of the current file change together, so that the progress worker never
+// counts a file twice or not at all.
 void CopyJob::beginFile(const SaveItem& item) {
-    fileWhole_ = false;
-    fileSize_ = item.size;
-    fileInode_ = item.inode;
-    __atomic_store_n(&blockCounter_, 0u, __ATOMIC_RELAXED);
-    fileIndex_ += 1;
+    {
+        std::lock_guard<std::mutex> lock(figuresMutex_);
+        fileWhole_ = false;
+        fileCounted_ = false;
+        fileSize_ = item.size;
+        fileInode_ = item.inode;
+        __atomic_store_n(&blockCounter_, 0u, __ATOMIC_RELAXED);
+        fileIndex_ += 1;
+    }
     outcome_.attempted += 1;
     if (observer_.fileStarted) observer_.fileStarted(item.inode, fileIndex_.load(), totalFiles_.load());
 }
 
 void CopyJob::endFile(const SaveItem& item, bool whole) {
-    fileWhole_ = whole;
-    filesDoneSize_ += item.size;
+    {
+        std::lock_guard<std::mutex> lock(figuresMutex_);
+        fileWhole_ = whole;
+        fileCounted_ = true;
+        filesDoneSize_ += item.size;
+    }
     if (whole) outcome_.saved += 1;
 }
 

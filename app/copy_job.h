@@ -124,7 +124,9 @@ private:
     std::atomic<bool> ended_{false};
     mutable std::mutex endMutex_;
     mutable std::condition_variable endSignal_;
+    mutable std::mutex figuresMutex_;  // the current file's figures change together
     std::atomic<bool> fileWhole_{false};
+    bool fileCounted_ = false;  // the current file is in filesDoneSize_
     std::atomic<bool> allWhole_{false};
     std::atomic<std::uint32_t> totalFiles_{0};
     std::atomic<std::uint32_t> fileIndex_{0};
