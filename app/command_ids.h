@@ -38,6 +38,8 @@ enum Column : int {
     kColumnCreation,
     kColumnFlags,
     kColumnEaSize,
+    // Beyond the columns the profile and the column switches know: always shown.
+    kColumnOriginalFolder,
 };
 
 }  // namespace nalo

@@ -34,7 +34,8 @@ constexpr std::uint32_t kRootInode = 2;
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
-                                        "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE"};
+                                        "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE",
+                                        "CCT_ORIGINAL_FOLDER"};
 
 // A path of rows from the top, to order selected records as the list shows them.
 std::vector<int> RowPath(QModelIndex index) {
@@ -116,7 +117,7 @@ FileList::~FileList() {
 void FileList::setColumnWidths() {
     QFontMetrics metrics(view_->font());
     auto width = [&metrics](const char* sample) { return metrics.horizontalAdvance(QLatin1String(sample)) + 16; };
-    const int widths[kColumnCount] = {28,
+    const int widths[kColumnOriginalFolder + 1] = {28,
                                       width("0000000"),
                                       width("A long recovered file name.txt"),
                                       width("Exe or Dll"),
@@ -125,8 +126,9 @@ void FileList::setColumnWidths() {
                                       width("00.00.0000  00:00:00"),
                                       width("00.00.0000  00:00:00"),
                                       width("RAHS"),
-                                      width("00000")};
-    for (std::size_t i = 0; i < kColumnCount; ++i) {
+                                      width("00000"),
+                                      width("/a folder/of a deleted file")};
+    for (std::size_t i = 0; i < std::size(widths); ++i) {
         int column = static_cast<int>(i);
         int title = metrics.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 16;
         view_->setColumnWidth(column, std::max(widths[i], title));

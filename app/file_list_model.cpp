@@ -30,7 +30,7 @@ void FileListModel::setUndeleteMode(bool undelete) {
 
 void FileListModel::setColumnTitles(const QStringList& titles) {
     titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(kColumnCount) - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnOriginalFolder);
 }
 
 bool FileListModel::before(const Node& a, const Node& b) const {
@@ -148,7 +148,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(nodeOf(parent)->children.size());
 }
 
-int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? static_cast<int>(kColumnCount) : 1; }
+int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnOriginalFolder + 1 : 1; }
 
 QVariant FileListModel::displayText(const FileRecord& record, int column) const {
     if (!undeleteMode_) return QString::fromLocal8Bit(record.fileName.data(), static_cast<qsizetype>(record.fileName.size()));
@@ -165,6 +165,7 @@ QVariant FileListModel::displayText(const FileRecord& record, int column) const 
         case kColumnCreation: return text(record.creationText);
         case kColumnFlags: return text(record.flagsText);
         case kColumnEaSize: return record.eaSize;
+        case kColumnOriginalFolder: return text(record.originalFolder);
         default: return QVariant();
     }
 }

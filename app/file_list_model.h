@@ -27,7 +27,7 @@ public:
     // Undelete mode: ten columns; recovery mode: one column with the tree.
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
-    void setColumnTitles(const QStringList& titles);  // the nine titles of columns 1 to 9
+    void setColumnTitles(const QStringList& titles);  // the ten titles of columns 1 to 10
     // The key of undelete mode (201 to 209); every level is sorted again.
     void setSortKey(int sortKey);
     int sortKey() const { return sortKey_; }

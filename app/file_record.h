@@ -41,6 +41,7 @@ struct FileRecord {
     std::string flagsText;
     std::uint32_t attributes = 0;
     std::uint32_t eaSize = 0;
+    std::string originalFolder;  // where a deleted file was, "" when unknown
     bool childrenLoaded = false;
     IconIndex icon = IconIndex::File;
 

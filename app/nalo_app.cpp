@@ -11,6 +11,7 @@
 #include "file_list.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "save_selection.h"
 #include "services.h"
 #include "tessel.h"
 
@@ -80,6 +81,7 @@ int RunNalo(int argc, char** argv) {
     InitializeServices();
     IconSet icons;
     MainWindow window(icons);
+    ConnectSaveDialogs(window);
     window.restorePlacement();
     if (!line.volume.empty()) {
         VolumeChoice choice{line.volume, std::nullopt, line.recovery};

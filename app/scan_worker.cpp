@@ -56,13 +56,17 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
             icon = start.icon;
         }
     }
-    if (entry.name[0] == '\0') {
+    // A name stored in the attributes comes first: the reader's name of a deleted file is
+    // what its directory entry said, which on OS/2 volumes the long name stands above.
+    if (!fromEa.name.empty() || entry.name[0] == '\0') {
         std::string name = !fromEa.name.empty() ? fromEa.name : RecoveryName(entry.inode);
         std::size_t length = std::min<std::size_t>(name.size(), 256);
         std::memcpy(entry.name, name.data(), length);
         entry.name[length] = '\0';
     }
     FileRecord record = RecordOfEntry(entry);
+    char folder[1024];
+    if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) == 0) record.originalFolder = folder;
     record.noData = noData;
     record.type = std::move(fromEa.type);
     // The no-data picture replaces one of the attributes.

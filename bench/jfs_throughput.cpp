@@ -1,6 +1,10 @@
 // JFS reader throughput on a large volume the kernel wrote, as ratios against peers in
 // the same run:
 //   scan: JFSFind over every inode vs pread of every inode extent;
+//   names: the scan with its names pass (from inode 2) vs without it (from inode 3: the
+//     root directory is never a deleted file, so both find the same), with the share of
+//     the removed files named and a check of each name against the populate pattern
+//     ("/dNNN/file-NNNNNN.txt" holding "small file N", every tenth file removed);
 //   copy: JFSReadAll of the large file, in a fresh process, into a file on tmpfs and
 //         into /dev/null vs `dd bs=128K` of its extents into the same;
 //   listing: the whole tree in batches of 16 (as the application lists), in a fresh
@@ -90,14 +94,22 @@ std::uint32_t InodeOfRootEntry(VolumeContext* volume, const char* name) {
     return 0;
 }
 
-double Scan(VolumeContext* volume, std::size_t& found) {
+struct ScanResult {
+    std::size_t found = 0;
+    std::vector<FileEntry> named;
+};
+
+double Scan(VolumeContext* volume, std::size_t& found, std::uint32_t first = 2, ScanResult* result = nullptr) {
     std::vector<FileEntry> batch(16);
     found = 0;
     Clock::time_point start = Clock::now();
-    for (std::uint32_t next = 2;;) {
+    for (std::uint32_t next = first;;) {
         std::uint32_t count = 16;
         if (JFSFind(volume, batch.data(), next, 0, &count, 0) != 0 || count == 0) break;
         found += count;
+        if (result != nullptr)
+            for (std::uint32_t i = 0; i < count; ++i)
+                if (batch[i].name[0] != '\0') result->named.push_back(batch[i]);
         if (count < 16) break;
         next = batch[count - 1].inode + 1;
     }
@@ -171,6 +183,23 @@ void CompareListings(const std::string& path) {
                 ours, fsck, fsck > 0 && ours > 0 ? ours / fsck : -1.0);
 }
 
+// A name and folder the populate program gave a removed file.
+bool NamedAsPopulated(VolumeContext* volume, const FileEntry& entry) {
+    long number = -1, directory = -1;
+    int end = 0;
+    if (std::sscanf(entry.name, "file-%6ld.txt%n", &number, &end) != 1 || entry.name[end] != '\0') return false;
+    char folder[1024];
+    if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) != 0) return false;
+    end = 0;
+    if (std::sscanf(folder, "/d%3ld%n", &directory, &end) != 1 || folder[end] != '\0') return false;
+    if (number % 10 != 0 || directory != number / 1000) return false;
+    // The populate program wrote "small file N" into file N.
+    char text[64] = {};
+    std::uint32_t length = sizeof text - 1;
+    if (JFSRead(volume, entry.inode, 0, 0, text, &length) != 0) return false;
+    return std::string(text, length) == "small file " + std::to_string(number) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +229,17 @@ int main(int argc, char** argv) {
         scan = std::min(scan, Scan(&volume, found));
     }
 
+    double unnamed = 1e9, named = 1e9;
+    std::size_t foundUnnamed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        unnamed = std::min(unnamed, Scan(&volume, foundUnnamed, 3));
+        named = std::min(named, Scan(&volume, found, 2));
+    }
+    ScanResult names;
+    Scan(&volume, found, 2, &names);
+    std::size_t right = 0;
+    for (const FileEntry& entry : names.named) right += NamedAsPopulated(&volume, entry) ? 1 : 0;
+
     std::uint32_t large = InodeOfRootEntry(&volume, "large.bin");
     std::vector<Range> fileExtents = FileExtents(&volume, large);
     std::uint64_t fileBytes = 0;
@@ -218,6 +258,11 @@ int main(int argc, char** argv) {
                 extentBytes / 1048576.0);
     std::printf("  JFSFind %.3f s, pread of the extents %.3f s: ratio %.2f (aim 3.00 or less)\n", scan,
                 scanReference, scan / scanReference);
+    std::printf("names: %zu of %zu removed inodes named (%.1f %%), %zu as populated, %zu otherwise\n",
+                names.named.size(), found, found ? 100.0 * names.named.size() / found : 0.0, right,
+                names.named.size() - right);
+    std::printf("  JFSFind with the names pass %.3f s, without %.3f s (%zu found): ratio %.2f (aim 1.50 or less)\n",
+                named, unnamed, foundUnnamed, named / unnamed);
     std::printf("copy: %.1f MiB in %zu extents, JFSReadAll code %u, %llu blocks\n", fileBytes / 1048576.0,
                 fileExtents.size(), code, static_cast<unsigned long long>(blocks));
     std::printf("  JFSReadAll %.3f s, pread of the extents %.3f s: throughput ratio %.2f (aim 0.80 or more)\n", copy,

@@ -16,6 +16,7 @@
 #define ERROR_GEN_FAILURE         31u
 #define ERROR_SHARING_VIOLATION   32u
 #define ERROR_INVALID_PARAMETER   87u
+#define ERROR_BUFFER_OVERFLOW     111u
 #define ERROR_DISK_FULL           112u
 #define ERROR_INVALID_NAME        123u
 

@@ -1,5 +1,6 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
- * plug-ins) and libfstessel.so (readers built in) both provide, and the diagnostic sink.
+ * plug-ins) and libfstessel.so (readers built in) both provide, the folder query beyond
+ * them (JFSQueryFolder), and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
  * Conventions for every function below
@@ -125,7 +126,13 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * See FileEntry for what each reader fills.
  * JFS: the inodes of the root directory's fileset that still hold data or extended
  * attributes (size or eaSize not 0) and, when all is 0, only those with link count 0:
- * the deleted files, whose names are gone (the name is left empty). Inodes are found through the inode map whatever its allocation
+ * the deleted files. Their directory entries are gone; a scan that starts at inode 2 or
+ * below first runs a names pass over the inline log and the directories it names, and a
+ * deleted file gets the name it had when the latest log image showing its entry agrees
+ * with a freed entry its directory still holds (same name, same upper half of the inode
+ * number); otherwise the name is left empty. The pass reads the log and each of those
+ * directories once; its result stays with the volume until JFSClose (see
+ * JFSQueryFolder). Inodes are found through the inode map whatever its allocation
  * bits say. scanCancel is checked before every inode; when set the call returns
  * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
  * root directory cannot be read.
@@ -151,6 +158,18 @@ TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32
 TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
                                   uint32_t directoryInode, uint32_t reserved, uint32_t* count,
                                   uint32_t skip, uint32_t all);
+
+/* Beyond the twelve exports: the folder a deleted file was in, as a path from the root
+ * ("/" for the root, "/docs/old" below it), in the process code page, into folder (size
+ * bytes). "" when it is unknown: no names pass found the inode's name, or a folder on the
+ * way up has neither a live entry in its parent nor a found name. A folder that was
+ * deleted too is named by the names pass. Uses the names pass of the last JFSFind from
+ * inode 2 or below, and runs it when there was none.
+ * Codes: 0 (also for ""), 87 when folder is NULL or size 0, 111 when the path does not
+ * fit (folder then holds ""), JTE_FILE_UNKNOWNFS when no reader is bound.
+ * NTFS: always "" with result 0. */
+TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                      char* folder, uint32_t size);
 
 /* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
  * for a file. */

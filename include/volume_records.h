@@ -98,6 +98,9 @@ typedef uint32_t (*ReaderReadDirFn)(VolumeContext* volume, FileEntry* entries,
 typedef uint32_t (*ReaderReadAllFn)(VolumeContext* volume, uint32_t eventSemaphore,
                                     uint32_t outputFile, uint32_t inode, uint32_t reserved,
                                     uint64_t* blocksWritten);
+/* Beyond the seven: the folder a deleted inode was in (see JFSQueryFolder). */
+typedef uint32_t (*ReaderQueryFolderFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                        char* folder, uint32_t size);
 
 /* One per open volume; allocated and zeroed by the caller. */
 struct VolumeContext {
@@ -118,9 +121,9 @@ struct VolumeContext {
 #define READER_BINDING_SIZE 4096
 #define DRIVE_GEOMETRY_SIZE 36
 /* Everything before the reader's private state: two pointers, the geometry block padded
- * to pointer alignment, and the seven entry points. */
+ * to pointer alignment, and the eight entry points. */
 #define READER_BINDING_HEAD_SIZE                                                      \
-    (9 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
+    (10 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
 
 /* The 4096-byte block the library allocates per open volume. */
 struct ReaderBinding {
@@ -134,6 +137,7 @@ struct ReaderBinding {
     ReaderReadEAFn readEA;     /* ordinal 4 */
     ReaderReadDirFn readDir;   /* ordinal 6 */
     ReaderReadAllFn readAll;   /* ordinal 7 */
+    ReaderQueryFolderFn queryFolder; /* ordinal 8; null when the plug-in has none */
     uint8_t readerState[READER_BINDING_SIZE - READER_BINDING_HEAD_SIZE];
 };
 

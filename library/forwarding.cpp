@@ -46,6 +46,15 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
                    : JTE_FILE_UNKNOWNFS;
 }
 
+TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved, char* folder,
+                                      uint32_t size) {
+    if (folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
+    folder[0] = '\0';
+    if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) return JTE_FILE_UNKNOWNFS;
+    auto query = volume->binding->queryFolder;
+    return query ? query(volume, inode, reserved, folder, size) : NO_ERROR;
+}
+
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
     auto close = BoundEntry(volume, &ReaderBinding::close);
     if (close == nullptr) return JTE_FILE_UNKNOWNFS;

@@ -34,6 +34,8 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
                     Take(module, READER_ORDINAL_CLOSE, binding.close) &&
                     Take(module, READER_ORDINAL_READ_DIR, binding.readDir) &&
                     Take(module, READER_ORDINAL_READ_ALL, binding.readAll);
+    // A plug-in without the folder query still reads; its folders are unknown.
+    Take(module, READER_ORDINAL_QUERY_FOLDER, binding.queryFolder);
     return complete ? NO_ERROR : JTE_FILE_UNKNOWNFS;
 }
 

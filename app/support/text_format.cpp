@@ -129,6 +129,8 @@ const std::vector<FormatKey>& FormatKeys() {
         {"VED_VIEW_EA", "dd"},             // inode low word, high word
         {"MM_FILE_ALREADY_EXIST", "s"},    // full target path
         {"FSP_SAVING", "ddd"},             // inode (one 32-bit word), file index, total files
+        {"FSP_SUMMARY", "dd"},             // files saved, files of the save
+        {"FSP_KEPT_AS", "s"},              // name of the incomplete copy kept
         {"CSP_SEARCHING", "ddddd"},        // inode low, inode high, searched, to search, found
     };
     return keys;

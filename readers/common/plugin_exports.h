@@ -1,5 +1,5 @@
 // The exports of a reader plug-in module: the seven entry points under the library's
-// names, the sink for its diagnostic lines, and the table that binds them by ordinal.
+// names and the folder query beyond them, the sink for its diagnostic lines, and the table that binds them by ordinal.
 // A plug-in's one source file expands READER_PLUGIN_EXPORTS with its reader's namespace,
 // which provides Open(VolumeContext*) and the *Entry functions.
 #pragma once
@@ -32,6 +32,10 @@
                                       uint32_t reserved, uint64_t* blocksWritten) {                            \
         return reader::ReadAllEntry(volume, semaphore, file, inode, reserved, blocksWritten);                  \
     }                                                                                                          \
+    TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved, char* folder, \
+                                          uint32_t size) {                                                     \
+        return reader::QueryFolderEntry(volume, inode, reserved, folder, size);                                \
+    }                                                                                                          \
     const ModuleOrdinal ModuleOrdinalTable[] = {                                                               \
         {READER_ORDINAL_OPEN, reinterpret_cast<void (*)()>(&JFSOpen)},                                         \
         {READER_ORDINAL_READ, reinterpret_cast<void (*)()>(&JFSRead)},                                         \
@@ -40,6 +44,7 @@
         {READER_ORDINAL_CLOSE, reinterpret_cast<void (*)()>(&JFSClose)},                                       \
         {READER_ORDINAL_READ_DIR, reinterpret_cast<void (*)()>(&JFSReadDir)},                                  \
         {READER_ORDINAL_READ_ALL, reinterpret_cast<void (*)()>(&JFSReadAll)},                                  \
+        {READER_ORDINAL_QUERY_FOLDER, reinterpret_cast<void (*)()>(&JFSQueryFolder)},                          \
         {0, nullptr},                                                                                          \
     };                                                                                                         \
     }

@@ -1,5 +1,6 @@
 #include "jfs/directory.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "date_time.h"
@@ -7,71 +8,22 @@
 #include "iag.h"
 #include "inode.h"
 #include "memory.h"
+#include "jfs/names_pass.h"
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "semaphores.h"
 #include "tree_walks.h"
 #include "volume_access.h"
+#include "jfs/inode_scanner.h"
 
 namespace jfs {
 namespace {
-
-constexpr std::uint32_t kInodesPerExtentBytes = kInodesPerExtent * kInodeSize;
 
 std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
     auto at = BlockAddress(volume, block);
     if (!at) return JTE_JFS_ERROR;
     return ReadAligned(volume, *at, kPageSize, page);
 }
-
-// Reads inodes by number, one IAG page and one whole inode extent at a time, each kept
-// for the inodes that follow in it: the scan and one listing call use one each, so that
-// the map page and the extent are read once for every inode they cover. Nothing of it
-// outlives the call.
-class InodeScanner {
-public:
-    enum class Outcome { Found, Skip, End };
-
-    explicit InodeScanner(VolumeContext* volume) : volume_(volume), iag_(kPageSize), extent_(kInodesPerExtentBytes) {}
-    bool ok() const { return iag_.ok() && extent_.ok(); }
-
-    Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
-        std::uint32_t iagNumber = IagNumberOf(inode);
-        if (iagNumber != iagNumber_) {
-            iagNumber_ = iagNumber;
-            extentNumber_ = UINT32_MAX;
-            std::uint64_t address = 0;
-            iagCode_ = LocateIag(volume_, iagNumber, address);
-            if (iagCode_ == NO_ERROR) iagCode_ = volume_->readSectors(volume_, address, kPageSize, iag_.data(), 0);
-        }
-        if (iagCode_ == kNotMapped) return Outcome::End;
-        if (iagCode_ != NO_ERROR) return Outcome::Skip;
-        std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
-        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
-        if (!extent || !extent->present()) return Outcome::Skip;
-        auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
-        if (!at) return Outcome::Skip;
-        std::uint64_t slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
-        const std::uint64_t base = *at - slot;
-        if (extentNumber != extentNumber_) {
-            extentNumber_ = extentNumber;
-            wholeExtent_ = ReadAligned(volume_, base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
-        }
-        if (!wholeExtent_ && ReadAligned(volume_, base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
-            return Outcome::End;
-        image = extent_.data() + slot;
-        return Outcome::Found;
-    }
-
-private:
-    VolumeContext* volume_;
-    platform::PageBuffer iag_;
-    platform::PageBuffer extent_;
-    std::uint32_t iagNumber_ = UINT32_MAX;
-    std::uint32_t iagCode_ = 0;
-    std::uint32_t extentNumber_ = UINT32_MAX;
-    bool wholeExtent_ = false;
-};
 
 // Lists entries first .. n - 1 of one dtree node into `entries`.
 // An inode beyond the inode map or one that cannot be read ends the node's entries; one
@@ -174,6 +126,8 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
     const std::uint8_t* rootImage = nullptr;
     if (scanner.read(kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
     const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
+    // A scan begins at the first inodes: the names of its deleted files are gathered then.
+    if (start <= kRootDirectory) PrepareDeletedNames(volume, fileset);
     std::uint32_t found = 0;
     for (std::uint64_t n = start; n < volume->volumeSize && n <= UINT32_MAX && found < capacity; ++n) {
         if (platform::CancelRequested(volume->scanCancel)) {
@@ -184,9 +138,14 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
         InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
         if (outcome == InodeScanner::Outcome::End) break;
         if (outcome == InodeScanner::Outcome::Skip) continue;
-        Dinode d = *DecodeDinode(platform::ByteView(image, kInodeSize));
+        platform::ByteView view(image, kInodeSize);
+        Dinode d = *DecodeDinode(view);
         if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) continue;
-        FillEntry(entries[found++], static_cast<std::uint32_t>(n), image);
+        FileEntry& entry = entries[found++];
+        FillEntry(entry, static_cast<std::uint32_t>(n), image);
+        if (!ReportedDeleted(view, fileset)) continue;
+        if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n)))
+            std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
     }
     *count = found;
     return NO_ERROR;

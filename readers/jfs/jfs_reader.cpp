@@ -4,6 +4,7 @@
 
 #include "diagnostics.h"
 #include "jfs/directory.h"
+#include "jfs/names_pass.h"
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
 #include "name_conversion.h"
@@ -64,7 +65,8 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     }
     volume->volumeSize = superblock.aggregateSize;
     volume->scanCancel = 0;
-    StoreReaderState(volume, ReaderState{superblock.flags});
+    ReleaseDeletedNames(volume);
+    StoreReaderState(volume, ReaderState{superblock.flags, superblock.inlineLog});
     readers::PrepareConversion();
     volume->inodeLimit = (CountIagCalls(volume) + 1) * kInodesPerIag;
     return NO_ERROR;
@@ -77,9 +79,13 @@ void BindEntries(ReaderBinding& binding) {
     binding.readEA = ReadEAEntry;
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
+    binding.queryFolder = QueryFolderEntry;
 }
 
-std::uint32_t Close(VolumeContext*) { return NO_ERROR; }
+std::uint32_t Close(VolumeContext* volume) {
+    ReleaseDeletedNames(volume);
+    return NO_ERROR;
+}
 
 std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, std::uint64_t offset,
                         void* buffer, std::uint32_t* length) {
@@ -103,6 +109,15 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t inode,
                            std::uint32_t, std::uint64_t* blocksWritten) {
     return ReadAll(volume, semaphore, file, inode, blocksWritten);
+}
+
+}  // namespace jfs
+
+namespace jfs {
+
+std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, char* folder,
+                               std::uint32_t size) {
+    return QueryFolder(volume, inode, folder, size);
 }
 
 }  // namespace jfs

@@ -33,5 +33,7 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
                            std::uint32_t reserved, std::uint32_t* count, std::uint32_t skip, std::uint32_t all);
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t inode,
                            std::uint32_t reserved, std::uint64_t* blocksWritten);
+std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved, char* folder,
+                               std::uint32_t size);
 
 }  // namespace jfs

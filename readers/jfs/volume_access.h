@@ -28,6 +28,7 @@ enum class SuperblockCopy { Primary, Secondary };
 // What the reader keeps in the binding's private part while the volume is open.
 struct ReaderState {
     std::uint32_t superblockFlags = 0;
+    Extent inlineLog;  // blocks; not present when the log is elsewhere
 };
 void StoreReaderState(VolumeContext* volume, const ReaderState& state);
 ReaderState LoadReaderState(const VolumeContext* volume);

@@ -35,6 +35,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readEA = ReadEAEntry;
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
+    binding.queryFolder = QueryFolderEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -70,6 +71,12 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
                            std::uint32_t, std::uint64_t* clustersWritten) {
     return ReadAll(volume, semaphore, file, record, clustersWritten);
+}
+
+std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t, std::uint32_t, char* folder, std::uint32_t size) {
+    if (volume == nullptr || folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
+    folder[0] = '\0';
+    return NO_ERROR;
 }
 
 }  // namespace ntfs

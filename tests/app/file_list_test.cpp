@@ -52,9 +52,11 @@ std::string FirstOfMultiValue(const std::vector<std::uint8_t>& value) {
     return value.size() > 6 ? AsciiValue(std::vector<std::uint8_t>(value.begin() + 6, value.end())) : std::string();
 }
 
+// The long name stored with the file stands above the name the scan found in the
+// volume's log and directories (on these volumes it finds every removed file's).
 std::string ExpectedName(const fixtures::Entry& entry) {
     auto longName = entry.xattrs.find("os2..LONGNAME");
-    if (longName == entry.xattrs.end()) return RecoveryName(entry.inode);
+    if (longName == entry.xattrs.end()) return entry.name();
     std::string name = AsciiValue(longName->second);
     CleanName(name);
     return name;
@@ -173,6 +175,8 @@ private slots:
             QVERIFY2(found != listed.end(), entry.path.c_str());
             const FileRecord& record = *found->second;
             QCOMPARE(record.fileName, ExpectedName(entry));
+            const std::string folder = entry.path.substr(0, entry.path.rfind('/'));
+            QCOMPARE(record.originalFolder, folder.empty() ? std::string("/") : folder);
             QCOMPARE(record.size, entry.size);
             QCOMPARE(record.sizeText, SizeText(entry.size));
             QCOMPARE(record.lastWriteText, DateText(entry.mtime));

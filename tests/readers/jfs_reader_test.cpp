@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,7 +165,43 @@ TEST_P(JfsImage, ScanFindsTheRemovedInodesAndNoLiveOne) {
         }
     }
     EXPECT_GE(removed, 8u);
-    for (const FileEntry& entry : found) EXPECT_EQ(entry.name[0], '\0') << "a scan has no names";
+}
+
+// The names pass names a deleted file only with its own name, and tells the folder it
+// was in. Prints the share named, which the volume's log and directories decide.
+TEST_P(JfsImage, ScanNamesDeletedFilesAndTheirFoldersOrLeavesThemUnnamed) {
+    std::uint32_t code = 1;
+    std::vector<FileEntry> found = testing_support::FindAll(volume.get(), 0, &code);
+    ASSERT_EQ(code, 0u);
+    std::map<std::uint32_t, const Entry*> deleted;
+    for (const Entry& entry : manifest->entries)
+        if (entry.deleted) deleted[entry.inode] = &entry;
+    std::size_t named = 0, wrong = 0;
+    for (const FileEntry& entry : found) {
+        const Entry* expected = deleted.at(entry.inode);
+        char folder[1024];
+        ASSERT_EQ(JFSQueryFolder(volume.get(), entry.inode, 0, folder, sizeof folder), 0u);
+        if (entry.name[0] == '\0') {
+            EXPECT_STREQ(folder, "") << expected->path << ": no folder without a name";
+            continue;
+        }
+        const std::string path = expected->path;
+        const std::string parent = path.substr(0, path.rfind('/'));
+        bool right = entry.name == expected->name() && folder == (parent.empty() ? "/" : parent);
+        EXPECT_TRUE(right) << entry.name << " in " << folder << " for " << path;
+        (right ? named : wrong) += 1;
+    }
+    std::printf("%s: %zu of %zu deleted files named, %zu wrongly\n", GetParam(), named, found.size(), wrong);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GE(named * 100, found.size() * 80u) << "at least 80 percent named";
+
+    char folder[8];
+    EXPECT_EQ(JFSQueryFolder(volume.get(), deleted.rbegin()->first, 0, folder, 2), ERROR_BUFFER_OVERFLOW)
+        << "a path longer than the room";
+    EXPECT_STREQ(folder, "");
+    EXPECT_EQ(JFSQueryFolder(volume.get(), manifest->find("/")->inode, 0, folder, sizeof folder), 0u);
+    EXPECT_STREQ(folder, "") << "a live inode has no deleted name";
+    EXPECT_EQ(JFSQueryFolder(volume.get(), 1, 0, nullptr, 8), ERROR_INVALID_PARAMETER);
 }
 
 TEST_P(JfsImage, ExtendedAttributesComeBackAsStoredLists) {

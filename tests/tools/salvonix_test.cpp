@@ -186,6 +186,25 @@ TEST_P(Rescue, UndeleteWritesTheRemovedFiles) {
     EXPECT_EQ(FilesUnder(out), 1u);
 }
 
+// With /N each removed file is written under the name it had, where the volume still
+// tells it; the others keep the numbered name. Nothing is written under a wrong name.
+TEST_P(Rescue, UndeleteWithNamesUsesTheNamesTheVolumeKeeps) {
+    auto run = Salvonix({image, "/O=" + out, "/U=*", "/N"});
+    EXPECT_EQ(run.exitCode, 0);
+    std::size_t named = 0, written = 0;
+    for (const Entry& entry : manifest->entries) {
+        if (!entry.deleted || entry.type != "file" || entry.size == 0) continue;
+        ++written;
+        fs::path byName = fs::path(out) / entry.name();
+        fs::path numbered = fs::path(out) / ("Restored" + std::to_string(entry.inode) + ".From.JFS");
+        ASSERT_NE(fs::exists(byName), fs::exists(numbered)) << entry.path;
+        EXPECT_EQ(Sha256Of(fs::exists(byName) ? byName : numbered), *entry.sha256) << entry.path;
+        named += fs::exists(byName) ? 1 : 0;
+    }
+    EXPECT_EQ(FilesUnder(out), written) << "one file per removed file, none under another's name";
+    EXPECT_GE(named * 100, written * 80) << named << " of " << written << " named";
+}
+
 TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
     const Entry* deep = manifest->find("/deep");
     struct Case {

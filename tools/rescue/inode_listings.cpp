@@ -1,13 +1,18 @@
 #include "inode_listings.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "date_time.h"
+#include "deleted_names.h"
 #include "file_extraction.h"
 #include "inode.h"
 #include "layout.h"
+#include "names.h"
 #include "rescue_access.h"
 
 namespace rescue {
@@ -66,6 +71,69 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
     }
 }
 
+// Salvonix's rule for a deleted file: an inode of the fileset with link count 0 that
+// once held a file (slots never used have no creation time).
+bool UndeleteCandidate(const jfs::Dinode& d, std::uint32_t fileset) {
+    return d.fileset == fileset && d.linkCount == 0 && d.createTime != 0;
+}
+
+// The names pass of the reader over the rescue program's own reads.
+std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r, std::uint32_t fileset) {
+    jfs::NamesSource source;
+    source.layout = jfs::LeafLayoutOf(r.geometry.superblockFlags);
+    const std::uint64_t blockSize = static_cast<std::uint64_t>(r.geometry.blockSize);
+    const std::uint64_t logAt = r.geometry.inlineLogAt * blockSize;
+    std::vector<std::uint8_t> page(jfs::kPageSize);
+    const std::uint64_t room = std::uint64_t{r.geometry.inlineLogBlocks} * blockSize / jfs::kPageSize;
+    if (room > 2 && ReadAligned(r, logAt + jfs::kPageSize, jfs::kPageSize, page.data()) == 0) {
+        if (auto log = jfs::DecodeLogSuperblock(platform::ByteView(page.data(), page.size())))
+            source.logPages = static_cast<std::uint32_t>(std::min<std::uint64_t>(log->pages, room));
+    }
+    source.readLogPage = [&r, logAt](std::uint32_t index, std::uint8_t* target) {
+        return ReadAligned(r, logAt + std::uint64_t{index} * jfs::kPageSize, jfs::kPageSize, target);
+    };
+    source.readBlock = [&r, blockSize](std::uint64_t block, std::uint8_t* target) {
+        if (block > UINT64_MAX / blockSize) return 1u;
+        return ReadAligned(r, block * blockSize, jfs::kPageSize, target);
+    };
+    source.readInode = [&r](std::uint32_t inode, std::uint8_t* target) {
+        std::vector<std::uint8_t> image;
+        if (ReadInode(r, inode, image) != 0 || image.size() < jfs::kInodeSize) return false;
+        std::memcpy(target, image.data(), jfs::kInodeSize);
+        return true;
+    };
+    source.deleted = [fileset](std::uint32_t, const platform::ByteView& image) {
+        auto d = jfs::DecodeDinode(image);
+        return d && UndeleteCandidate(*d, fileset);
+    };
+    return jfs::CollectDeletedNames(source);
+}
+
+// The file name a restored inode gets: its own name when the names pass found one that no
+// earlier file of this run took, else "Restored<n>.From.JFS".
+class RestoredNames {
+public:
+    RestoredNames(Rescue& r, std::map<std::uint32_t, jfs::DeletedName> names) : r_(r), names_(std::move(names)) {}
+
+    std::string of(std::uint32_t inode) {
+        auto found = names_.find(inode);
+        if (found != names_.end()) {
+            std::vector<std::uint16_t> name = found->second.name;
+            name.push_back(0);
+            if (auto converted = ConvertedName(r_, name)) {
+                std::string safe = SafeComponent(*converted, inode);
+                if (used_.insert(safe).second) return safe;
+            }
+        }
+        return "Restored" + std::to_string(inode) + ".From.JFS";
+    }
+
+private:
+    Rescue& r_;
+    std::map<std::uint32_t, jfs::DeletedName> names_;
+    std::set<std::string> used_;
+};
+
 void Restore(Rescue& r, std::uint32_t inode, const std::string& name) {
     r.nameBuffer = name;
     GetXtree(r, inode);
@@ -100,17 +168,20 @@ void Undelete(Rescue& r) {
     std::printf("Look %lld dinodes\n", static_cast<long long>(r.geometry.totalBlocks));
     std::printf("%s", kUndeleteHeader);
     int total = 0;
+    std::optional<RestoredNames> names;
     WalkInodes(r, "Undelete", true, [&](std::uint32_t n, const std::vector<std::uint8_t>& image, std::uint32_t fileset) {
         jfs::Dinode d = Decode(image);
-        // Slots of an inode extent that never held a file have no creation time.
-        if (d.fileset != fileset || d.linkCount != 0 || d.createTime == 0) return;
+        if (!UndeleteCandidate(d, fileset)) return;
+        if (!names) names.emplace(r, r.settings.namesFromLog && r.settings.undeleteParent == 1
+                                         ? CollectNames(r, fileset)
+                                         : std::map<std::uint32_t, jfs::DeletedName>{});
         std::printf("%d\t", static_cast<int>(n));
         PrintStamps(d, '\t');
         std::printf("%llu\t", static_cast<unsigned long long>(d.size));
         if (d.isDirectory())
             std::printf("\tDIR");
         else if (r.settings.undeleteParent == 1 && d.size != 0)
-            Restore(r, n, "Restored" + std::to_string(n) + ".From.JFS");
+            Restore(r, n, names->of(n));
         std::printf("\n");
         ++total;
     });

@@ -27,6 +27,7 @@ struct RescueSettings {
     std::uint8_t listAll = 0;
     std::uint32_t undelete = 0;
     std::int32_t undeleteParent = 2;
+    bool namesFromLog = false;  // /N: restored files take the names the volume still holds
     std::optional<std::string> getPath;
     std::optional<std::string> imageFile;
     std::string extraCodepage = "IBM-1251";
@@ -41,6 +42,8 @@ struct AggregateGeometry {
     std::uint64_t totalBlocks = 0;  // 512-byte units
     bool manualGeometry = false;
     std::uint32_t superblockFlags = 0;  // tells the directory leaf layout
+    std::uint32_t inlineLogBlocks = 0;  // the inline log, which names deleted files
+    std::uint64_t inlineLogAt = 0;      // its first block
 };
 
 // Reads a byte range of the source; tests put a device of their own here.

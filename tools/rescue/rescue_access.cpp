@@ -103,6 +103,8 @@ void ChooseSuperblock(Rescue& r) {
         }
         r.geometry.totalBlocks = superblock.aggregateSize;
         r.geometry.superblockFlags = superblock.flags;
+        r.geometry.inlineLogBlocks = superblock.inlineLog.length;
+        r.geometry.inlineLogAt = superblock.inlineLog.address;
         return;
     }
     std::printf("Block size (in bytes 512/1024/2048/4096)\n?");

@@ -34,7 +34,7 @@ constexpr int kExitIncomplete = 3;  // the run ended, but something was not resc
 
 const char* const kUsage[] = {
     ("Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
-     "[/G=filename] [/O=path] [/A] [/2]\n\n"),
+     "[/G=filename] [/O=path] [/A] [/2] [/N]\n\n"),
     "Default: /I=2, /CP1251\n",
     "<block device> - letter of rescuered drive (C:. D: e.t.c.), or number of physical disk (1:, 2: e.t.c.)\n",
     "D      - print directory & file only (with inode number) with level down N\n",
@@ -47,6 +47,7 @@ const char* const kUsage[] = {
     "S      - search any dir[=with parent inode]\n",
     "A      - search all\n",
     "2      - try 2nd superblock first\n",
+    "N      - with /U=*: name undeleted files as the volume's log and directories still tell\n",
 };
 
 void PrintTitle() {
@@ -107,6 +108,7 @@ int ParseOptions(Rescue& r, int argc, char** argv) {
             std::printf("Opt F %s\n", value);
             break;
         case 'J': s.listAll = 1; break;
+        case 'N': s.namesFromLog = true; break;
         default: std::printf("Illegal options \"%s\"\n", argument + 1); return kExitBadOption;
         }
     }

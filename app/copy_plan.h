@@ -1,0 +1,72 @@
+// What saving recovered files needs besides the library: names that stay inside the
+// chosen folder, new files and folders that never replace anything, the dates a copy
+// gets, the progress figures, and whether a destination lies on the volume being read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filter.h"
+#include "volume_records.h"
+
+namespace nalo {
+
+// A name from the volume as one path component: '/', NUL and control characters become
+// '_'; an empty name, "." and ".." become "_" and "__"; a name longer than a
+// component may be is cut at a character boundary, keeping a short extension.
+std::string SafeComponentName(std::string_view stored);
+
+// The n-th free variant of a name: n = 0 is the name itself, then "stem (n).ext".
+std::string NameVariant(const std::string& name, unsigned n);
+
+// A new file `name` (or its first free variant) in `folder`, opened write-only; never
+// an existing file. 0 and the descriptor and full path, or the platform code.
+std::uint32_t CreateNewFile(const std::string& folder, const std::string& name, int& fd, std::string& path);
+// The same for the full path a user chose in the save-as dialog: replaces nothing
+// either, but takes exactly that name (the caller asked about an existing file).
+std::uint32_t CreateChosenFile(const std::string& path, int& fd);
+// A new folder `name` (or its first free variant) in `folder`.
+std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name, std::string& path);
+
+// A copy that failed or was aborted is kept under a name that says so: `path` renamed
+// to "path.incomplete" (or its first free variant). Gives the new path, or `path` when
+// the rename failed.
+std::string MarkIncomplete(const std::string& path);
+inline constexpr const char* kIncompleteSuffix = ".incomplete";
+
+// "folder/name" with exactly one slash between them.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Access and modification time of a copy; none known when both are 0.
+struct FileTimes {
+    std::time_t access = 0;
+    std::time_t modify = 0;
+    bool known() const { return access != 0 || modify != 0; }
+};
+// A record's date and time (UTC) as seconds since 1970; 0 for a record without one.
+std::time_t TimeFromDateTime(const DateTime& at);
+// A packed date and time word pair of a FileEntry (UTC) as seconds since 1970.
+std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time);
+FileTimes TimesOf(const FileEntry& entry);
+std::uint32_t ApplyTimes(int fd, const FileTimes& times);
+std::uint32_t ApplyTimes(const std::string& path, const FileTimes& times);
+
+// Percent of `done` in `total`, truncated. Only a finished part reaches 100: while it is
+// still being written the figure stops at 99, however many blocks were counted.
+int ProgressPercent(std::uint64_t done, std::uint64_t total, bool finished);
+
+// The device numbers a volume is read from: the block device of a volume path, or the
+// partition's block device (and its disk) for a physical-disk partition. An image file
+// gives none, so nothing is ever on the same drive as an image.
+std::vector<dev_t> VolumeDevices(const std::string& drive, const PartitionEntry& partition);
+// Whether `destination` (an existing folder, or a file whose folder exists) lies on a
+// file system mounted from one of those devices.
+bool DestinationOnVolume(const std::string& destination, const std::vector<dev_t>& volumeDevices);
+
+}  // namespace nalo

@@ -1,0 +1,151 @@
+#include "save_selection.h"
+
+#include <sys/stat.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "copy_plan.h"
+#include "file_list.h"
+#include "file_record.h"
+#include "main_window.h"
+#include "progress_dialog.h"
+#include "result_codes.h"
+#include "save_texts.h"
+#include "select_drive_dialog.h"
+#include "select_folder_dialog.h"
+#include "translate.h"
+
+namespace nalo {
+
+namespace {
+
+// The summary box lists this many failures; the rest are under its details.
+constexpr int kListedFailures = 12;
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+}  // namespace
+
+SaveItem ItemOfRecord(const FileRecord& record) {
+    SaveItem item;
+    item.inode = static_cast<std::uint32_t>(record.inode);
+    item.name = record.fileName;
+    item.size = record.size;
+    item.directory = record.isDirectory();
+    item.times = {TimeFromDateTime(record.lastAccess), TimeFromDateTime(record.lastWrite)};
+    return item;
+}
+
+QString SummaryText(const SaveOutcome& outcome) {
+    QString text = SummaryLine(outcome.saved, outcome.planned);
+    if (outcome.aborted) text += QLatin1Char('\n') + SaveText("FSP_ABORTED");
+    return text;
+}
+
+QString FailureLines(const SaveOutcome& outcome) {
+    QStringList lines;
+    for (const SaveFailure& failure : outcome.failures) {
+        QString line = Local(failure.path) + QStringLiteral(": ") + CodeText(failure.code);
+        if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local(failure.keptAs)) + QLatin1Char(')');
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
+    if (source.volume == nullptr || source.selection.empty()) return std::nullopt;
+    const std::vector<dev_t> devices = VolumeDevices(source.drive, source.partition);
+    auto sameDriveAgain = [&](const std::string& destination) {
+        return DestinationOnVolume(destination, devices) && ui.askYesNo(SaveText("MM_SAME_DRIVE"));
+    };
+    if (KindOf(source.selection) == SaveKind::SingleFile) {
+        std::optional<std::string> path;
+        do {
+            path = ui.askSaveFile(SafeComponentName(source.selection.front().name));
+            if (!path || path->empty()) return std::nullopt;
+            if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local(*path)))) return std::nullopt;
+        } while (sameDriveAgain(*path));
+        SaveOutcome outcome = ui.runSave(source.volume, *path, source.selection, source.recoveryMode);
+        if (!outcome.failures.empty() && outcome.failures.front().code != JTE_CANCELLED)
+            ui.showError(outcome.failures.front().code);
+        return outcome;
+    }
+    std::optional<std::string> folder;
+    do {
+        folder = ui.askFolder();
+        if (!folder || folder->empty()) return std::nullopt;
+    } while (sameDriveAgain(*folder));
+    SaveOutcome outcome = ui.runSave(source.volume, *folder, source.selection, source.recoveryMode);
+    ui.showSummary(SummaryText(outcome), FailureLines(outcome), outcome.complete());
+    return outcome;
+}
+
+void SaveListSelection(QWidget* owner, const FileList& list) {
+    SaveSource source;
+    source.volume = list.volume();
+    if (source.volume == nullptr) return;
+    source.partition = source.volume->partition;
+    if (source.partition.diskNumber == 0) source.drive = list.volumeName();
+    source.recoveryMode = !list.undeleteMode();
+    for (const FileRecord* record : list.selectedRecords()) source.selection.push_back(ItemOfRecord(*record));
+    DialogSaveUi ui(owner);
+    SaveSelection(source, ui);
+}
+
+void ConnectSaveDialogs(MainWindow& window) {
+    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
+    window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
+}
+
+std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggestedName) {
+    QString path = QFileDialog::getSaveFileName(owner_, QString(), Local(suggestedName), QString(), nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toLocal8Bit().toStdString();
+}
+
+std::optional<std::string> DialogSaveUi::askFolder() {
+    // The dialog opens where the last save of this run went.
+    static std::string lastFolder;
+    std::string folder = lastFolder;
+    if (!SelectFolder(owner_, folder)) return std::nullopt;
+    lastFolder = folder;
+    return folder;
+}
+
+bool DialogSaveUi::askYesNo(const QString& text) {
+    return QMessageBox::question(owner_, SaveText("MM_WARNING"), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+SaveOutcome DialogSaveUi::runSave(VolumeContext* volume, const std::string& destination,
+                                  const std::vector<SaveItem>& items, bool recoveryMode) {
+    return RunSaveDialog(owner_, volume, destination, items, recoveryMode);
+}
+
+void DialogSaveUi::showError(std::uint32_t code) { ShowErrorBox(code); }
+
+std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved) {
+    auto box = std::make_unique<QMessageBox>(allSaved ? QMessageBox::Information : QMessageBox::Warning,
+                                             SaveText("FSP_PROGRESS"), text, QMessageBox::Ok, owner);
+    QStringList lines = failures.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) {
+        QStringList shown = lines.mid(0, kListedFailures);
+        if (lines.size() > kListedFailures) shown << QStringLiteral("...");
+        box->setInformativeText(SaveText("FSP_NOT_SAVED") + QLatin1Char('\n') + shown.join(QLatin1Char('\n')));
+        if (lines.size() > kListedFailures) box->setDetailedText(failures);
+    }
+    return box;
+}
+
+void DialogSaveUi::showSummary(const QString& text, const QString& failures, bool allSaved) {
+    SummaryBox(owner_, text, failures, allSaved)->exec();
+}
+
+}  // namespace nalo

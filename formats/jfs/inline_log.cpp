@@ -1,0 +1,164 @@
+#include "inline_log.h"
+
+#include <deque>
+
+#include "layout.h"
+
+namespace jfs {
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kTrailerSize = 8;
+constexpr std::size_t kDataSize = kPageSize - kHeaderSize - kTrailerSize;
+constexpr std::size_t kDescriptorSize = 36;
+constexpr std::uint16_t kRedoPage = 0x0800;
+constexpr std::uint16_t kUpdateMap = 0x0008;
+constexpr std::uint16_t kCommit = 0x8000;
+constexpr std::uint16_t kDirectoryTree = 0x0004;
+constexpr std::uint16_t kTreeRoot = 0x0010;
+constexpr std::uint16_t kSlotLog2 = 5;
+constexpr int kRootSlots = 9;
+constexpr int kPageSlots = 128;
+// A record is at most a whole node with its slot runs; a window of this many pages
+// holds any of them.
+constexpr std::size_t kWindowPages = 3;
+
+struct LogPage {
+    std::uint32_t sequence = 0;
+    std::size_t endOfRecords = 0;  // within the data area
+    std::vector<std::uint8_t> data;
+};
+
+std::optional<LogPage> DecodeLogPage(const std::uint8_t* page) {
+    platform::ByteView bytes(page, kPageSize);
+    std::uint32_t sequence = *bytes.u32(0);
+    std::uint16_t eor = *bytes.u16(6);
+    if (*bytes.u32(kPageSize - kTrailerSize) != sequence || *bytes.u16(kPageSize - 2) != eor) return std::nullopt;
+    if (eor < kHeaderSize || eor > kPageSize - kTrailerSize) return std::nullopt;
+    LogPage decoded;
+    decoded.sequence = sequence;
+    decoded.endOfRecords = eor - kHeaderSize;
+    decoded.data.assign(page + kHeaderSize, page + kHeaderSize + kDataSize);
+    return decoded;
+}
+
+// The slot runs of a redo record's data, from its end backwards; nothing when they do
+// not fill the data exactly or leave the node.
+std::optional<std::map<int, platform::ByteView>> SlotRuns(const platform::ByteView& data, int nodeSlots) {
+    std::map<int, platform::ByteView> slots;
+    std::size_t end = data.size();
+    while (end > 0) {
+        if (end < 4) return std::nullopt;
+        int first = *data.u16(end - 4);
+        std::size_t count = *data.u16(end - 2);
+        std::size_t bytes = count << kSlotLog2;
+        if (count == 0 || bytes > end - 4 || first + count > static_cast<std::size_t>(nodeSlots)) return std::nullopt;
+        std::size_t at = end - 4 - bytes;
+        // Runs are written in order, so a slot met again from the end is the later one.
+        for (std::size_t i = 0; i < count; ++i)
+            slots.emplace(first + static_cast<int>(i), *data.sub(at + (i << kSlotLog2), 32));
+        end = at;
+    }
+    return slots;
+}
+
+// The records of the window's last page, read backwards from its end of records to the
+// end of the page before it.
+class RecordWindow {
+public:
+    void push(LogPage page) {
+        if (!pages_.empty() && pages_.back().sequence + 1 != page.sequence) pages_.clear();
+        pages_.push_back(std::move(page));
+        if (pages_.size() > kWindowPages) pages_.pop_front();
+        stream_.clear();
+        for (const LogPage& p : pages_) stream_.insert(stream_.end(), p.data.begin(), p.data.end());
+    }
+
+    // Whether the last page follows on from the one before it.
+    bool continues() const { return pages_.size() > 1; }
+
+    void visitLast(const LogVisitor& visit) const {
+        const std::size_t lastBase = (pages_.size() - 1) * kDataSize;
+        std::size_t end = lastBase + pages_.back().endOfRecords;
+        // Records that ended in an earlier page were visited with it.
+        std::size_t stop = pages_.size() > 1 ? lastBase - kDataSize + pages_[pages_.size() - 2].endOfRecords : 0;
+        platform::ByteView stream(stream_.data(), stream_.size());
+        const std::uint64_t sequence = pages_.back().sequence;
+        // Records are found from the last backwards and handed on in log order.
+        std::vector<std::pair<std::size_t, std::size_t>> records;  // descriptor offset, data length
+        while (end >= stop + kDescriptorSize) {
+            std::size_t at = end - kDescriptorSize;
+            std::size_t length = *stream.u16(at + 10);
+            if (length > at) break;  // begins before the window
+            records.emplace_back(at, length);
+            end = at - length;
+        }
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            const auto [at, length] = *it;
+            const platform::ByteView descriptor = *stream.sub(at, kDescriptorSize);
+            LogRecord record;
+            record.order = std::uint64_t{sequence} * kDataSize + at + kDescriptorSize - lastBase;
+            record.transaction = *descriptor.u32(0);
+            const std::uint16_t type = *descriptor.u16(8);
+            DirectoryImage image;
+            if (type == kRedoPage && decodeImage(descriptor, *stream.sub(at - length, length), image)) {
+                image.order = record.order;
+                record.kind = LogRecord::Kind::DirectoryImage;
+                record.image = &image;
+            } else if (type == kUpdateMap) {
+                record.kind = LogRecord::Kind::UpdateMap;
+                record.inode = *descriptor.u32(20);
+            } else if (type == kCommit) {
+                record.kind = LogRecord::Kind::Commit;
+            }
+            visit.record(record);
+        }
+    }
+
+private:
+    static bool decodeImage(const platform::ByteView& descriptor, const platform::ByteView& data,
+                            DirectoryImage& image) {
+        std::uint16_t redoType = *descriptor.u16(24);
+        if ((redoType & kDirectoryTree) == 0 || *descriptor.u16(26) != kSlotLog2) return false;
+        image.directory = *descriptor.u32(20);
+        image.root = (redoType & kTreeRoot) != 0;
+        auto slots = SlotRuns(data, image.root ? kRootSlots : kPageSlots);
+        if (!slots) return false;
+        image.slots = std::move(*slots);
+        return true;
+    }
+
+    std::deque<LogPage> pages_;
+    std::vector<std::uint8_t> stream_;
+};
+
+}  // namespace
+
+std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page) {
+    auto magic = page.u32(0);
+    auto size = page.u32(12);
+    auto blockSize = page.u32(16);
+    auto end = page.u32(32);
+    if (!magic || *magic != LogSuperblock::kMagic || !size || !blockSize || *blockSize != kPageSize || !end)
+        return std::nullopt;
+    return LogSuperblock{*size, *end};
+}
+
+void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit) {
+    std::vector<std::uint8_t> raw(kPageSize);
+    RecordWindow window;
+    RecordWindow empty;
+    for (std::uint32_t index = 2; index < pages; ++index) {
+        std::optional<LogPage> page;
+        if (read(index, raw.data()) == 0) page = DecodeLogPage(raw.data());
+        if (!page) {
+            window = empty;  // records do not run on across a page we cannot trust
+            continue;
+        }
+        window.push(std::move(*page));
+        if (!window.continues()) visit.chainBroken();
+        window.visitLast(visit);
+    }
+}
+
+}  // namespace jfs

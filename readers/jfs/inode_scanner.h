@@ -1,0 +1,63 @@
+// Reads inodes by number, one IAG page and one whole inode extent at a time, each kept
+// for the inodes that follow in it: the scan, the names pass and one listing call use
+// one each, so that the map page and the extent are read once for every inode they
+// cover. Nothing of it outlives its user.
+#pragma once
+
+#include <cstdint>
+
+#include "iag.h"
+#include "memory.h"
+#include "result_codes.h"
+#include "volume_access.h"
+
+namespace jfs {
+
+constexpr std::uint32_t kInodesPerExtentBytes = kInodesPerExtent * kInodeSize;
+
+class InodeScanner {
+public:
+    enum class Outcome { Found, Skip, End };
+
+    explicit InodeScanner(VolumeContext* volume) : volume_(volume), iag_(kPageSize), extent_(kInodesPerExtentBytes) {}
+    bool ok() const { return iag_.ok() && extent_.ok(); }
+
+    Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
+        std::uint32_t iagNumber = IagNumberOf(inode);
+        if (iagNumber != iagNumber_) {
+            iagNumber_ = iagNumber;
+            extentNumber_ = UINT32_MAX;
+            std::uint64_t address = 0;
+            iagCode_ = LocateIag(volume_, iagNumber, address);
+            if (iagCode_ == NO_ERROR) iagCode_ = volume_->readSectors(volume_, address, kPageSize, iag_.data(), 0);
+        }
+        if (iagCode_ == kNotMapped) return Outcome::End;
+        if (iagCode_ != NO_ERROR) return Outcome::Skip;
+        std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
+        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
+        if (!extent || !extent->present()) return Outcome::Skip;
+        auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
+        if (!at) return Outcome::Skip;
+        std::uint64_t slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
+        const std::uint64_t base = *at - slot;
+        if (extentNumber != extentNumber_) {
+            extentNumber_ = extentNumber;
+            wholeExtent_ = ReadAligned(volume_, base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
+        }
+        if (!wholeExtent_ && ReadAligned(volume_, base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
+            return Outcome::End;
+        image = extent_.data() + slot;
+        return Outcome::Found;
+    }
+
+private:
+    VolumeContext* volume_;
+    platform::PageBuffer iag_;
+    platform::PageBuffer extent_;
+    std::uint32_t iagNumber_ = UINT32_MAX;
+    std::uint32_t iagCode_ = 0;
+    std::uint32_t extentNumber_ = UINT32_MAX;
+    bool wholeExtent_ = false;
+};
+
+}  // namespace jfs

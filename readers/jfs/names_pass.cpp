@@ -1,0 +1,151 @@
+#include "jfs/names_pass.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "deleted_names.h"
+#include "inode.h"
+#include "jfs/inode_scanner.h"
+#include "name_conversion.h"
+#include "result_codes.h"
+#include "volume_access.h"
+
+namespace jfs {
+namespace {
+
+using NamesTable = std::map<std::uint32_t, DeletedName>;
+
+// The result of each open volume's last names pass. Contexts of several threads meet
+// here, so the map is guarded; a table, once made, is only read.
+std::mutex& RegistryLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<const VolumeContext*, std::shared_ptr<const NamesTable>>& Registry() {
+    static std::map<const VolumeContext*, std::shared_ptr<const NamesTable>> tables;
+    return tables;
+}
+
+std::shared_ptr<const NamesTable> TableOf(const VolumeContext* volume) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    auto found = Registry().find(volume);
+    return found == Registry().end() ? nullptr : found->second;
+}
+
+std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
+    auto at = BlockAddress(volume, block);
+    if (!at) return JTE_JFS_ERROR;
+    return ReadAligned(volume, *at, kPageSize, page);
+}
+
+// Log pages the volume's inline log holds, 0 when there is none to read.
+std::uint32_t InlineLogPages(VolumeContext* volume, std::uint64_t& base) {
+    const Extent log = LoadReaderState(volume).inlineLog;
+    auto at = BlockAddress(volume, log.address);
+    if (!log.present() || !at || volume->blockSize == 0) return 0;
+    base = *at;
+    std::vector<std::uint8_t> page(kPageSize);
+    if (ReadAligned(volume, base + kPageSize, kPageSize, page.data()) != NO_ERROR) return 0;
+    auto superblock = DecodeLogSuperblock(platform::ByteView(page.data(), page.size()));
+    if (!superblock) return 0;
+    const std::uint64_t room = std::uint64_t{log.length} * volume->blockSize / kPageSize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(superblock->pages, room));
+}
+
+NamesSource SourceOf(VolumeContext* volume, std::uint32_t fileset) {
+    NamesSource source;
+    source.layout = LeafLayoutOf(volume);
+    std::uint64_t base = 0;
+    source.logPages = InlineLogPages(volume, base);
+    source.readLogPage = [volume, base](std::uint32_t index, std::uint8_t* page) {
+        return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, kPageSize, page);
+    };
+    source.readBlock = [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); };
+    // Candidates come in rising inode order: whole inode extents are read once.
+    auto scanner = std::make_shared<InodeScanner>(volume);
+    source.readInode = [scanner](std::uint32_t inode, std::uint8_t* image) {
+        const std::uint8_t* found = nullptr;
+        if (!scanner->ok() || scanner->read(inode, found) != InodeScanner::Outcome::Found) return false;
+        std::memcpy(image, found, kInodeSize);
+        return true;
+    };
+    source.deleted = [fileset](std::uint32_t, const platform::ByteView& image) {
+        return ReportedDeleted(image, fileset);
+    };
+    return source;
+}
+
+std::optional<std::uint32_t> FilesetOf(VolumeContext* volume) {
+    std::vector<std::uint8_t> image(kInodeSize);
+    if (ReadInode(volume, kRootDirectory, image.data()) != NO_ERROR) return std::nullopt;
+    return DecodeDinode(platform::ByteView(image.data(), image.size()))->fileset;
+}
+
+std::string Converted(const Name& name) {
+    std::vector<std::uint16_t> terminated(name.begin(), name.end());
+    terminated.push_back(0);
+    char buffer[readers::kNameBufferSize] = {};
+    readers::ConvertName(terminated.data(), buffer);
+    return buffer;
+}
+
+}  // namespace
+
+bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
+    auto d = DecodeDinode(image);
+    return d && d->fileset == fileset && d->linkCount == 0 && (d->size != 0 || d->ea.size != 0);
+}
+
+void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset) {
+    auto table = std::make_shared<const NamesTable>(CollectDeletedNames(SourceOf(volume, fileset)));
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    Registry()[volume] = std::move(table);
+}
+
+std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode) {
+    auto table = TableOf(volume);
+    if (!table) return std::nullopt;
+    auto found = table->find(inode);
+    if (found == table->end()) return std::nullopt;
+    return Converted(found->second.name);
+}
+
+void ReleaseDeletedNames(const VolumeContext* volume) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    Registry().erase(volume);
+}
+
+std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* folder, std::uint32_t size) {
+    if (volume == nullptr || folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
+    folder[0] = '\0';
+    auto fileset = FilesetOf(volume);
+    if (!fileset) return NO_ERROR;
+    auto table = TableOf(volume);
+    if (!table) {
+        PrepareDeletedNames(volume, *fileset);
+        table = TableOf(volume);
+    }
+    auto found = table->find(inode);
+    if (found == table->end()) return NO_ERROR;
+    auto path = FolderPath(found->second.directory, *table, SourceOf(volume, *fileset));
+    if (!path) return NO_ERROR;
+    // Each part converted alone: the whole path may be longer than one name's buffer.
+    std::string text;
+    Name part;
+    for (std::size_t i = 1; i <= path->size(); ++i) {
+        if (i == path->size() || (*path)[i] == '/') {
+            text += "/" + Converted(part);
+            part.clear();
+        } else {
+            part.push_back((*path)[i]);
+        }
+    }
+    if (path->size() == 1) text = "/";
+    if (text.size() >= size) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(folder, text.c_str(), text.size() + 1);
+    return NO_ERROR;
+}
+
+}  // namespace jfs

@@ -1,0 +1,33 @@
+// The names of deleted files for the scan, and the folders they were in. The names pass
+// (formats/jfs/deleted_names.h) runs once per scan, at a JFSFind from the first inodes,
+// and its result stays with the open volume until it is opened again or closed: the
+// folder of a found file is asked for long after the batch that listed it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "little_endian.h"
+#include "volume_records.h"
+
+namespace jfs {
+
+// Runs the names pass for the volume's scan, replacing any earlier result.
+void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset);
+
+// The name the pass found for a deleted inode, in the process code page.
+std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode);
+
+// Forgets the volume's names (at open and close).
+void ReleaseDeletedNames(const VolumeContext* volume);
+
+// The folder path a deleted inode was in, "" when unknown: 0, 87 for a missing pointer,
+// 111 when `size` bytes cannot hold it (folder then gets "").
+std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* folder, std::uint32_t size);
+
+// The scan's rule for a deleted file: the fileset's inode with link count 0 that still
+// holds data or extended attributes.
+bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset);
+
+}  // namespace jfs

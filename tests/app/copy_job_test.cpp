@@ -1,0 +1,275 @@
+// The copying work of a save on the committed volumes: undeleted files, several files
+// into one folder, whole trees against the manifests, failures, Abort and the progress
+// figures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "copy_job.h"
+#include "fixtures.h"
+#include "semaphores.h"
+#include "volume_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace nalo;
+using fixtures::Entry;
+using fixtures::Manifest;
+
+namespace {
+
+const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Packed times keep even seconds.
+std::int64_t PackedSeconds(std::int64_t seconds) { return seconds - seconds % 2; }
+
+SaveItem ItemOf(const Entry& entry) {
+    SaveItem item;
+    item.inode = entry.inode;
+    item.name = entry.name();
+    item.size = entry.size;
+    item.directory = entry.type == "dir";
+    item.times = {entry.atime, entry.mtime};
+    return item;
+}
+
+class Save : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kUtf8Locale);
+        folder = fs::temp_directory_path() / ("nalo-save-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void open(const std::string& image) {
+        manifest = &fixtures::LoadManifest(image);
+        ASSERT_EQ(volume.open(fixtures::ImagePath(image)), 0u);
+    }
+    const Entry& entry(const std::string& path) {
+        const Entry* found = manifest->find(path);
+        EXPECT_NE(found, nullptr) << path;
+        return *found;
+    }
+    SaveOutcome save(std::vector<SaveItem> items, const std::string& destination, bool recovery,
+                     CopyJob::Observer observer = {}) {
+        CopyJob job(volume.get(), 0, destination, std::move(items), recovery);
+        job.setObserver(std::move(observer));
+        return job.run();
+    }
+    void expectFile(const fs::path& path, const Entry& expected) {
+        ASSERT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(testing_support::Sha256Hex(ReadBytes(path)), expected.sha256.value_or("")) << path;
+    }
+    // Every live entry below `root` of the volume is in `into` with its bytes and time.
+    void expectTree(const std::string& root, const fs::path& into) {
+        std::size_t checked = 0;
+        for (const Entry& e : manifest->entries) {
+            if (e.deleted || e.path == root || e.path.rfind(root == "/" ? "/" : root + "/", 0) != 0) continue;
+            if (e.type == "symlink") continue;
+            fs::path there = into / e.path.substr(root == "/" ? 1 : root.size() + 1);
+            if (e.type == "dir") {
+                EXPECT_TRUE(fs::is_directory(there)) << there;
+            } else {
+                expectFile(there, e);
+            }
+            struct stat status {};
+            ASSERT_EQ(stat(there.c_str(), &status), 0) << there;
+            EXPECT_EQ(status.st_mtime, PackedSeconds(e.mtime)) << there;
+            ++checked;
+        }
+        EXPECT_GT(checked, 5u);
+    }
+    const Manifest* manifest = nullptr;
+    testing_support::OpenVolume volume;
+    fs::path folder;
+};
+
+TEST_F(Save, AnUndeletedJfsFileHasTheManifestsBytesAndNoMore) {
+    open("jfs-indexed.img");
+    for (const char* path : {"/doomed/small.txt", "/doomed/large.bin"}) {
+        const Entry& removed = entry(path);
+        ASSERT_TRUE(removed.deleted);
+        fs::path target = folder / removed.name();
+        SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+        EXPECT_TRUE(outcome.complete());
+        EXPECT_EQ(outcome.saved, 1u);
+        expectFile(target, removed);
+        EXPECT_EQ(fs::file_size(target), removed.size);
+    }
+}
+
+TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
+    open("jfs-indexed.img");
+    std::ofstream(folder / "small.txt") << "the user's own file";
+    // Two removed files of the same stored name, and a file that cannot be read.
+    SaveItem small = ItemOf(entry("/doomed/small.txt"));
+    SaveItem large = ItemOf(entry("/doomed/large.bin"));
+    SaveItem again = small;
+    SaveItem gone{4000000, "../gone.txt", 10, false, {}};
+    SaveOutcome outcome = save({small, large, again, gone}, folder, false);
+    EXPECT_EQ(outcome.saved, 3u);
+    EXPECT_EQ(outcome.attempted, 4u);
+    EXPECT_FALSE(outcome.aborted);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].path, ".._gone.txt");
+    EXPECT_GE(outcome.failures[0].code, 0xC0000001u);
+    EXPECT_TRUE(outcome.failures[0].keptAs.empty());
+    EXPECT_FALSE(fs::exists(folder / ".._gone.txt")) << "a copy that wrote nothing leaves nothing";
+
+    std::ifstream user(folder / "small.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "the user's own file");
+    expectFile(folder / "small (1).txt", entry("/doomed/small.txt"));
+    expectFile(folder / "small (2).txt", entry("/doomed/small.txt"));
+    expectFile(folder / "large.bin", entry("/doomed/large.bin"));
+    struct stat status {};
+    ASSERT_EQ(stat((folder / "large.bin").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtime, entry("/doomed/large.bin").mtime);
+}
+
+class TreeSave : public Save, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TreeSave, TheRootsTreeComesBackWithBytesTimesAndEmptyFolders) {
+    open(GetParam());
+    const Entry& root = entry("/");
+    SaveItem item = ItemOf(root);
+    item.name = "/dev/hda1";
+    item.inode = 2;  // the root of the recovery tree, whatever the file system numbers it
+    std::uint32_t scanned = 0;
+    std::uint32_t lastIndex = 0, lastTotal = 0;
+    CopyJob::Observer observer;
+    observer.scanning = [&] { ++scanned; };
+    observer.fileStarted = [&](std::uint32_t, std::uint32_t index, std::uint32_t total) {
+        EXPECT_EQ(index, lastIndex + 1);
+        lastIndex = index;
+        lastTotal = total;
+    };
+    SaveOutcome outcome = save({item}, folder, true, observer);
+    EXPECT_EQ(scanned, 1u);
+    EXPECT_EQ(lastIndex, lastTotal);
+    EXPECT_FALSE(outcome.aborted);
+    // Only what is no file of the tree may fail: a symlink, the NTFS system files.
+    for (const SaveFailure& failure : outcome.failures) {
+        const Entry* listed = manifest->find("/" + failure.path);
+        EXPECT_TRUE(failure.path[0] == '$' || (listed && listed->type == "symlink")) << failure.path << " " << failure.code;
+    }
+    expectTree("/", folder);
+    EXPECT_TRUE(fs::is_empty(folder / "doomed"));
+}
+
+TEST_P(TreeSave, ADirectoryInASelectionIsSavedAsATreeBesideTheFiles) {
+    open(GetParam());
+    std::ofstream(folder / "deep") << "in the way";
+    SaveOutcome outcome = save({ItemOf(entry("/deep")), ItemOf(entry("/sizes/size-04096.bin"))}, folder, true);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 2u);
+    expectTree("/deep", folder / "deep (1)");
+    expectFile(folder / "deep (1)/l1/l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+    expectFile(folder / "size-04096.bin", entry("/sizes/size-04096.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, TreeSave, ::testing::Values("jfs-indexed.img", "ntfs-4096.img"));
+
+TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
+    open("jfs-indexed.img");
+    SaveItem item = ItemOf(entry("/sizes"));
+    CopyJob job(volume.get(), 0, folder, {item}, true);
+    std::uint32_t started = 0;
+    CopyJob::Observer observer;
+    observer.fileStarted = [&](std::uint32_t, std::uint32_t index, std::uint32_t) {
+        started = index;
+        if (index == 3) job.abort();
+    };
+    job.setObserver(observer);
+    SaveOutcome outcome = job.run();
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(started, 3u);
+    EXPECT_EQ(outcome.saved, 2u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].code, JTE_CANCELLED);
+    std::size_t files = 0;
+    for (const auto& written : fs::directory_iterator(folder)) {
+        ++files;
+        expectFile(written.path(), entry("/sizes/" + written.path().filename().string()));
+    }
+    EXPECT_EQ(files, 2u);
+    EXPECT_LT(job.figures().totalPercent, 100);
+}
+
+// Abort pressed while a file is being copied: the volume's reads press it once the
+// first blocks of the file were written.
+CopyJob* abortingJob = nullptr;
+ReadSectorsFn originalRead = nullptr;
+std::uint32_t ReadThenAbort(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer,
+                            std::uint32_t reserved) {
+    if (abortingJob && abortingJob->figures().filePercent > 0) abortingJob->abort();
+    return originalRead(volume, offset, length, buffer, reserved);
+}
+
+TEST_F(Save, AnAbortedCopyIsKeptAsIncompleteWithTheBytesBeforeIt) {
+    open("jfs-indexed.img");
+    const Entry& big = entry("/big/few-mib.bin");
+    CopyJob job(volume.get(), 0, folder, {ItemOf(big), ItemOf(entry("/sizes/size-00001.bin"))}, false);
+    abortingJob = &job;
+    originalRead = volume.get()->readSectors;
+    volume.get()->readSectors = ReadThenAbort;
+    SaveOutcome outcome = job.run();
+    volume.get()->readSectors = originalRead;
+    abortingJob = nullptr;
+    ASSERT_TRUE(outcome.aborted);
+    EXPECT_EQ(outcome.attempted, 1u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].code, JTE_CANCELLED);
+    EXPECT_FALSE(fs::exists(folder / "few-mib.bin"));
+    EXPECT_EQ(outcome.failures[0].keptAs, "few-mib.bin.incomplete");
+    std::vector<std::uint8_t> kept = ReadBytes(folder / "few-mib.bin.incomplete");
+    volume.get()->copyCancel = 0;
+    testing_support::CopyResult whole = testing_support::ReadWholeFile(volume.get(), big.inode);
+    ASSERT_GT(kept.size(), 0u);
+    ASSERT_LT(kept.size(), whole.bytes.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), whole.bytes.begin()));
+}
+
+TEST_F(Save, ProgressReachesAHundredOnlyWhenEverythingWasWritten) {
+    open("ntfs-4096.img");
+    platform::EventSemaphore posted;
+    SaveItem tree = ItemOf(entry("/sizes"));
+    CopyJob job(volume.get(), posted.handle(), folder, {tree}, true);
+    std::vector<ProgressFigures> seen;
+    std::thread watcher([&] {
+        while (!job.ended()) {
+            posted.wait();
+            std::uint32_t ignored = 0;
+            posted.reset(ignored);
+            seen.push_back(job.figures());
+        }
+        seen.push_back(job.figures());
+    });
+    SaveOutcome outcome = job.run();
+    watcher.join();
+    ASSERT_TRUE(outcome.complete());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().totalPercent, 100);
+    EXPECT_EQ(seen.back().filePercent, 100);
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+        EXPECT_LE(seen[i].totalPercent, seen[i + 1].totalPercent);
+        if (seen[i].totalPercent == 100) {
+            EXPECT_EQ(seen[i].fileIndex, seen[i].totalFiles);
+        }
+    }
+}
+
+}  // namespace

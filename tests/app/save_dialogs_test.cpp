@@ -1,0 +1,399 @@
+// The drive selection, folder selection and save progress dialogs offscreen, on the
+// committed volumes and disk images.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QMessageBox>
+#include <QtTest>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "file_list.h"
+#include "file_list_model.h"
+#include "fixtures.h"
+#include "icon_set.h"
+#include "command_ids.h"
+#include "command_table.h"
+#include "main_window.h"
+#include "services.h"
+#include "progress_dialog.h"
+#include "save_texts.h"
+#include "save_selection.h"
+#include "select_drive_dialog.h"
+#include "select_folder_dialog.h"
+#include "tessel.h"
+#include "test_support.h"
+#include "volume_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace nalo;
+
+namespace {
+
+std::string Sha256Of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    return testing_support::Sha256Hex(bytes);
+}
+
+SaveItem ItemOf(const fixtures::Entry& entry) {
+    return SaveItem{entry.inode, entry.name(), entry.size, entry.type == "dir", {entry.atime, entry.mtime}};
+}
+
+// Answers the questions of a save from a script and runs the real progress dialog.
+class ScriptedUi : public DialogSaveUi {
+public:
+    ScriptedUi() : DialogSaveUi(nullptr) {}
+    std::vector<std::string> destinations;  // given in turn to the file and folder questions
+    std::vector<bool> answers;              // given in turn to the Yes/No questions
+    QStringList questions;
+    std::vector<std::uint32_t> errors;
+    QString summary, failures;
+    int saves = 0;
+
+    std::optional<std::string> askSaveFile(const std::string& suggested) override {
+        suggestedName = suggested;
+        return next();
+    }
+    std::optional<std::string> askFolder() override { return next(); }
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        if (answers.empty()) return false;
+        bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    SaveOutcome runSave(VolumeContext* volume, const std::string& destination, const std::vector<SaveItem>& items,
+                        bool recovery) override {
+        ++saves;
+        return DialogSaveUi::runSave(volume, destination, items, recovery);
+    }
+    void showError(std::uint32_t code) override { errors.push_back(code); }
+    void showSummary(const QString& text, const QString& lines, bool) override {
+        summary = text;
+        failures = lines;
+    }
+    std::string suggestedName;
+
+private:
+    std::optional<std::string> next() {
+        if (destinations.empty()) return std::nullopt;
+        std::string destination = destinations.front();
+        destinations.erase(destinations.begin());
+        return destination;
+    }
+};
+
+// Saves a picture of a dialog when NALO_SCREENSHOTS names a folder.
+void Picture(QWidget* widget, const char* name) {
+    const char* folder = std::getenv("NALO_SCREENSHOTS");
+    if (!folder) return;
+    widget->show();
+    QTest::qWait(50);
+    widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png");
+}
+
+}  // namespace
+
+class SaveDialogsTest : public QObject {
+    Q_OBJECT
+
+private:
+    fs::path scratch;
+    std::unique_ptr<IconSet> icons;
+
+    void openJfs(testing_support::OpenVolume& volume) {
+        QCOMPARE(volume.open(fixtures::ImagePath("jfs-indexed.img")), 0u);
+    }
+
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        setenv("LANG", "C", 1);  // the default texts
+        InitializeServices();
+        icons = std::make_unique<IconSet>();
+        TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    }
+    void init() {
+        scratch = fs::temp_directory_path() / ("nalo-dialogs-" + std::to_string(getpid()));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+    }
+    void cleanup() { fs::remove_all(scratch); }
+
+    void driveDialogListsThePartitionsOfTheDiskImagesAndOpensThemInBothModes() {
+        testing_support::ScopedEnv disks("NALO_DISKS", fixtures::ImagePath("disk-mbr.img") + ":" +
+                                                           fixtures::ImagePath("disk-gpt.img"));
+        SelectDriveDialog dialog(nullptr);
+        Picture(&dialog, "drive-dialog-logical");
+        QVERIFY(dialog.choiceButton(SelectDriveDialog::kLogical)->isChecked());
+        QVERIFY(dialog.choiceButton(SelectDriveDialog::kUndeleteMode)->isChecked());
+        dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
+        QStringList texts;
+        for (int i = 0; i < dialog.driveList()->count(); ++i) texts << dialog.driveList()->itemText(i);
+        QCOMPARE(texts, QStringList({"/dev/hda0 (JFS)", "/dev/hda2 (NTFS)", "/dev/hdb1 (JFS)", "/dev/hdb2 (NTFS)"}));
+        Picture(&dialog, "drive-dialog-physical");
+
+        MainWindow window(*icons);
+        window.fileList().setErrorReporter([](std::uint32_t code) { QFAIL(qPrintable(QString::number(code, 16))); });
+        for (bool recovery : {false, true}) {
+            dialog.driveList()->setCurrentIndex(recovery ? 1 : 2);
+            dialog.choiceButton(recovery ? SelectDriveDialog::kRecoveryMode : SelectDriveDialog::kUndeleteMode)->click();
+            dialog.okButton()->click();
+            QVERIFY(dialog.choice().has_value());
+            const VolumeChoice& choice = *dialog.choice();
+            QVERIFY(choice.partition.has_value());
+            QCOMPARE(choice.recovery, recovery);
+            QCOMPARE(QString(choice.partition->fileSystemName), recovery ? QString("NTFS") : QString("JFS"));
+            QVERIFY(window.fileList().OpenVolume(choice));
+            window.fileList().waitForScanEnd();
+            QCoreApplication::processEvents();
+            QVERIFY(window.fileList().model()->rowCount() > 0);
+            QCOMPARE(window.fileList().undeleteMode(), !recovery);
+        }
+        // Back to the volumes: the list is read again.
+        dialog.choiceButton(SelectDriveDialog::kLogical)->click();
+        QVERIFY(dialog.driveList()->count() >= 1);
+    }
+
+    void anImageFileChosenThroughTheListOpensToo() {
+        SelectDriveDialog dialog(nullptr);
+        std::vector<std::uint32_t> errors;
+        dialog.setErrorReporter([&](std::uint32_t code) { errors.push_back(code); });
+        QComboBox* list = dialog.driveList();
+        QString image = QString::fromStdString(fixtures::ImagePath("ntfs-512.img"));
+        QString notAVolume = QString::fromStdString((scratch / "plain.txt").string());
+        std::ofstream(scratch / "plain.txt") << "not a volume";
+        for (const QString& offered : {notAVolume, image}) {
+            dialog.setImageChooser([offered] { return offered; });
+            int last = list->count() - 1;  // "image file..." ends the list
+            list->setCurrentIndex(last);
+            emit list->activated(last);
+        }
+        QCOMPARE(errors, std::vector<std::uint32_t>{26u});
+        QCOMPARE(list->currentText(), image);
+        dialog.choiceButton(SelectDriveDialog::kRecoveryMode)->click();
+        dialog.okButton()->click();
+        QVERIFY(dialog.choice().has_value());
+        QCOMPARE(QString::fromStdString(dialog.choice()->path), image);
+        QVERIFY(!dialog.choice()->partition.has_value());
+
+        MainWindow window(*icons);
+        QVERIFY(window.fileList().OpenVolume(*dialog.choice()));
+        QVERIFY(window.fileList().model()->rowCount() > 0);
+    }
+
+    void folderDialogSelectsExpandsAndCreatesFolders() {
+        fs::create_directories(scratch / "Data" / "Old" / "deeper");
+        fs::create_directories(scratch / "Other");
+        std::vector<MountedFileSystem> root{{"/", "/dev/root", "ext4", false}};
+        const std::string start = (scratch / "Data" / "Old").string();
+        for (const std::string& asked : {start, start + "/", (scratch / "data" / "old").string()}) {
+            SelectFolderDialog dialog(nullptr, asked, &root);
+            QTreeWidgetItem* current = dialog.tree()->currentItem();
+            QVERIFY(current != nullptr);
+            QCOMPARE(current->text(0), QString("Old"));
+            QVERIFY(current->parent()->isExpanded());
+            QCOMPARE(current->childCount(), 1);  // read one level ahead
+            QVERIFY(dialog.TakeCursoredFolder());
+            QCOMPARE(dialog.folder(), start);
+        }
+        SelectFolderDialog dialog(nullptr, start, &root);
+        Picture(&dialog, "folder-dialog");
+        QStringList warnings;
+        dialog.setWarning([&](const QString& text) { warnings << text; });
+        dialog.setNameAsker([](const std::string&) { return std::string("fresh"); });
+        dialog.createButton()->click();
+        QVERIFY(fs::is_directory(scratch / "Data" / "Old" / "fresh"));
+        QCOMPARE(dialog.tree()->currentItem()->text(0), QString("fresh"));
+        QCOMPARE(dialog.tree()->currentItem()->parent()->childCount(), 2);
+        dialog.createButton()->click();  // "fresh" again, below "fresh": fine
+        dialog.SelectPath(start);
+        QVERIFY(!dialog.CreateFolder("fresh"));  // exists
+        QVERIFY(!dialog.CreateFolder("a/b"));
+        QCOMPARE(warnings, QStringList({SaveText("MM_CANT_CREATE_FOLDER"), SaveText("MM_CANT_CREATE_FOLDER")}));
+        dialog.okButton()->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.folder(), start);
+
+        NewFolderDialog ask(nullptr, start);
+        Picture(&ask, "new-folder-dialog");
+        QCOMPARE(ask.nameField()->maxLength(), 255);
+    }
+
+    void mountsTableGivesRealFileSystemsRootFirst() {
+        std::vector<MountedFileSystem> found = RealFileSystems(
+            "proc /proc proc rw 0 0\n/dev/sdb1 /tmp ext4 rw 0 0\n/dev/sda1 / ext4 rw 0 0\n"
+            "tmpfs /dev/shm tmpfs rw 0 0\nserver:/x /proc nfs4 rw 0 0\n/dev/sda1 / ext4 rw 0 0\n");
+        QCOMPARE(found.size(), std::size_t(3));
+        QCOMPARE(QString::fromStdString(found[0].mountPoint), QString("/"));
+        QCOMPARE(QString::fromStdString(found[1].mountPoint), QString("/tmp"));
+        QVERIFY(found[2].remote);
+        QCOMPARE(QString::fromStdString(DriveDescription(found[0], "")), QString("/   EXT4"));
+        QCOMPARE(QString::fromStdString(DriveDescription(found[1], "Backup")), QString("/tmp EXT4 (Backup)"));
+    }
+
+    void singleFileAsksAboutAnExistingFileAndTheVolumesOwnDrive() {
+        testing_support::OpenVolume volume;
+        openJfs(volume);
+        const fixtures::Entry& small = *fixtures::LoadManifest("jfs-indexed.img").find("/doomed/small.txt");
+        struct stat here {};
+        QCOMPARE(stat(scratch.c_str(), &here), 0);
+        fs::path device = scratch / "device";
+        if (mknod(device.c_str(), S_IFBLK | 0600, here.st_dev) != 0) QSKIP("no mknod here");
+
+        SaveSource source{volume.get(), device.string(), PartitionEntry{}, false, {ItemOf(small)}};
+        fs::path target = scratch / "kept.txt";
+        std::ofstream(target) << "mine";
+        {
+            ScriptedUi ui;  // the file exists: No ends the command
+            ui.destinations = {target.string()};
+            ui.answers = {false};
+            QVERIFY(!SaveSelection(source, ui));
+            QCOMPARE(ui.suggestedName, std::string("small.txt"));
+            QCOMPARE(ui.questions.size(), 1);
+            QVERIFY(ui.questions[0].contains(QString::fromStdString(target.string())));
+            QCOMPARE(ui.saves, 0);
+        }
+        {
+            ScriptedUi ui;  // same drive: Yes asks again, No saves
+            ui.destinations = {(scratch / "first.txt").string(), target.string()};
+            ui.answers = {true, true, false};
+            std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
+            QVERIFY(outcome && outcome->complete());
+            QCOMPARE(ui.questions.size(), 3);
+            QCOMPARE(ui.questions[0], SaveText("MM_SAME_DRIVE"));
+            QCOMPARE(ui.questions[1], AlreadyExistsText(QString::fromStdString(target.string())));
+            QCOMPARE(Sha256Of(target), *small.sha256);
+            QVERIFY(!fs::exists(scratch / "first.txt"));
+        }
+        {
+            ScriptedUi ui;  // an image is never on the same drive
+            source.drive = fixtures::ImagePath("jfs-indexed.img");
+            ui.destinations = {(scratch / "image.txt").string()};
+            QVERIFY(SaveSelection(source, ui));
+            QVERIFY(ui.questions.isEmpty());
+            QCOMPARE(Sha256Of(scratch / "image.txt"), *small.sha256);
+        }
+    }
+
+    void aBatchEndsWithASummaryOfWhatFailed() {
+        testing_support::OpenVolume volume;
+        openJfs(volume);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
+        SaveItem small = ItemOf(*manifest.find("/doomed/small.txt"));
+        SaveItem missing{4000000, "lost.bin", 10, false, {}};
+        SaveSource source{volume.get(), "", PartitionEntry{}, false, {small, missing, small}};
+        ScriptedUi ui;
+        ui.destinations = {scratch.string()};
+        std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
+        QVERIFY(outcome);
+        QCOMPARE(ui.summary, SummaryLine(2, 3));
+        QVERIFY(ui.failures.startsWith("lost.bin: "));
+        QVERIFY(!ui.failures.contains('\n'));
+        QVERIFY(fs::exists(scratch / "small.txt") && fs::exists(scratch / "small (1).txt"));
+        std::unique_ptr<QMessageBox> box = SummaryBox(nullptr, ui.summary, ui.failures, false);
+        QVERIFY(box->informativeText().contains("lost.bin: " + CodeText(JTE_INODE_NOT_FOUND)));
+        Picture(box.get(), "summary-box");
+    }
+
+    void progressDialogSavesATreeAndItsBarsEndAtAHundred() {
+        testing_support::OpenVolume volume;
+        QCOMPARE(volume.open(fixtures::ImagePath("ntfs-4096.img")), 0u);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest("ntfs-4096.img");
+        ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/deep"))}, true);
+        QList<QPair<int, int>> bars;
+        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int file, int total) {
+            bars << qMakePair(file, total);
+            if (bars.size() == 1) Picture(&dialog, "progress-dialog");
+        });
+        dialog.exec();
+        QVERIFY(dialog.outcome().complete());
+        QVERIFY(!bars.isEmpty());
+        QCOMPARE(bars.last(), qMakePair(100, 100));
+        QCOMPARE(dialog.totalBar()->value(), 100);
+        for (qsizetype i = 0; i + 1 < bars.size(); ++i) QVERIFY(bars[i].second < 100);
+        QCOMPARE(Sha256Of(scratch / "l1/l2/l3/l4/l5/l6/leaf.txt"),
+                 *manifest.find("/deep/l1/l2/l3/l4/l5/l6/leaf.txt")->sha256);
+    }
+
+    void abortInTheDialogStopsTheSave() {
+        testing_support::OpenVolume volume;
+        openJfs(volume);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
+        ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/wide"))}, true);
+        QList<int> totals;
+        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int, int total) { totals << total; });
+        dialog.abortButton()->click();  // before it starts: nothing is written
+        dialog.exec();
+        QVERIFY(dialog.outcome().aborted);
+        QCOMPARE(dialog.outcome().saved, 0u);
+        QVERIFY(!totals.contains(100));
+        QVERIFY(fs::is_empty(scratch));
+    }
+
+    // Commands 101 and 103 of the main window: the drive dialog opens an image in
+    // recovery mode, a folder of its tree is saved through the folder, progress and
+    // summary dialogs.
+    void theWindowsCommandsRunTheDialogs() {
+        MainWindow window(*icons);
+        ConnectSaveDialogs(window);
+        window.show();
+        const std::string image = fixtures::ImagePath("ntfs-4096.img");
+        QStringList seen;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen.contains(modal->metaObject()->className())) return;
+            seen << modal->metaObject()->className();
+            if (auto* drive = qobject_cast<SelectDriveDialog*>(modal)) {
+                drive->setImageChooser([&] { return QString::fromStdString(image); });
+                drive->choiceButton(SelectDriveDialog::kRecoveryMode)->click();
+                drive->driveList()->setCurrentIndex(drive->driveList()->count() - 1);  // "image file..."
+                drive->okButton()->click();
+            } else if (auto* folder = qobject_cast<SelectFolderDialog*>(modal)) {
+                folder->SelectPath(scratch.string());
+                Picture(folder, "folder-dialog-in-window");
+                folder->okButton()->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                Picture(box, "summary-in-window");
+                seen << box->text();
+                box->accept();
+            }
+        });
+        driver.start(20);
+        window.DispatchCommand(kStartScanning);
+        QVERIFY(seen.contains("nalo::SelectDriveDialog"));
+        QVERIFY(!window.fileList().undeleteMode());
+        QCOMPARE(window.fileList().volumeName(), image);
+
+        QTreeView* view = window.fileList().view();
+        QModelIndex root = view->model()->index(0, 0);
+        QModelIndex deep;
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (view->model()->index(row, 0, root).data().toString() == "deep") deep = view->model()->index(row, 0, root);
+        QVERIFY(deep.isValid());
+        view->selectionModel()->select(deep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(window.commands().enabled(kUndelete));
+        window.DispatchCommand(kUndelete);
+        driver.stop();
+        QVERIFY(seen.contains("nalo::SelectFolderDialog"));
+        QVERIFY(seen.contains(SummaryLine(1, 1)));
+        QCOMPARE(Sha256Of(scratch / "l1/l2/l3/l4/l5/l6/leaf.txt"),
+                 *fixtures::LoadManifest("ntfs-4096.img").find("/deep/l1/l2/l3/l4/l5/l6/leaf.txt")->sha256);
+    }
+};
+
+QTEST_MAIN(SaveDialogsTest)
+#include "save_dialogs_test.moc"
