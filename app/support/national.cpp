@@ -1,0 +1,157 @@
+#include "national.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace nalo {
+namespace {
+
+struct ProcessSettings {
+    std::mutex mutex;
+    NationalSource source;
+    std::optional<NationalSettings> settings;
+};
+
+ProcessSettings& Process() {
+    static ProcessSettings process;
+    return process;
+}
+
+void TakeSeparator(const NationalSource& source, const char* key, char& separator) {
+    if (!source.profileString) return;
+    std::optional<std::string> answer = source.profileString(key);
+    if (answer && !answer->empty()) separator = (*answer)[0];
+}
+
+constexpr double kTooLarge = 1e27;
+
+}  // namespace
+
+NationalSettings LoadNationalSettings(const NationalSource& source) {
+    NationalSettings settings;
+    if (!source.countryInfo) return settings;
+    NationalSettings fromCountry = settings;
+    if (!source.countryInfo(fromCountry)) return settings;
+    settings = fromCountry;
+    TakeSeparator(source, "sDate", settings.dateSeparator);
+    TakeSeparator(source, "sDecimal", settings.decimalSeparator);
+    TakeSeparator(source, "sThousand", settings.thousandsSeparator);
+    TakeSeparator(source, "sTime", settings.timeSeparator);
+    return settings;
+}
+
+const NationalSettings& National() {
+    ProcessSettings& process = Process();
+    std::lock_guard lock(process.mutex);
+    if (!process.settings) process.settings = LoadNationalSettings(process.source);
+    return *process.settings;
+}
+
+void InstallNationalSource(NationalSource source) {
+    ProcessSettings& process = Process();
+    std::lock_guard lock(process.mutex);
+    process.source = std::move(source);
+    process.settings.reset();
+}
+
+bool IsValidDate(unsigned day, unsigned month, unsigned year) {
+    static constexpr unsigned kMonthLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    unsigned length = kMonthLength[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+    return day <= length;
+}
+
+void DateValue::set(std::uint8_t day, std::uint8_t month, std::uint16_t year) {
+    day_ = day;
+    month_ = month;
+    year_ = year;
+    valid_ = IsValidDate(day, month, year);
+}
+
+t_string DateValue::text(const NationalSettings& settings) const {
+    const char s[2] = {settings.dateSeparator, '\0'};
+    char buffer[32] = "";
+    switch (settings.dateOrder) {
+    case 0: std::snprintf(buffer, sizeof buffer, "%02d%s%02d%s%04d", month_, s, day_, s, year_); break;
+    case 1: std::snprintf(buffer, sizeof buffer, "%02d%s%02d%s%04d", day_, s, month_, s, year_); break;
+    case 2: std::snprintf(buffer, sizeof buffer, "%04d%s%02d%s%02d", year_, s, month_, s, day_); break;
+    case 3: std::snprintf(buffer, sizeof buffer, "%04d%s%02d%s%02d", year_, s, day_, s, month_); break;
+    default: break;
+    }
+    return t_string(buffer, 10);
+}
+
+void TimeValue::set(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t hundredths) {
+    hours_ = hours;
+    minutes_ = minutes;
+    seconds_ = seconds;
+    hundredths_ = hundredths;
+    valid_ = hours <= 24 && minutes <= 60 && seconds <= 60;
+}
+
+t_string TimeValue::text(const NationalSettings& settings) const {
+    const char s[2] = {settings.timeSeparator, '\0'};
+    char buffer[32] = "";
+    if (settings.timeFormat == 0) {
+        int hour = hours_ < 13 ? hours_ : hours_ - 12;
+        std::snprintf(buffer, sizeof buffer, "%d%s%02d%s%02d %s", hour, s, minutes_, s, seconds_,
+                      hours_ > 11 ? "PM" : "AM");
+    } else if (settings.timeFormat == 1) {
+        std::snprintf(buffer, sizeof buffer, "%02d%s%02d%s%02d", hours_, s, minutes_, s, seconds_);
+    }
+    return t_string(buffer, 11);
+}
+
+std::string GroupThousands(const std::string& text, const NationalSettings& settings) {
+    std::size_t integerLength = text.find(settings.decimalSeparator);
+    if (integerLength == std::string::npos) integerLength = text.size();
+    std::string result;
+    std::size_t lead = integerLength % 3;
+    if (lead > 0) result.append(text, 0, lead).push_back(settings.thousandsSeparator);
+    for (std::size_t i = lead; i < integerLength; i += 3)
+        result.append(text, i, 3).push_back(settings.thousandsSeparator);
+    // The rest (decimal separator and decimals) goes over the last separator written.
+    if (!result.empty()) result.pop_back();
+    result.append(text, integerLength, std::string::npos);
+    return result;
+}
+
+std::string PadLeft(const std::string& text, std::size_t width, char fill) {
+    if (text.size() >= width) return text.substr(text.size() - width);
+    return std::string(width - text.size(), fill) + text;
+}
+
+namespace {
+t_string Finish(std::string text, int width, bool grouping, const NationalSettings& settings) {
+    std::size_t fieldWidth = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (std::size_t point = text.find('.'); point != std::string::npos) text[point] = settings.decimalSeparator;
+    if (!grouping) return text.size() > fieldWidth ? t_string(std::string(fieldWidth, '*')) : t_string(text);
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    std::string grouped = GroupThousands(text, settings);
+    if (grouped.size() > fieldWidth) grouped.assign(fieldWidth, '*');
+    return t_string(PadLeft(grouped, fieldWidth, ' '));
+}
+}  // namespace
+
+t_string FormatNumber(double value, int width, int decimals, bool grouping, const NationalSettings& settings) {
+    if (value >= kTooLarge) return t_string(std::string(width > 0 ? static_cast<std::size_t>(width) : 0, '*'));
+    char buffer[60];
+    std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals < 0 ? 0 : decimals, value);
+    return Finish(buffer, width, grouping, settings);
+}
+
+t_string FormatNumber(double value, int width, int decimals, bool grouping) {
+    return FormatNumber(value, width, decimals, grouping, National());
+}
+
+t_string FormatNumber(std::uint64_t value, int width, bool grouping, const NationalSettings& settings) {
+    char buffer[60];
+    std::snprintf(buffer, sizeof buffer, "%*llu", width, static_cast<unsigned long long>(value));
+    return Finish(buffer, width, grouping, settings);
+}
+
+t_string FormatNumber(std::uint64_t value, int width, bool grouping) {
+    return FormatNumber(value, width, grouping, National());
+}
+
+}  // namespace nalo
