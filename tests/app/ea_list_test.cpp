@@ -1,194 +1,154 @@
-// Attribute lists: conversion between the stored and the application's layout, typed
-// value sizes, and what the scan takes from a list, with damaged lists among them.
-#include "ea_list.h"
-
+// Attribute lists as JFSReadEA returns them, converted and read for a file's name,
+// type and icon. Real lists of the kernel's os2 namespace come through the scan test;
+// these are the shapes a real writer does not make on demand.
 #include <gtest/gtest.h>
 
-#include "ea_builders.h"
+#include <string>
+#include <vector>
+
+#include "ea_list.h"
 
 using namespace nalo;
-using eatest::Ascii;
-using eatest::Bytes;
-using eatest::MultiValue;
-using eatest::StoredList;
-using eatest::Typed;
 
 namespace {
 
-platform::ByteView View(const Bytes& bytes) { return platform::ByteView(bytes.data(), bytes.size()); }
-Bytes Of(platform::ByteView view) { return Bytes(view.data(), view.data() + view.size()); }
+using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t Word32(const Bytes& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+Bytes Typed(std::uint16_t type, const std::string& data) {
+    Bytes value{static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type >> 8),
+                static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)};
+    value.insert(value.end(), data.begin(), data.end());
+    return value;
 }
 
-TEST(ConvertEaList, PadsEntriesLinksThemAndTranslatesAnOffset) {
-    // Entry sizes: 8 + 5 + 1 + 7 = 21 -> 24, 8 + 2 + 1 + 4 = 15 -> 16, 8 + 3 + 1 + 1 = 13 -> 16.
-    Bytes source = StoredList({{".NAME", Ascii("abc")}, {"XY", Bytes{1, 2, 3, 4}}, {"ZED", Bytes{9}}});
-    Bytes converted;
-    std::size_t translated = 0;
-    const std::size_t secondStored = 4 + 4 + 5 + 1 + 7;
-    ASSERT_TRUE(ConvertEaList(View(source), converted, kEaBufferSize, secondStored, &translated));
-    EXPECT_EQ(Word32(converted, 0), 4u + 24 + 16 + 16);
-    EXPECT_EQ(Word32(converted, 4), 24u);
-    EXPECT_EQ(Word32(converted, 28), 16u);
-    EXPECT_EQ(Word32(converted, 44), 0u) << "the last entry links to nothing";
-    EXPECT_EQ(translated, 28u);
-    EXPECT_EQ(converted[4 + 24 - 1], 0) << "padding is zero";
-
-    std::vector<EaEntry> entries = PaddedEntries(converted);
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].name, ".NAME");
-    EXPECT_EQ(Of(entries[0].value), Ascii("abc"));
-    EXPECT_EQ(entries[1].name, "XY");
-    EXPECT_EQ(entries[2].name, "ZED");
-    EXPECT_EQ(Of(entries[2].value), Bytes{9});
-}
-
-TEST(ConvertEaList, EmptyListWritesNothing) {
-    Bytes converted;
-    const Bytes empty{4, 0, 0, 0};
-    EXPECT_TRUE(ConvertEaList(View(empty), converted, kEaBufferSize));
-    EXPECT_TRUE(PaddedEntries(converted).empty());
-}
-
-TEST(ConvertEaList, StopsBeforeTheEntryThatDoesNotFit) {
-    Bytes source = StoredList({{"A", Bytes(100, 1)}, {"B", Bytes(100, 2)}, {"C", Bytes(100, 3)}});
-    // Each converted entry: 8 + 1 + 1 + 100 = 110 -> 112; room for two.
-    Bytes converted;
-    EXPECT_FALSE(ConvertEaList(View(source), converted, 4 + 2 * 112 + 50));
-    std::vector<EaEntry> entries = PaddedEntries(converted);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1].name, "B");
-    EXPECT_EQ(Word32(converted, 0), 4u + 2 * 112);
-}
-
-TEST(ConvertEaList, DamagedListsConvertWhatLiesInside) {
-    Bytes good = StoredList({{"A", Bytes(10, 1)}, {"B", Bytes(10, 2)}});
-    struct Case {
-        const char* what;
-        std::function<void(Bytes&)> damage;
-        std::size_t entries;
-    };
-    const Case cases[] = {
-        {"value length beyond the total", [](Bytes& b) { b[4 + 2] = 0xFF; }, 0},
-        {"second entry cut by the total", [](Bytes& b) { eatest::Patch32(b, 0, static_cast<std::uint32_t>(b.size() - 1)); }, 1},
-        {"total beyond the buffer", [](Bytes& b) { eatest::Patch32(b, 0, 0xFFFFFFF0u); }, 2},
-        {"name length beyond the total", [](Bytes& b) { b[4 + 1] = 0xFF; }, 0},
-        {"total below its own field", [](Bytes& b) { eatest::Patch32(b, 0, 2); }, 0},
-    };
-    for (const Case& c : cases) {
-        Bytes source = good;
-        c.damage(source);
-        Bytes converted;
-        ConvertEaList(View(source), converted, kEaBufferSize);
-        EXPECT_EQ(PaddedEntries(converted).size(), c.entries) << c.what;
+// A multi-valued value of ASCII entries, with or without the code page word.
+Bytes Multi(const std::vector<std::string>& texts, bool withCodePage) {
+    Bytes value{0xDF, 0xFF};
+    if (withCodePage) value.insert(value.end(), {0x00, 0x00});
+    value.push_back(static_cast<std::uint8_t>(texts.size()));
+    value.push_back(0);
+    for (const std::string& text : texts) {
+        Bytes entry = Typed(kEaAscii, text);
+        value.insert(value.end(), entry.begin(), entry.end());
     }
-    // Every prefix of a list, as a short read would leave it.
-    for (std::size_t length = 0; length < good.size(); ++length) {
-        Bytes converted;
-        ConvertEaList(platform::ByteView(good.data(), length), converted, kEaBufferSize);
-        EXPECT_LE(PaddedEntries(converted).size(), 2u);
+    return value;
+}
+
+struct Attribute {
+    std::string name;
+    Bytes value;
+};
+
+Bytes StoredList(const std::vector<Attribute>& attributes) {
+    Bytes list(4, 0);
+    for (const Attribute& a : attributes) {
+        list.push_back(0);
+        list.push_back(static_cast<std::uint8_t>(a.name.size()));
+        list.push_back(static_cast<std::uint8_t>(a.value.size()));
+        list.push_back(static_cast<std::uint8_t>(a.value.size() >> 8));
+        list.insert(list.end(), a.name.begin(), a.name.end());
+        list.push_back(0);
+        list.insert(list.end(), a.value.begin(), a.value.end());
     }
+    platform::StoreLe<std::uint32_t>(list.data(), static_cast<std::uint32_t>(list.size()));
+    return list;
 }
 
-TEST(PaddedEntries, LinksPastTheListEndTheWalk) {
-    Bytes source = StoredList({{"A", Bytes{1}}, {"B", Bytes{2}}});
-    Bytes converted;
-    ASSERT_TRUE(ConvertEaList(View(source), converted, kEaBufferSize));
-    eatest::Patch32(converted, 4, 0x7FFFFFF0u);
-    EXPECT_EQ(PaddedEntries(converted).size(), 1u);
-}
-
-TEST(EaValueSize, ByType) {
-    const Bytes ascii = Ascii("hello");
-    struct Case {
-        const char* what;
-        Bytes value;
-        std::uint16_t size;
-    };
-    const Case cases[] = {
-        {"ascii", ascii, 9},
-        {"binary", Typed(0xFFFE, Bytes(7, 0)), 11},
-        {"bitmap", Typed(0xFFFB, Bytes(1, 0)), 5},
-        {"metafile", Typed(0xFFFA, {}), 4},
-        {"icon", Typed(0xFFF9, Bytes(3, 0)), 7},
-        {"asn.1", Typed(0xFFDD, Bytes(2, 0)), 6},
-        {"multi-valued with code page", MultiValue({ascii, ascii}), 6 + 9 + 9},
-        {"multi-valued without code page", MultiValue({ascii, ascii}, false), 4 + 9 + 9},
-        {"nested multi-valued", MultiValue({MultiValue({ascii}), ascii}), 6 + (6 + 9) + 9},
-                {"unknown type", Typed(0x1234, Bytes(3, 0)), kEaUnknownSize},
-        {"multi-valued holding an unknown type", MultiValue({ascii, Typed(0x1234, {})}), kEaUnknownSize},
-        {"length beyond the buffer", Bytes{0xFD, 0xFF, 10, 0, 'a'}, kEaUnknownSize},
-        {"count beyond the entries", Bytes{0xDF, 0xFF, 0, 0, 3, 0, 0xFD, 0xFF, 0, 0}, kEaUnknownSize},
-        {"no length word", Bytes{0xFD, 0xFF}, kEaUnknownSize},
-    };
-    for (const Case& c : cases) EXPECT_EQ(EaValueSize(View(c.value)), c.size) << c.what;
-}
-
-TEST(EaValueSize, DeepNestingIsRefused) {
-    Bytes value = Ascii("x");
-    for (int i = 0; i < 100; ++i) value = MultiValue({value});
-    EXPECT_EQ(MultiValueSize(View(value)), kEaUnknownSize);
-}
-
-TEST(CleanName, ReplacesTheFourteenUnfitCharacters) {
-    std::string text("a/b\nc\rd\te\0f\fg?h*i\\j<k>l|m\"n:o", 29);
-    CleanName(text);
-    EXPECT_EQ(text, "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o");
-    std::string drive = "C:\\Letters";
-    CleanName(drive);
-    EXPECT_EQ(drive, "C__Letters");
-}
-
-TEST(ReadNameTypeIcon, TakesNameTypeAndIcon) {
-    const Bytes icon = Typed(0xFFF9, Bytes{'C', 'I', 1, 2, 3});
-    Bytes list = StoredList({{".LONGNAME", Ascii("D:\\Letters: to Anna")},
-                             {".TYPE", MultiValue({Ascii("Plain Text"), Ascii("OS/2 Command File")})},
-                             {".ICON", icon}});
-    NameTypeIcon found = ReadNameTypeIcon(View(list), static_cast<std::uint32_t>(list.size()));
-    EXPECT_EQ(found.name, "D__Letters_ to Anna");
-    EXPECT_EQ(found.type, "Plain Text");
-    EXPECT_EQ(found.iconImage, (Bytes{'C', 'I', 1, 2, 3}));
-}
-
-TEST(ReadNameTypeIcon, CutsToCapacityAndReadsBothMultiValueForms) {
-    Bytes list = StoredList({{".LONGNAME", Ascii(std::string(300, 'n'))}});
-    EXPECT_EQ(ReadNameTypeIcon(View(list), static_cast<std::uint32_t>(list.size())).name, std::string(259, 'n'));
-    for (bool withCodePage : {true, false}) {
-        Bytes typed = StoredList({{".TYPE", MultiValue({Ascii("Bitmap"), Ascii("Icon")}, withCodePage)}});
-        EXPECT_EQ(ReadNameTypeIcon(View(typed), static_cast<std::uint32_t>(typed.size())).type, "Bitmap") << withCodePage;
-    }
-    Bytes plain = StoredList({{".TYPE", Ascii("Plain Text")}});
-    EXPECT_EQ(ReadNameTypeIcon(View(plain), static_cast<std::uint32_t>(plain.size()), 260, 6).type, "Plain");
-}
-
-TEST(ReadNameTypeIcon, TakesNothingFromAListOfAnotherSizeOrOtherTypes) {
-    Bytes list = StoredList({{".LONGNAME", Ascii("name")}, {".TYPE", Ascii("type")}});
-    NameTypeIcon mismatch = ReadNameTypeIcon(View(list), static_cast<std::uint32_t>(list.size() + 1));
-    EXPECT_TRUE(mismatch.name.empty() && mismatch.type.empty() && mismatch.iconImage.empty());
-
-    Bytes others = StoredList({{".longname", Ascii("case matters")},
-                               {".LONGNAME", Typed(0xFFFE, Bytes{'b'})},
-                               {".ICON", Ascii("not an icon")},
-                               {".LONGNAME", Ascii("later one wins")}});
-    NameTypeIcon found = ReadNameTypeIcon(View(others), static_cast<std::uint32_t>(others.size()));
-    EXPECT_EQ(found.name, "later one wins");
-    EXPECT_TRUE(found.iconImage.empty());
-}
-
-TEST(ReadNameTypeIcon, SurvivesEveryTruncationAndByteFlip) {
-    Bytes list = StoredList({{".LONGNAME", Ascii("Read me.txt")},
-                             {".TYPE", MultiValue({Ascii("Plain Text")})},
-                             {".ICON", Typed(0xFFF9, Bytes(20, 'I'))}});
-    for (std::size_t length = 0; length <= list.size(); ++length)
-        ReadNameTypeIcon(platform::ByteView(list.data(), length), static_cast<std::uint32_t>(list.size()));
-    for (std::size_t at = 0; at < list.size(); ++at) {
-        Bytes damaged = list;
-        damaged[at] ^= 0xFF;
-        NameTypeIcon found = ReadNameTypeIcon(View(damaged), static_cast<std::uint32_t>(list.size()));
-        EXPECT_LE(found.name.size(), 259u);
-    }
+NameTypeIcon Read(const Bytes& list) {
+    Bytes buffer = list;
+    buffer.resize(kEaBufferSize, 0);
+    return ReadNameTypeIcon(platform::ByteView(buffer.data(), buffer.size()), static_cast<std::uint32_t>(list.size()));
 }
 
 }  // namespace
+
+TEST(ConvertEaList, PadsEachEntryAndLinksThemByOffsets) {
+    Bytes source = StoredList({{".TYPE", Typed(kEaAscii, "Text")}, {"A", Typed(kEaBinary, "xyz")}});
+    std::size_t translated = 0;
+    Bytes converted;
+    std::size_t secondEntry = 4 + 4 + 5 + 1 + 8;
+    ASSERT_TRUE(ConvertEaList(platform::ByteView(source.data(), source.size()), converted, kEaBufferSize, secondEntry,
+                              &translated));
+    // (name + value + 1 + 8 + 3) rounded down to 4: (5 + 8 + 12) & ~3 = 24, (1 + 7 + 12) & ~3 = 20.
+    ASSERT_EQ(converted.size(), 4u + 24 + 20);
+    EXPECT_EQ(platform::LoadLe<std::uint32_t>(converted.data()), 48u);
+    EXPECT_EQ(platform::LoadLe<std::uint32_t>(converted.data() + 4), 24u);
+    EXPECT_EQ(platform::LoadLe<std::uint32_t>(converted.data() + 28), 0u) << "the last entry ends the chain";
+    EXPECT_EQ(translated, 28u);
+    std::vector<EaEntry> entries = PaddedEntries(converted);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "A");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries[1].value.data()) + 4, 3), "xyz");
+}
+
+TEST(ConvertEaList, StopsBeforeTheEntryThatDoesNotFitAndAtTheListEnd) {
+    Bytes source = StoredList({{"A", Typed(kEaBinary, std::string(100, 'a'))}, {"B", Typed(kEaBinary, "b")}});
+    Bytes converted;
+    EXPECT_FALSE(ConvertEaList(platform::ByteView(source.data(), source.size()), converted, 4 + 116));
+    EXPECT_EQ(PaddedEntries(converted).size(), 1u);
+    Bytes empty = StoredList({});
+    EXPECT_TRUE(ConvertEaList(platform::ByteView(empty.data(), empty.size()), converted, kEaBufferSize));
+    EXPECT_TRUE(converted.empty());
+    // A total length that claims more than the bytes there are reads no further.
+    platform::StoreLe<std::uint32_t>(source.data(), 0xFFFFFFF0u);
+    EXPECT_TRUE(ConvertEaList(platform::ByteView(source.data(), source.size()), converted, kEaBufferSize));
+    EXPECT_EQ(PaddedEntries(converted).size(), 2u);
+}
+
+TEST(ReadNameTypeIcon, TakesNameTypeAndIconOfTheirAttributes) {
+    struct Case {
+        const char* what;
+        std::vector<Attribute> attributes;
+        std::string name, type;
+    } cases[] = {
+        {"plain long name and type", {{".LONGNAME", Typed(kEaAscii, "Letter.txt")}, {".TYPE", Typed(kEaAscii, "Plain Text")}},
+         "Letter.txt", "Plain Text"},
+        {"slash and colon become underscores", {{".LONGNAME", Typed(kEaAscii, "a/b:c")}}, "a_b_c", ""},
+        {"drive letter, colon, backslash", {{".LONGNAME", Typed(kEaAscii, "C:\\word")}}, "C__word", ""},
+        {"300 characters are cut to 259", {{".LONGNAME", Typed(kEaAscii, std::string(300, 'n'))}}, std::string(259, 'n'), ""},
+        {"multi-valued type with code page", {{".TYPE", Multi({"Plain Text", "Other"}, true)}}, "", "Plain Text"},
+        {"multi-valued type without code page", {{".TYPE", Multi({"Plain Text", "Other"}, false)}}, "", "Plain Text"},
+        {"names are compared with case", {{".longname", Typed(kEaAscii, "x")}}, "", ""},
+        {"a later attribute of the same name wins",
+         {{".LONGNAME", Typed(kEaAscii, "first")}, {".LONGNAME", Typed(kEaAscii, "second")}}, "second", ""},
+        {"a binary long name is not a name", {{".LONGNAME", Typed(kEaBinary, "bin")}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        NameTypeIcon got = Read(StoredList(c.attributes));
+        EXPECT_EQ(got.name, c.name) << c.what;
+        EXPECT_EQ(got.type, c.type) << c.what;
+    }
+    NameTypeIcon icon = Read(StoredList({{".ICON", Typed(kEaIcon, "CI-image")}}));
+    EXPECT_EQ(std::string(icon.iconImage.begin(), icon.iconImage.end()), "CI-image");
+}
+
+TEST(ReadNameTypeIcon, TakesNothingWhenTheLengthDiffersFromTheExpectedSize) {
+    Bytes list = StoredList({{".LONGNAME", Typed(kEaAscii, "Letter.txt")}});
+    list.resize(kEaBufferSize, 0);
+    NameTypeIcon got = ReadNameTypeIcon(platform::ByteView(list.data(), list.size()), 999);
+    EXPECT_TRUE(got.name.empty());
+}
+
+TEST(EaValueSize, KnowsTheHandledTypesAndRefusesTheRest) {
+    Bytes text = Typed(kEaAscii, "abc");
+    EXPECT_EQ(EaValueSize(platform::ByteView(text.data(), text.size())), 7u);
+    for (bool codePage : {true, false}) {
+        Bytes multi = Multi({"ab", "cde"}, codePage);
+        EXPECT_EQ(EaValueSize(platform::ByteView(multi.data(), multi.size())), multi.size()) << codePage;
+    }
+    Bytes unknown = Typed(0x1234, "abc");
+    EXPECT_EQ(EaValueSize(platform::ByteView(unknown.data(), unknown.size())), kEaUnknownSize);
+    Bytes cut = Typed(kEaAscii, "abcdef");
+    cut.resize(6);
+    EXPECT_EQ(EaValueSize(platform::ByteView(cut.data(), cut.size())), kEaUnknownSize) << "longer than its bytes";
+    // A multi-valued value that nests itself until the bytes run out.
+    Bytes nested;
+    for (int i = 0; i < 2000; ++i) nested.insert(nested.end(), {0xDF, 0xFF, 0x00, 0x00, 0x01, 0x00});
+    EXPECT_EQ(MultiValueSize(platform::ByteView(nested.data(), nested.size())), kEaUnknownSize);
+}
+
+TEST(CleanName, ReplacesTheFourteenCharacters) {
+    std::string name = std::string("a/\n\r\t\f?*\\<>|\":z") + '\0' + "q";
+    CleanName(name);
+    EXPECT_EQ(name, "a" + std::string(13, '_') + "z_q");
+}

@@ -1,0 +1,52 @@
+#include "command_line.h"
+
+namespace nalo {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            line.help = true;
+        } else if (argument == "--recovery" || argument == "-r") {
+            line.recovery = true;
+        } else if (argument == "--screenshot") {
+            if (i + 1 == arguments.size()) {
+                line.error = "--screenshot needs a file name";
+                return line;
+            }
+            line.screenshot = arguments[++i];
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            line.error = "unknown option " + argument;
+            return line;
+        } else if (line.volume.empty()) {
+            line.volume = argument;
+        } else {
+            line.error = "only one volume can be opened";
+            return line;
+        }
+    }
+    if (line.recovery && line.volume.empty() && !line.help) line.error = "--recovery needs a volume";
+    if (!line.screenshot.empty() && line.volume.empty() && !line.help) line.error = "--screenshot needs a volume";
+    return line;
+}
+
+std::string UsageText() {
+    return "Usage: nalo [--recovery] [VOLUME]\n"
+           "Finds deleted files on a JFS volume and copies them out; in recovery mode shows\n"
+           "the directory tree of a JFS or NTFS volume to copy files from it.\n"
+           "\n"
+           "  VOLUME        a block device (/dev/sdb1) or an image file of one volume; the\n"
+           "                scan for deleted files starts at once. Without it, File >\n"
+           "                Start scanning asks for one.\n"
+           "  --recovery    show the volume's directory tree instead of scanning it\n"
+           "  --screenshot FILE\n"
+           "                when the scan has ended (or the tree is shown), save a picture\n"
+           "                of the window as PNG and quit\n"
+           "  --help        this text\n"
+           "\n"
+           "Nothing is ever written to the volume that is read. Reading a block device\n"
+           "usually needs root rights.\n";
+}
+
+}  // namespace nalo

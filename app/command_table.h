@@ -1,0 +1,60 @@
+// One QAction per command id: the menu item, the toolbar button and the context menu
+// item of an id are one action, so one call enables, checks or re-labels all three.
+#pragma once
+
+#include <QAction>
+#include <QObject>
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include "command_ids.h"
+#include "command_states.h"
+
+namespace nalo {
+
+class IconSet;
+
+class CommandTable : public QObject {
+    Q_OBJECT
+public:
+    CommandTable(const IconSet& icons, QObject* parent = nullptr);
+
+    QAction* action(int id) const;
+    bool enabled(int id) const { return action(id)->isEnabled(); }
+    bool checked(int id) const { return action(id)->isChecked(); }
+
+    // The start and stop commands; each also sets the content-search lock (start
+    // clears it, stop sets it).
+    void SetStartEnabled(bool enabled);
+    void SetStopEnabled(bool enabled);
+    void setContentSearchLock(std::atomic<std::uint32_t>* lock) { contentSearchLock_ = lock; }
+
+    void applySelectionStates(const SelectionStates& states);
+    // Texts of command 103 and whether sorting, view and filter are offered.
+    void setUndeleteMode(bool undelete);
+    // The context menu's items 103 to 105: their own texts, the state of the main action.
+    QAction* contextAction(int id) const;
+    // The submenus that follow the mode with the filter command (sort, view).
+    void setModeMenus(std::initializer_list<QAction*> menus);
+
+signals:
+    // Every command reaches DispatchCommand through this.
+    void triggered(int id);
+
+private:
+    QAction* add(int id, const char* key, bool checkable = false);
+
+    void updateContextTexts();
+
+    std::map<int, QAction*> actions_;
+    std::map<int, QAction*> contextActions_;
+    std::vector<QAction*> modeMenus_;
+    std::atomic<std::uint32_t>* contentSearchLock_ = nullptr;
+    bool undeleteMode_ = true;
+};
+
+// "~" marks a mnemonic in the language texts; Qt marks it with "&".
+QString MenuText(const QString& text);
+
+}  // namespace nalo

@@ -1,0 +1,394 @@
+#include "file_list.h"
+
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+#include <QTreeView>
+#include <algorithm>
+#include <cstring>
+
+#include "app_texts.h"
+#include "command_states.h"
+#include "command_table.h"
+#include "file_list_model.h"
+#include "file_list_proxy.h"
+#include "record_order.h"
+#include "scan_worker.h"
+
+namespace nalo {
+
+namespace {
+
+// Batches of the scan are gathered this long before they enter the model in one
+// insertion, so the list grows smoothly however fast the volume answers.
+constexpr int kFlushIntervalMs = 40;
+constexpr std::uint32_t kDirectoryBatch = 16;
+constexpr std::uint32_t kRootInode = 2;
+// A directory that never stops answering full batches is cut here.
+constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
+
+const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
+                                        "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE"};
+
+QSettings Profile() { return QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")); }
+
+// A path of rows from the top, to order selected records as the list shows them.
+std::vector<int> RowPath(QModelIndex index) {
+    std::vector<int> path;
+    for (; index.isValid(); index = index.parent()) path.push_back(index.row());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewParent)
+    : commands_(commands), volume_(std::make_unique<VolumeContext>()) {
+    std::memset(volume_.get(), 0, sizeof(VolumeContext));
+    model_ = new FileListModel(&icons, this);
+    QStringList titles;
+    for (const char* key : kColumnTitleKeys) titles << Text(key);
+    model_->setColumnTitles(titles);
+    proxy_ = new FileListProxy(this);
+    proxy_->setSourceModel(model_);
+    proxy_->setRecordFilter([this](const FileRecord& record) { return FilterRecord(record); });
+
+    view_ = new QTreeView(viewParent);
+    view_->setObjectName(QStringLiteral("FileList1555"));
+    view_->setModel(proxy_);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setUniformRowHeights(true);
+    view_->setAllColumnsShowFocus(true);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->header()->setDefaultAlignment(Qt::AlignCenter);
+    view_->header()->setSectionsMovable(false);
+    view_->header()->setSortIndicatorShown(false);
+    connect(view_, &QWidget::customContextMenuRequested, this, &FileList::ShowContextMenu);
+    connect(view_, &QTreeView::expanded, this, &FileList::ExpandRecord);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileList::UpdateCommandStates);
+    connect(proxy_, &QAbstractItemModel::modelReset, this, &FileList::UpdateCommandStates);
+
+    contextMenu_ = new QMenu(view_);
+    for (int id : {kUndelete, kViewFile, kViewEa}) contextMenu_->addAction(commands_.contextAction(id));
+    commands_.setContentSearchLock(&contentSearchLock_);
+
+    loadVisibleColumns();
+
+    worker_ = new ScanWorker();
+    worker_->moveToThread(&scanThread_);
+    connect(&scanThread_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(worker_, &ScanWorker::batchFound, this, &FileList::receiveBatch, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::progress, this, &FileList::onScanProgress, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::scanFailed, this,
+            [this](quint32 code) {
+                if (reportError_) reportError_(code);
+            },
+            Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::finished, this, &FileList::onScanFinished, Qt::QueuedConnection);
+    scanThread_.setObjectName(QStringLiteral("scan"));
+    scanThread_.start();
+
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushIntervalMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &FileList::flushPending);
+
+    {
+        std::lock_guard lock(typesMutex_);
+        types_ = {Text("FD_ALL_TYPES").toStdString(), Text("FD_NOT_DETECTED_TYPES").toStdString()};
+    }
+    UpdateCommandStates();
+    SetMode(true);
+}
+
+FileList::~FileList() {
+    if (worker_ != nullptr) worker_->requestStop();
+    scanThread_.quit();
+    scanThread_.wait();
+    closeVolume();
+}
+
+// Wide enough for what each column holds, measured in the list's font.
+void FileList::setColumnWidths() {
+    QFontMetrics metrics(view_->font());
+    auto width = [&metrics](const char* sample) { return metrics.horizontalAdvance(QLatin1String(sample)) + 16; };
+    const int widths[kColumnCount] = {28,
+                                      width("0000000"),
+                                      width("A long recovered file name.txt"),
+                                      width("Exe or Dll"),
+                                      width("000'000'000"),
+                                      width("00.00.0000  00:00:00"),
+                                      width("00.00.0000  00:00:00"),
+                                      width("00.00.0000  00:00:00"),
+                                      width("RAHS"),
+                                      width("00000")};
+    for (int i = 0; i < kColumnCount; ++i) {
+        int title = metrics.horizontalAdvance(model_->headerData(i, Qt::Horizontal).toString()) + 16;
+        view_->setColumnWidth(i, std::max(widths[i], title));
+    }
+}
+
+void FileList::closeVolume() {
+    if (volumeOpen_) JFSClose(volume_.get());
+    volumeOpen_ = false;
+}
+
+void FileList::setStatusText(const QString& text) {
+    statusText_ = text;
+    emit statusTextChanged(text);
+}
+
+void FileList::setCompletionPause(int milliseconds) { worker_->setCompletionPause(milliseconds); }
+
+void FileList::setRecordFilter(std::function<bool(const FileRecord&)> filter) {
+    recordFilter_ = std::move(filter);
+    proxy_->applyFilter();
+}
+
+void FileList::SetMode(bool undelete) {
+    undeleteMode_ = undelete;
+    model_->setUndeleteMode(undelete);
+    proxy_->setUndeleteMode(undelete);
+    view_->setRootIsDecorated(!undelete);
+    view_->setHeaderHidden(!undelete);
+    view_->setItemsExpandable(!undelete);
+    commands_.setUndeleteMode(undelete);
+    if (undelete) {
+        setColumnWidths();
+        ToggleColumn(0);
+        proxy_->applyFilter();
+    }
+}
+
+void FileList::SortBy(int commandId) {
+    sortKey_ = commandId;
+    for (int id = kSortInode; id <= kSortEaSize; ++id) commands_.action(id)->setChecked(id == commandId);
+    proxy_->setSortKey(commandId);
+}
+
+void FileList::loadVisibleColumns() {
+    visibleColumns_.fill(true);
+    QByteArray stored = Profile().value(QStringLiteral("visibleColumns")).toByteArray();
+    if (stored.size() == kColumnCount)
+        for (int i = 0; i < kColumnCount; ++i) visibleColumns_[static_cast<std::size_t>(i)] = stored[i] != 0;
+    for (int i = 0; i < kColumnCount; ++i)
+        commands_.action(kFirstColumnSwitch + i)->setChecked(visibleColumns_[static_cast<std::size_t>(i)]);
+}
+
+void FileList::ToggleColumn(int commandId) {
+    if (commandId != 0) {
+        auto column = static_cast<std::size_t>(commandId - kFirstColumnSwitch);
+        if (column >= visibleColumns_.size()) return;
+        visibleColumns_[column] = !visibleColumns_[column];
+        commands_.action(commandId)->setChecked(visibleColumns_[column]);
+    }
+    if (undeleteMode_)
+        for (int i = 0; i < kColumnCount; ++i) view_->setColumnHidden(i, !visibleColumns_[static_cast<std::size_t>(i)]);
+    if (commandId != 0) {
+        QByteArray flags(kColumnCount, 0);
+        for (int i = 0; i < kColumnCount; ++i) flags[i] = visibleColumns_[static_cast<std::size_t>(i)] ? 1 : 0;
+        Profile().setValue(QStringLiteral("visibleColumns"), flags);
+    }
+}
+
+bool FileList::FilterRecord(const FileRecord& record) const {
+    if (hideUnrecoverable_ && record.noData) return false;
+    return !recordFilter_ || recordFilter_(record);
+}
+
+void FileList::ToggleHideUnrecoverable() {
+    hideUnrecoverable_ = !hideUnrecoverable_;
+    commands_.action(kHideUnrecoverable)->setChecked(hideUnrecoverable_);
+    proxy_->applyFilter();
+}
+
+void FileList::ShowContextMenu(const QPoint& position) {
+    QModelIndex under = view_->indexAt(position);
+    if (under.isValid())
+        view_->selectionModel()->setCurrentIndex(under, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    contextMenu_->popup(view_->viewport()->mapToGlobal(position));
+}
+
+void FileList::RemoveAllRecords() {
+    pending_.clear();
+    flushTimer_.stop();
+    model_->removeAllRecords();
+}
+
+std::vector<const FileRecord*> FileList::selectedRecords() const {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::vector<std::pair<std::vector<int>, const FileRecord*>> ordered;
+    ordered.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QModelIndex& row : rows)
+        if (const FileRecord* record = proxy_->record(row)) ordered.emplace_back(RowPath(row), record);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const FileRecord*> records;
+    for (const auto& entry : ordered) records.push_back(entry.second);
+    return records;
+}
+
+const FileRecord* FileList::firstSelected() const {
+    std::vector<const FileRecord*> records = selectedRecords();
+    return records.empty() ? nullptr : records.front();
+}
+
+void FileList::UpdateCommandStates() {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    const FileRecord* first = rows.size() == 1 ? proxy_->record(rows.front()) : nullptr;
+    commands_.applySelectionStates(ComputeSelectionStates(static_cast<int>(rows.size()), first));
+}
+
+std::vector<std::string> FileList::typeList() const {
+    std::lock_guard lock(typesMutex_);
+    return types_;
+}
+
+void FileList::addType(const std::string& type) {
+    std::lock_guard lock(typesMutex_);
+    for (const std::string& known : types_)
+        if (EqualFolded(known, type)) return;
+    types_.push_back(type);
+}
+
+bool FileList::OpenVolume(const VolumeChoice& choice) {
+    if (scanning_) {
+        StopScan();
+        waitForScanEnd();
+    }
+    bool undelete = !choice.recovery;
+    SetMode(undelete);
+    if (undelete) {
+        commands_.SetStartEnabled(false);
+        commands_.SetStopEnabled(true);
+    }
+    RemoveAllRecords();
+    closeVolume();
+    std::memset(volume_.get(), 0, sizeof(VolumeContext));
+    if (choice.partition) {
+        volume_->partition = *choice.partition;
+        char name[32];
+        std::snprintf(name, sizeof name, "/dev/hd%c%u", static_cast<char>(choice.partition->diskNumber + 0x60),
+                      choice.partition->partitionIndex);
+        volumeName_ = name;
+    } else {
+        volumeName_ = choice.path;
+    }
+    std::uint32_t code = JFSOpen(volumeName_.c_str(), volume_.get());
+    if (code != 0) {
+        if (undelete) {
+            commands_.SetStopEnabled(false);
+            commands_.SetStartEnabled(true);
+        }
+        if (reportError_) reportError_(code);
+        return false;
+    }
+    volumeOpen_ = true;
+    std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(0);
+    if (undelete) StartScan();
+    else BuildTree();
+    return true;
+}
+
+void FileList::StartScan() {
+    {
+        std::lock_guard lock(typesMutex_);
+        types_ = {Text("FD_ALL_TYPES").toStdString(), Text("FD_NOT_DETECTED_TYPES").toStdString()};
+    }
+    worker_->prepare(volume_.get(), [this](const std::string& type) { addType(type); });
+    scanning_ = true;
+    QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);
+}
+
+void FileList::StopScan() {
+    commands_.SetStopEnabled(false);
+    setStatusText(Text("SS_STOPPING_SCAN"));
+    worker_->requestStop();
+}
+
+void FileList::waitForScanEnd() {
+    if (!scanning_) return;
+    QEventLoop loop;
+    connect(this, &FileList::scanEnded, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FileList::onScanProgress(int percent, quint32 found) {
+    if (worker_->stopRequested()) return;  // the stop text stays until the end
+    setStatusText(ScanningText(QString::fromLocal8Bit(volumeName_.c_str()), percent, found));
+}
+
+void FileList::receiveBatch(std::vector<FileRecord> records) {
+    if (pending_.empty()) pending_ = std::move(records);
+    else std::move(records.begin(), records.end(), std::back_inserter(pending_));
+    if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+void FileList::flushPending() {
+    flushTimer_.stop();
+    if (pending_.empty()) return;
+    model_->appendRecords(std::move(pending_));
+    pending_.clear();
+    UpdateCommandStates();
+    emit recordsInserted();
+}
+
+void FileList::onScanFinished(quint32 found) {
+    flushPending();
+    scanning_ = false;
+    commands_.SetStopEnabled(false);
+    commands_.SetStartEnabled(true);
+    setStatusText(CompletedText(found));
+    emit scanEnded();
+}
+
+void FileList::BuildTree() {
+    setStatusText(QString());
+    FileRecord root;
+    root.fileName = volumeName_;
+    root.inode = kRootInode;
+    root.attributes = FILE_ATTR_DIRECTORY;
+    root.icon = IconIndex::LocalDrive;
+    std::vector<FileRecord> top;
+    top.push_back(std::move(root));
+    model_->appendRecords(std::move(top));
+    LoadChildren(model_->index(0, 0));
+    view_->expand(proxy_->mapFromSource(model_->index(0, 0)));
+}
+
+void FileList::LoadChildren(const QModelIndex& sourceParent) {
+    const FileRecord* parent = model_->record(sourceParent);
+    if (parent == nullptr) return;
+    auto directory = static_cast<std::uint32_t>(parent->inode);
+    std::vector<FileEntry> batch(kDirectoryBatch);
+    std::vector<FileRecord> children;
+    for (std::uint32_t start = 0;;) {
+        std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
+        std::uint32_t count = kDirectoryBatch;
+        if (JFSReadDir(volume_.get(), batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch)
+            break;
+        for (std::uint32_t i = 0; i < count; ++i) children.push_back(TreeRecord(batch[i]));
+        start += count;
+        if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
+    }
+    model_->appendRecords(std::move(children), sourceParent);
+}
+
+void FileList::ExpandRecord(const QModelIndex& proxyIndex) {
+    if (!volumeOpen_) return;
+    std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(0);
+    QModelIndex source = proxy_->mapToSource(proxyIndex);
+    FileRecord* record = model_->mutableRecord(source);
+    if (record == nullptr || record->childrenLoaded) return;
+    record->childrenLoaded = true;
+    int children = model_->rowCount(source);
+    // A file has no entries: only directories are asked for theirs.
+    for (int row = 0; row < children; ++row) {
+        QModelIndex child = model_->index(row, 0, source);
+        if (model_->record(child)->isDirectory()) LoadChildren(child);
+    }
+}
+
+}  // namespace nalo

@@ -1,0 +1,135 @@
+// The deleted-file list: the view and its model, the open volume, the scan and the
+// recovery tree, sorting, filtering, column switches and the context menu.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_ids.h"
+#include "file_record.h"
+#include "tessel.h"
+
+class QMenu;
+class QTreeView;
+class QWidget;
+
+namespace nalo {
+
+class CommandTable;
+class FileListModel;
+class FileListProxy;
+class IconSet;
+class ScanWorker;
+
+// What the drive selection (or the command line) chose.
+struct VolumeChoice {
+    std::string path;                        // a block device or an image file
+    std::optional<PartitionEntry> partition; // a partition of a physical disk instead
+    bool recovery = false;
+};
+
+class FileList : public QObject {
+    Q_OBJECT
+public:
+    FileList(CommandTable& commands, const IconSet& icons, QWidget* viewParent);
+    ~FileList() override;
+
+    QTreeView* view() const { return view_; }
+    FileListModel* model() const { return model_; }
+    FileListProxy* proxy() const { return proxy_; }
+    VolumeContext* volume() const { return volumeOpen_ ? volume_.get() : nullptr; }
+    const std::string& volumeName() const { return volumeName_; }
+    bool undeleteMode() const { return undeleteMode_; }
+    bool scanning() const { return scanning_; }
+    const QString& statusText() const { return statusText_; }
+
+    void SetMode(bool undelete);
+    void SortBy(int commandId);
+    void ToggleColumn(int commandId);  // 0 applies the flags without toggling or storing
+    bool columnVisible(int column) const { return visibleColumns_[static_cast<std::size_t>(column)]; }
+    void ToggleHideUnrecoverable();
+    bool hideUnrecoverable() const { return hideUnrecoverable_; }
+    void ShowContextMenu(const QPoint& position);
+    void RemoveAllRecords();
+
+    bool OpenVolume(const VolumeChoice& choice);
+    void StopScan();
+    void ExpandRecord(const QModelIndex& proxyIndex);
+
+    // Selection, in the list's order.
+    std::vector<const FileRecord*> selectedRecords() const;
+    const FileRecord* firstSelected() const;
+    void UpdateCommandStates();
+
+    // The type texts met by the scans, after "FD_ALL_TYPES" and "FD_NOT_DETECTED_TYPES".
+    std::vector<std::string> typeList() const;
+    std::atomic<std::uint32_t>& contentSearchLock() { return contentSearchLock_; }
+
+    // How errors of the library are shown (the error box unless replaced).
+    void setErrorReporter(std::function<void(std::uint32_t)> reporter) { reportError_ = std::move(reporter); }
+    void setCompletionPause(int milliseconds);
+    // Replaces the filter of undelete mode (hide unrecoverable is always applied).
+    void setRecordFilter(std::function<bool(const FileRecord&)> filter);
+    // Blocks until a running scan has ended and its records are in the model.
+    void waitForScanEnd();
+
+signals:
+    void statusTextChanged(const QString& text);
+    void scanEnded();
+    void recordsInserted();
+
+private:
+    void setStatusText(const QString& text);
+    void StartScan();
+    void BuildTree();
+    void LoadChildren(const QModelIndex& sourceParent);
+    void receiveBatch(std::vector<FileRecord> records);
+    void flushPending();
+    void onScanProgress(int percent, quint32 found);
+    void onScanFinished(quint32 found);
+    bool FilterRecord(const FileRecord& record) const;
+    void addType(const std::string& type);
+    void loadVisibleColumns();
+    void setColumnWidths();
+    void closeVolume();
+
+    CommandTable& commands_;
+    QTreeView* view_ = nullptr;
+    FileListModel* model_ = nullptr;
+    FileListProxy* proxy_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+
+    std::unique_ptr<VolumeContext> volume_;
+    bool volumeOpen_ = false;
+    std::string volumeName_;
+    bool undeleteMode_ = true;
+    int sortKey_ = kSortInode;
+    bool hideUnrecoverable_ = false;
+    std::array<bool, kColumnCount> visibleColumns_{};
+    std::function<bool(const FileRecord&)> recordFilter_;
+
+    QThread scanThread_;
+    ScanWorker* worker_ = nullptr;
+    bool scanning_ = false;
+    std::vector<FileRecord> pending_;
+    QTimer flushTimer_;
+
+    mutable std::mutex typesMutex_;
+    std::vector<std::string> types_;
+    std::atomic<std::uint32_t> contentSearchLock_{1};
+
+    QString statusText_;
+    std::function<void(std::uint32_t)> reportError_;
+};
+
+}  // namespace nalo

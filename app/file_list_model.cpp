@@ -1,0 +1,149 @@
+#include "file_list_model.h"
+
+#include "command_ids.h"
+#include "icon_set.h"
+
+namespace nalo {
+
+struct FileListModel::Node {
+    FileRecord record;
+    Node* parent = nullptr;
+    int row = 0;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+FileListModel::FileListModel(const IconSet* icons, QObject* parent)
+    : QAbstractItemModel(parent), icons_(icons), root_(std::make_unique<Node>()) {}
+
+FileListModel::~FileListModel() = default;
+
+void FileListModel::setUndeleteMode(bool undelete) {
+    if (undelete == undeleteMode_) return;
+    beginResetModel();
+    undeleteMode_ = undelete;
+    endResetModel();
+}
+
+void FileListModel::setColumnTitles(const QStringList& titles) {
+    titles_ = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+}
+
+void FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
+    if (records.empty()) return;
+    Node* owner = parent.isValid() ? nodeOf(parent) : root_.get();
+    int first = static_cast<int>(owner->children.size());
+    beginInsertRows(parent, first, first + static_cast<int>(records.size()) - 1);
+    owner->children.reserve(owner->children.size() + records.size());
+    for (FileRecord& record : records) {
+        auto node = std::make_unique<Node>();
+        node->record = std::move(record);
+        node->parent = owner;
+        node->row = static_cast<int>(owner->children.size());
+        owner->children.push_back(std::move(node));
+    }
+    endInsertRows();
+}
+
+void FileListModel::removeAllRecords() {
+    beginResetModel();
+    root_->children.clear();
+    endResetModel();
+}
+
+FileListModel::Node* FileListModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
+}
+
+const FileRecord* FileListModel::record(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this ? &nodeOf(index)->record : nullptr;
+}
+
+FileRecord* FileListModel::mutableRecord(const QModelIndex& index) {
+    return index.isValid() && index.model() == this ? &nodeOf(index)->record : nullptr;
+}
+
+std::size_t FileListModel::topLevelCount() const { return root_->children.size(); }
+
+QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const {
+    Node* owner = nodeOf(parent);
+    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= static_cast<int>(owner->children.size()))
+        return QModelIndex();
+    return createIndex(row, column, owner->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FileListModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return QModelIndex();
+    Node* owner = nodeOf(child)->parent;
+    if (owner == nullptr || owner == root_.get()) return QModelIndex();
+    return createIndex(owner->row, 0, owner);
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return static_cast<int>(nodeOf(parent)->children.size());
+}
+
+int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnCount : 1; }
+
+QVariant FileListModel::displayText(const FileRecord& record, int column) const {
+    if (!undeleteMode_) return QString::fromLocal8Bit(record.fileName.data(), static_cast<qsizetype>(record.fileName.size()));
+    auto text = [](const std::string& value) {
+        return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
+    };
+    switch (column) {
+        case kColumnInode: return static_cast<quint32>(record.inode);
+        case kColumnFileName: return text(record.fileName);
+        case kColumnType: return text(record.type);
+        case kColumnSize: return text(record.sizeText);
+        case kColumnLastWrite: return text(record.lastWriteText);
+        case kColumnLastAccess: return text(record.lastAccessText);
+        case kColumnCreation: return text(record.creationText);
+        case kColumnFlags: return text(record.flagsText);
+        case kColumnEaSize: return record.eaSize;
+        default: return QVariant();
+    }
+}
+
+QVariant FileListModel::alignment(int column) const {
+    if (!undeleteMode_) return QVariant();
+    switch (column) {
+        case kColumnIcon:
+        case kColumnInode: return QVariant::fromValue(Qt::AlignCenter);
+        case kColumnSize:
+        case kColumnEaSize: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    const FileRecord* item = record(index);
+    if (item == nullptr) return QVariant();
+    int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            return undeleteMode_ && column == kColumnIcon ? QVariant() : displayText(*item, column);
+        case Qt::DecorationRole:
+            if (column == 0 && icons_ != nullptr) return icons_->icon(item->icon);
+            return QVariant();
+        case Qt::TextAlignmentRole: return alignment(column);
+        case kRecordRole: return QVariant::fromValue(static_cast<const void*>(item));
+        default: return QVariant();
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return QVariant();
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
+    if (role != Qt::DisplayRole || !undeleteMode_ || section <= 0 || section > titles_.size()) return QVariant();
+    return titles_[section - 1];
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (undeleteMode_) flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+}  // namespace nalo

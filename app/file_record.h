@@ -1,0 +1,73 @@
+// The deleted-file list's record: one file found by a scan, or one entry of the
+// recovery tree, with the texts its columns show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "volume_records.h"
+
+namespace nalo {
+
+// Day, month and full year; hours, minutes, seconds, as unpacked from a FileEntry.
+struct RecordDateTime {
+    std::uint8_t day = 0;
+    std::uint8_t month = 0;
+    std::uint16_t year = 0;
+    std::uint8_t hours = 0;
+    std::uint8_t minutes = 0;
+    std::uint8_t seconds = 0;
+};
+
+RecordDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time);
+
+// Pictures of the icon set, by their index in it.
+enum class IconIndex : std::uint8_t {
+    None = 255,
+    Application = 0,
+    File = 3,
+    NoData = 4,
+    Directory = 5,
+    LocalDrive = 6,
+    RemoteDrive = 7,
+    Archive = 8,
+    Video = 9,
+    Executable = 10,
+    Audio = 11,
+};
+
+struct FileRecord {
+    std::uint64_t inode = 0;
+    std::string fileName;
+    std::string type;
+    std::string sizeText;
+    bool noData = false;
+    std::uint64_t size = 0;
+    RecordDateTime lastWrite;
+    std::string lastWriteText;
+    RecordDateTime lastAccess;
+    std::string lastAccessText;
+    RecordDateTime creation;
+    std::string creationText;
+    std::string flagsText;
+    std::uint32_t attributes = 0;
+    std::uint32_t eaSize = 0;
+    bool childrenLoaded = false;
+    IconIndex icon = IconIndex::File;
+
+    bool isDirectory() const { return (attributes & FILE_ATTR_DIRECTORY) != 0; }
+};
+
+// "----" with R, A, H, S in positions 1 to 4 for read-only, archive, hidden, system.
+std::string FlagsText(std::uint32_t attributes);
+
+// The name of a file whose name is unknown: "I%07d.RCN" of the inode's low word.
+std::string RecoveryName(std::uint64_t inode);
+
+// The icon of a content type code of JFSType, or None.
+IconIndex IconForTypeCode(std::uint32_t code);
+
+// A record of the recovery tree for one directory entry: no texts but the name.
+FileRecord TreeRecord(const FileEntry& entry);
+
+}  // namespace nalo

@@ -1,0 +1,76 @@
+#include "nalo_app.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
+
+#include "command_line.h"
+#include "file_list.h"
+#include "icon_set.h"
+#include "main_window.h"
+#include "tessel.h"
+
+namespace nalo {
+
+namespace {
+
+constexpr int kSettleMs = 300;
+
+// The window as the screen shows it, once the list is filled.
+void SaveScreenshotWhenReady(MainWindow& window, const QString& path) {
+    auto save = [&window, path] {
+        QTimer::singleShot(kSettleMs, &window, [&window, path] {
+            QScreen* screen = window.screen();
+            QRect frame = window.frameGeometry();
+            QPixmap picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            if (picture.isNull() || picture.width() <= 1) picture = window.grab();
+            int code = picture.save(path, "PNG") ? 0 : 1;
+            if (code != 0) std::fprintf(stderr, "nalo: cannot write %s\n", path.toLocal8Bit().constData());
+            QCoreApplication::exit(code);
+        });
+    };
+    FileList& list = window.fileList();
+    if (list.scanning()) QObject::connect(&list, &FileList::scanEnded, &window, save);
+    else save();
+}
+
+}  // namespace
+
+int RunNalo(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Qt's own options (-platform, -display) are taken out by QApplication; --help is
+    // answered before a display is needed.
+    CommandLine early = ParseCommandLine(arguments);
+    if (early.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nalo"));
+    QApplication::setOrganizationName(QStringLiteral("Nalo"));
+    QStringList remaining = QApplication::arguments();
+    arguments.clear();
+    for (qsizetype i = 1; i < remaining.size(); ++i) arguments.push_back(remaining[i].toLocal8Bit().toStdString());
+    CommandLine line = ParseCommandLine(arguments);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "nalo: %s\n%s", line.error.c_str(), UsageText().c_str());
+        return 2;
+    }
+    // The readers' diagnostic lines are for the console tools; the window shows errors.
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+
+    IconSet icons;
+    MainWindow window(icons);
+    window.restorePlacement();
+    window.show();
+    if (!line.volume.empty()) {
+        VolumeChoice choice{line.volume, std::nullopt, line.recovery};
+        window.fileList().OpenVolume(choice);
+    }
+    if (!line.screenshot.empty()) SaveScreenshotWhenReady(window, QString::fromLocal8Bit(line.screenshot.c_str()));
+    return QApplication::exec();
+}
+
+}  // namespace nalo

@@ -1,0 +1,146 @@
+#include "scan_worker.h"
+
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+#include "ea_list.h"
+#include "record_texts.h"
+
+namespace nalo {
+
+namespace {
+
+constexpr std::uint32_t kFirstBlock = 4096;
+constexpr std::size_t kTypeBufferSize = 100;
+
+struct DataStart {
+    bool readable = false;
+    std::string type;
+    IconIndex icon = IconIndex::None;
+};
+
+DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry) {
+    DataStart start;
+    std::vector<std::uint8_t> data(kFirstBlock, 0);
+    std::uint32_t length = kFirstBlock;
+    if (JFSRead(volume, entry.inode, 0, 0, data.data(), &length) != 0 || length == 0) return start;
+    start.readable = true;
+    char type[kTypeBufferSize] = {};
+    std::uint32_t code = JFSType(data.data(), type, kTypeBufferSize);
+    start.type.assign(type, strnlen(type, sizeof type));
+    start.icon = IconForTypeCode(code);
+    return start;
+}
+
+}  // namespace
+
+FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry) {
+    NameTypeIcon fromEa;
+    if (entry.eaSize > 0) {
+        std::vector<std::uint8_t> list(kEaBufferSize, 0);
+        if (JFSReadEA(volume, entry.inode, 0, list.data()) == 0)
+            fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), list.size()), entry.eaSize);
+    }
+    FileRecord record;
+    record.noData = true;
+    IconIndex icon = IconIndex::None;
+    if (entry.size != 0) {
+        DataStart start = ReadDataStart(volume, entry);
+        record.noData = !start.readable;
+        if (start.readable && fromEa.type.empty()) {
+            fromEa.type = start.type;
+            icon = start.icon;
+        }
+    }
+    if (record.noData) icon = IconIndex::NoData;
+    if (icon == IconIndex::None) icon = (entry.attributes & FILE_ATTR_DIRECTORY) ? IconIndex::Directory : IconIndex::File;
+
+    if (entry.name[0] == '\0') {
+        std::string name = !fromEa.name.empty() ? fromEa.name : RecoveryName(entry.inode);
+        std::size_t length = std::min<std::size_t>(name.size(), 256);
+        std::memcpy(entry.name, name.data(), length);
+        entry.name[length] = '\0';
+    }
+    record.inode = entry.inode;
+    record.fileName.assign(entry.name, strnlen(entry.name, sizeof entry.name));
+    record.type = std::move(fromEa.type);
+    record.size = entry.size;
+    record.lastWrite = UnpackDateTime(entry.writeDate, entry.writeTime);
+    record.lastAccess = UnpackDateTime(entry.accessDate, entry.accessTime);
+    record.creation = UnpackDateTime(entry.creationDate, entry.creationTime);
+    record.attributes = entry.attributes;
+    record.eaSize = entry.eaSize;
+    record.icon = icon;
+    FillRecordTexts(record);
+    return record;
+}
+
+ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<std::vector<nalo::FileRecord>>();
+}
+
+void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink) {
+    volume_ = volume;
+    typeSink_ = std::move(typeSink);
+    found_ = 0;
+    stop_ = false;
+}
+
+void ScanWorker::requestStop() {
+    stop_ = true;
+    if (volume_ != nullptr) std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(1);
+}
+
+void ScanWorker::run() {
+    scanLoop();
+    emit finished(found_);
+}
+
+void ScanWorker::showProgress(std::uint64_t current) {
+    std::uint64_t limit = volume_->inodeLimit;
+    double percent = limit == 0 ? 0.0 : static_cast<double>(current) / static_cast<double>(limit) * 100.0;
+    emit progress(static_cast<int>(std::clamp(percent, 0.0, 100.0)), found_);
+}
+
+void ScanWorker::pause() {
+    for (int waited = 0; waited < completionPause_ && !stop_; waited += 50)
+        QThread::msleep(static_cast<unsigned long>(std::min(50, completionPause_ - waited)));
+}
+
+void ScanWorker::scanLoop() {
+    showProgress(0);
+    std::uint32_t start = 2;
+    std::vector<FileEntry> batch(kBatchSize);
+    bool failed = false;
+    while (!stop_) {
+        std::uint32_t count = kBatchSize;
+        std::uint32_t code = JFSFind(volume_, batch.data(), start, 0, &count, 0);
+        if (code != 0 && code != JTE_CANCELLED) {
+            emit scanFailed(code);
+            failed = true;
+            break;
+        }
+        count = std::min(count, kBatchSize);
+        if (count == 0) break;
+        showProgress(start);
+        std::vector<FileRecord> records;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (batch[i].attributes & FILE_ATTR_DIRECTORY) continue;
+            ++found_;
+            records.push_back(ScannedRecord(volume_, batch[i]));
+            if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
+        }
+        if (!records.empty()) emit batchFound(std::move(records));
+        if (count < kBatchSize || code == JTE_CANCELLED) break;
+        // A reader that does not move forward would keep the scan going round.
+        if (batch[count - 1].inode < start || batch[count - 1].inode == UINT32_MAX) break;
+        start = batch[count - 1].inode + 1;
+    }
+    if (!failed && std::atomic_ref<std::uint32_t>(volume_->scanCancel).load() == 0) {
+        showProgress(volume_->inodeLimit);
+        pause();
+    }
+}
+
+}  // namespace nalo

@@ -1,0 +1,63 @@
+// The deleted-file scan: runs on its own thread, asks the library for deleted inodes
+// 16 at a time, names and types each file and hands every batch of records over by a
+// queued signal. It never touches a window.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_record.h"
+#include "tessel.h"
+
+Q_DECLARE_METATYPE(std::vector<nalo::FileRecord>)
+
+namespace nalo {
+
+class ScanWorker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t kBatchSize = 16;
+
+    // Called on the scan thread with each non-empty type text met.
+    using TypeSink = std::function<void(const std::string&)>;
+
+    explicit ScanWorker(QObject* parent = nullptr);
+
+    // Set before run(); the volume stays open until the scan ended.
+    void prepare(VolumeContext* volume, TypeSink typeSink);
+    // From any thread: the scan stops after the batch in progress.
+    void requestStop();
+    bool stopRequested() const { return stop_.load(); }
+    // How long the finished scan keeps showing 100 percent before it ends (3000 ms).
+    void setCompletionPause(int milliseconds) { completionPause_ = milliseconds; }
+
+public slots:
+    void run();
+
+signals:
+    void progress(int percent, quint32 found);
+    void batchFound(std::vector<nalo::FileRecord> records);
+    void scanFailed(quint32 code);
+    void finished(quint32 found);
+
+private:
+    void scanLoop();
+    FileRecord readRecord(FileEntry& entry);
+    void showProgress(std::uint64_t current);
+    void pause();
+
+    VolumeContext* volume_ = nullptr;
+    TypeSink typeSink_;
+    std::atomic<bool> stop_{false};
+    std::uint32_t found_ = 0;
+    int completionPause_ = 3000;
+};
+
+// The record of one entry JFSFind returned, with what the extended attributes and the
+// first 4096 bytes tell: name (or the recovery name), type, icon, no-data mark, texts.
+FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry);
+
+}  // namespace nalo

@@ -1,0 +1,427 @@
+// The deleted-file list and the main window, offscreen, on the committed volumes through
+// the real library: scans, stops, failed opens, order, hiding, column switches, the
+// enabling rules, and the recovery tree of JFS and NTFS.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <clocale>
+#include <map>
+#include <set>
+
+#include "command_table.h"
+#include "date_time.h"
+#include "ea_list.h"
+#include "file_list.h"
+#include "file_list_model.h"
+#include "file_list_proxy.h"
+#include "fixtures.h"
+#include "icon_set.h"
+#include "main_window.h"
+#include "app_texts.h"
+#include "record_order.h"
+#include "record_texts.h"
+#include "volume_helpers.h"
+
+using namespace nalo;
+
+namespace {
+
+// The text of an ASCII-typed value as the kernel stores it in the os2 namespace.
+std::string AsciiValue(const std::vector<std::uint8_t>& value) {
+    if (value.size() < 4) return {};
+    std::size_t length = std::min<std::size_t>(value[2] | value[3] << 8, value.size() - 4);
+    return std::string(value.begin() + 4, value.begin() + 4 + static_cast<std::ptrdiff_t>(length));
+}
+
+// The first entry's text of a multi-valued value with its code page word.
+std::string FirstOfMultiValue(const std::vector<std::uint8_t>& value) {
+    return value.size() > 6 ? AsciiValue(std::vector<std::uint8_t>(value.begin() + 6, value.end())) : std::string();
+}
+
+std::string ExpectedName(const fixtures::Entry& entry) {
+    auto longName = entry.xattrs.find("os2..LONGNAME");
+    if (longName == entry.xattrs.end()) return RecoveryName(entry.inode);
+    std::string name = AsciiValue(longName->second);
+    CleanName(name);
+    return name;
+}
+
+// What the library itself says of the file's first bytes.
+std::string ExpectedType(VolumeContext* volume, const fixtures::Entry& entry) {
+    auto type = entry.xattrs.find("os2..TYPE");
+    if (type != entry.xattrs.end()) return FirstOfMultiValue(type->second);
+    std::vector<std::uint8_t> data(4096, 0);
+    std::uint32_t length = 4096;
+    char text[100] = {};
+    if (JFSRead(volume, entry.inode, 0, 0, data.data(), &length) == 0) JFSType(data.data(), text, 100);
+    return text;
+}
+
+std::string DateText(std::int64_t seconds) {
+    readers::PackedDateTime packed = readers::PackDateTime(static_cast<std::uint32_t>(seconds));
+    return DateTimeText(UnpackDateTime(packed.date, packed.time));
+}
+
+FileRecord Synthetic(std::uint64_t inode, const char* name, std::uint64_t size, bool noData = false) {
+    FileRecord record;
+    record.inode = inode;
+    record.fileName = name;
+    record.size = size;
+    record.noData = noData;
+    record.type = inode % 2 ? "Zip" : "";
+    record.eaSize = static_cast<std::uint32_t>(inode * 7 % 5);
+    record.lastWrite = RecordDateTime{static_cast<std::uint8_t>(1 + inode % 28), 3, 2003, 1, 2, 3};
+    record.lastAccess = RecordDateTime{1, static_cast<std::uint8_t>(1 + inode % 12), 2004, 0, 0, 0};
+    record.creation = RecordDateTime{1, 1, static_cast<std::uint16_t>(1990 + inode % 20), 0, 0, 0};
+    record.attributes = static_cast<std::uint32_t>(inode % 3 == 0 ? FILE_ATTR_READONLY : FILE_ATTR_ARCHIVED);
+    FillRecordTexts(record);
+    return record;
+}
+
+// The records of the proxy's top level, in the order the list shows them.
+std::vector<const FileRecord*> Shown(const FileList& list, const QModelIndex& parent = QModelIndex()) {
+    std::vector<const FileRecord*> shown;
+    for (int row = 0; row < list.proxy()->rowCount(parent); ++row)
+        shown.push_back(list.proxy()->record(list.proxy()->index(row, 0, parent)));
+    return shown;
+}
+
+QModelIndex ChildNamed(const FileList& list, const QModelIndex& parent, const std::string& name) {
+    for (int row = 0; row < list.proxy()->rowCount(parent); ++row) {
+        QModelIndex child = list.proxy()->index(row, 0, parent);
+        if (list.proxy()->record(child)->fileName == name) return child;
+    }
+    return QModelIndex();
+}
+
+}  // namespace
+
+class FileListTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IconSet> icons_;
+    std::unique_ptr<MainWindow> window_;
+    std::vector<std::uint32_t> errors_;
+
+    FileList& list() { return window_->fileList(); }
+    CommandTable& commands() { return window_->commands(); }
+
+    void addSynthetic() {
+        std::vector<FileRecord> records;
+        const char* names[] = {"delta", "Alpha", "charlie", "bravo", "echo", "Foxtrot"};
+        for (int i = 0; i < 6; ++i)
+            records.push_back(Synthetic(static_cast<std::uint64_t>(60 - i * 7), names[i],
+                                        static_cast<std::uint64_t>(i) << 31, i == 2 || i == 4));
+        list().model()->appendRecords(std::move(records));
+    }
+
+private slots:
+    void init() {
+        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
+        icons_ = std::make_unique<IconSet>();
+        window_ = std::make_unique<MainWindow>(*icons_);
+        errors_.clear();
+        list().setErrorReporter([this](std::uint32_t code) { errors_.push_back(code); });
+        list().setCompletionPause(0);
+    }
+    void cleanup() {
+        window_.reset();
+        icons_.reset();
+    }
+
+    void scanListsTheRemovedFiles_data() {
+        QTest::addColumn<QString>("image");
+        for (const char* image : {"jfs-os2.img", "jfs-legacy.img", "jfs-indexed.img"}) QTest::newRow(image) << image;
+    }
+    void scanListsTheRemovedFiles() {
+        QFETCH(QString, image);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image.toStdString());
+        QVERIFY(list().OpenVolume({fixtures::ImagePath(image.toStdString()), std::nullopt, false}));
+        QVERIFY(!commands().enabled(kStartScanning));
+        list().waitForScanEnd();
+        QVERIFY(errors_.empty());
+
+        std::map<std::uint32_t, const FileRecord*> listed;
+        for (const FileRecord* record : Shown(list())) QVERIFY(listed.emplace(record->inode, record).second);
+        testing_support::OpenVolume oracle;
+        QCOMPARE(oracle.open(fixtures::ImagePath(image.toStdString())), 0u);
+        std::set<std::string> expectedTypes;
+        std::size_t expected = 0;
+        for (const fixtures::Entry& entry : manifest.entries) {
+            if (!entry.deleted || entry.type != "file" || (entry.size == 0 && entry.xattrs.empty())) continue;
+            ++expected;
+            auto found = listed.find(entry.inode);
+            QVERIFY2(found != listed.end(), entry.path.c_str());
+            const FileRecord& record = *found->second;
+            QCOMPARE(record.fileName, ExpectedName(entry));
+            QCOMPARE(record.size, entry.size);
+            QCOMPARE(record.sizeText, SizeText(entry.size));
+            QCOMPARE(record.lastWriteText, DateText(entry.mtime));
+            QCOMPARE(record.lastAccessText, DateText(entry.atime));
+            QCOMPARE(record.type, ExpectedType(oracle.get(), entry));
+            QCOMPARE(record.flagsText, std::string("----"));
+            QVERIFY(!record.noData);
+            QCOMPARE(record.icon, IconIndex::File);
+            if (!record.type.empty()) expectedTypes.insert(record.type);
+        }
+        QCOMPARE(listed.size(), expected);
+        QCOMPARE(list().statusText(), CompletedText(static_cast<std::uint32_t>(expected)));
+        QVERIFY(commands().enabled(kStartScanning));
+        QVERIFY(!commands().enabled(kStopScanning));
+        QCOMPARE(list().contentSearchLock().load(), 0u);
+        std::vector<std::string> types = list().typeList();
+        QCOMPARE(types.size(), 2 + expectedTypes.size());
+        QCOMPARE(window_->statusText(), list().statusText());
+    }
+
+    void stopKeepsWhatWasFound() {
+        const std::string image = "jfs-os2.img";
+        QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
+        window_->DispatchCommand(kStopScanning);
+        QCOMPARE(list().statusText(), Text("SS_STOPPING_SCAN"));
+        QVERIFY(!commands().enabled(kStartScanning));
+        QVERIFY(!commands().enabled(kStopScanning));
+        list().waitForScanEnd();
+        std::size_t kept = Shown(list()).size();
+        QCOMPARE(list().statusText(), CompletedText(static_cast<std::uint32_t>(kept)));
+        QVERIFY(commands().enabled(kStartScanning));
+        QVERIFY(!commands().enabled(kStopScanning));
+        QCOMPARE(list().volume()->scanCancel, 1u);
+        for (const FileRecord* record : Shown(list())) {
+            const fixtures::Entry* entry = nullptr;
+            for (const fixtures::Entry& candidate : fixtures::LoadManifest(image).entries)
+                if (candidate.inode == record->inode) entry = &candidate;
+            QVERIFY(entry != nullptr && entry->deleted);
+        }
+        QVERIFY(errors_.empty());
+    }
+
+    void failedOpenShowsOneErrorAndLeavesStartEnabled_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << "/nonexistent/volume.img";
+        QTest::newRow("no file system") << QString::fromStdString(fixtures::ImagePath("disk-mbr.img"));
+    }
+    void failedOpenShowsOneErrorAndLeavesStartEnabled() {
+        QFETCH(QString, path);
+        QVERIFY(!list().OpenVolume({path.toStdString(), std::nullopt, false}));
+        QCOMPARE(errors_.size(), std::size_t{1});
+        QVERIFY(errors_.front() != 0);
+        QVERIFY(commands().enabled(kStartScanning));
+        QVERIFY(!commands().enabled(kStopScanning));
+        QVERIFY(!list().scanning());
+        QCOMPARE(list().proxy()->rowCount(), 0);
+    }
+
+    void sortingFollowsEachKey() {
+        addSynthetic();
+        for (int key = kSortInode; key <= kSortEaSize; ++key) {
+            window_->DispatchCommand(key);
+            std::vector<const FileRecord*> shown = Shown(list());
+            QCOMPARE(shown.size(), std::size_t{6});
+            for (std::size_t i = 1; i < shown.size(); ++i)
+                QVERIFY2(CompareRecords(*shown[i - 1], *shown[i], key, true) <= 0, qPrintable(QString::number(key)));
+            for (int other = kSortInode; other <= kSortEaSize; ++other)
+                QCOMPARE(commands().checked(other), other == key);
+        }
+        window_->DispatchCommand(kSortFileName);
+        std::vector<const FileRecord*> byName = Shown(list());
+        QCOMPARE(byName.front()->fileName, std::string("Alpha"));
+        QCOMPARE(byName.back()->fileName, std::string("Foxtrot"));
+        // Records of a later batch take their sorted places.
+        std::vector<FileRecord> late;
+        late.push_back(Synthetic(3, "aardvark", 1));
+        list().model()->appendRecords(std::move(late));
+        QCOMPARE(Shown(list()).front()->fileName, std::string("aardvark"));
+    }
+
+    void hidingUnrecoverableAndBack() {
+        addSynthetic();
+        window_->DispatchCommand(kSortSize);
+        std::vector<const FileRecord*> before = Shown(list());
+        window_->DispatchCommand(kHideUnrecoverable);
+        QVERIFY(commands().checked(kHideUnrecoverable));
+        std::vector<const FileRecord*> hidden = Shown(list());
+        QCOMPARE(hidden.size(), std::size_t{4});
+        for (const FileRecord* record : hidden) QVERIFY(!record->noData);
+        window_->DispatchCommand(kHideUnrecoverable);
+        QVERIFY(!commands().checked(kHideUnrecoverable));
+        QCOMPARE(Shown(list()), before);
+    }
+
+    void columnSwitchesHideColumnsAndAreKept() {
+        QVERIFY(commands().checked(kFirstColumnSwitch));
+        window_->DispatchCommand(kFirstColumnSwitch);      // the icon column
+        window_->DispatchCommand(kFirstColumnSwitch + 5);  // last write
+        QVERIFY(list().view()->isColumnHidden(kColumnIcon));
+        QVERIFY(list().view()->isColumnHidden(kColumnLastWrite));
+        QVERIFY(!list().view()->isColumnHidden(kColumnFileName));
+        QVERIFY(!commands().checked(kFirstColumnSwitch));
+        QByteArray stored = QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).value("visibleColumns").toByteArray();
+        QCOMPARE(stored, QByteArray("\x00\x01\x01\x01\x01\x00\x01\x01\x01\x01", 10));
+        // A new window starts with the stored switches.
+        window_.reset();
+        window_ = std::make_unique<MainWindow>(*icons_);
+        QVERIFY(list().view()->isColumnHidden(kColumnIcon));
+        QVERIFY(!commands().checked(kFirstColumnSwitch + 5));
+        window_->DispatchCommand(kFirstColumnSwitch);
+        QVERIFY(!list().view()->isColumnHidden(kColumnIcon));
+    }
+
+    void selectionDecidesCommands103To105_data() {
+        // Rows by inode: 1 readable without attributes, 2 readable with attributes,
+        // 3 with attributes but no data, 4 empty.
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("undelete");
+        QTest::addColumn<bool>("viewFile");
+        QTest::addColumn<bool>("viewEa");
+        QTest::newRow("nothing") << QList<int>{} << false << false << false;
+        QTest::newRow("an empty file with attributes") << QList<int>{3} << false << false << true;
+        QTest::newRow("empty and another") << QList<int>{3, 1} << true << false << false;
+        QTest::newRow("no data, with attributes") << QList<int>{2} << false << false << true;
+        QTest::newRow("readable with attributes") << QList<int>{1} << true << true << true;
+        QTest::newRow("readable without attributes") << QList<int>{0} << true << true << false;
+    }
+    void selectionDecidesCommands103To105() {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, undelete);
+        QFETCH(bool, viewFile);
+        QFETCH(bool, viewEa);
+        std::vector<FileRecord> records;
+        for (std::uint64_t inode = 1; inode <= 4; ++inode) {
+            FileRecord record = Synthetic(inode, "file", inode == 4 ? 0 : 10, inode == 3);
+            record.eaSize = inode == 1 ? 0 : 5;
+            records.push_back(record);
+        }
+        list().model()->appendRecords(std::move(records));
+        QItemSelectionModel* selection = list().view()->selectionModel();
+        for (int row : rows)
+            selection->select(list().proxy()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(commands().enabled(kUndelete), undelete);
+        QCOMPARE(commands().enabled(kViewFile), viewFile);
+        QCOMPARE(commands().enabled(kViewEa), viewEa);
+        QCOMPARE(commands().contextAction(kViewEa)->isEnabled(), viewEa);
+        QCOMPARE(commands().contextAction(kUndelete)->isEnabled(), undelete);
+    }
+
+    void oneActionServesMenuToolbarAndKeys() {
+        QList<QAction*> toolbar = window_->toolbar()->actions();
+        QCOMPARE(toolbar.size(), 8);
+        QList<int> ids;
+        for (QAction* action : toolbar) ids << (action->isSeparator() ? 0 : action->data().toInt());
+        QCOMPARE(ids, (QList<int>{kStartScanning, kStopScanning, 0, kUndelete, kViewFile, kViewEa, 0, kFilter}));
+        QVERIFY(commands().action(kExit)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_X)));
+        QVERIFY(commands().action(kExit)->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_X, Qt::ControlModifier);
+        QTRY_VERIFY(!window_->isVisible());
+        QVERIFY(QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).contains("FrameWinPos"));
+    }
+
+    void recoveryTreeShowsTheManifest_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("wide");
+        QTest::newRow("jfs") << "jfs-legacy.img" << "/wide";
+        QTest::newRow("ntfs") << "ntfs-512.img" << "/wide1000";
+    }
+    void recoveryTreeShowsTheManifest() {
+        QFETCH(QString, image);
+        QFETCH(QString, wide);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image.toStdString());
+        std::string path = fixtures::ImagePath(image.toStdString());
+        QVERIFY(list().OpenVolume({path, std::nullopt, true}));
+        QVERIFY(errors_.empty());
+        QVERIFY(!commands().enabled(kSortInode) && !commands().enabled(kFilter));
+        QVERIFY(!window_->menuBar()->actions()[1]->isEnabled());  // the sort menu
+        QCOMPARE(commands().action(kUndelete)->text(), MenuText(Text("MENU_RECOVER")));
+
+        QCOMPARE(list().proxy()->rowCount(), 1);
+        QModelIndex root = list().proxy()->index(0, 0);
+        QCOMPARE(list().proxy()->record(root)->fileName, path);
+        QCOMPARE(list().proxy()->record(root)->icon, IconIndex::LocalDrive);
+        auto childNames = [&](const QModelIndex& parent) {
+            std::multiset<std::string> names;
+            for (const FileRecord* record : Shown(list(), parent))
+                if (record->fileName[0] != '$') names.insert(record->fileName);
+            return names;
+        };
+        auto manifestNames = [&](const std::string& directory) {
+            std::multiset<std::string> names;
+            for (const fixtures::Entry* entry : manifest.children(directory, false)) names.insert(entry->name());
+            return names;
+        };
+        QCOMPARE(childNames(root), manifestNames("/"));
+        std::vector<const FileRecord*> top = Shown(list(), root);
+        for (std::size_t i = 1; i < top.size(); ++i) QVERIFY(CompareRecords(*top[i - 1], *top[i], 0, false) <= 0);
+
+        // The root is open, so the folders below it already know their entries; the
+        // level below those comes when a folder is expanded.
+        QModelIndex deep = ChildNamed(list(), root, "deep");
+        QVERIFY(deep.isValid());
+        QCOMPARE(childNames(deep), manifestNames("/deep"));
+        QModelIndex l1 = ChildNamed(list(), deep, "l1");
+        QCOMPARE(list().proxy()->rowCount(l1), 0);
+        list().view()->expand(deep);
+        QCOMPARE(childNames(l1), manifestNames("/deep/l1"));
+        int loaded = list().proxy()->rowCount(l1);
+        list().view()->collapse(deep);
+        list().view()->expand(deep);
+        QCOMPARE(list().proxy()->rowCount(l1), loaded);
+
+        QModelIndex wideFolder = ChildNamed(list(), root, wide.mid(1).toStdString());
+        std::multiset<std::string> wideNames = childNames(wideFolder);
+        QCOMPARE(wideNames, manifestNames(wide.toStdString()));
+        QCOMPARE(std::set<std::string>(wideNames.begin(), wideNames.end()).size(), wideNames.size());
+
+        // Back in undelete mode the sort and view menus return.
+        QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
+        list().waitForScanEnd();
+        QVERIFY(commands().enabled(kSortInode) && commands().enabled(kFilter));
+        QVERIFY(window_->menuBar()->actions()[1]->isEnabled());
+        QCOMPARE(commands().action(kUndelete)->text(), MenuText(Text("MENU_UNDELETE")));
+    }
+
+    void screenshotIsNotBlank() {
+        QString script = QStringLiteral(NALO_SCREENSHOT_SCRIPT);
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) QSKIP("xvfb-run is not installed");
+        QTemporaryDir scratch;
+        QString picture = scratch.filePath(QStringLiteral("nalo.png"));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QStringLiteral("sh"), {script, QStringLiteral(NALO_BINARY),
+                                         QString::fromStdString(fixtures::ImagePath("jfs-legacy.img")), picture});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        QImage image(picture);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 600 && image.height() >= 300);
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() > 20, "the picture is nearly of one colour");
+    }
+};
+
+int main(int argc, char** argv) {
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nalo"));
+    QApplication::setOrganizationName(QStringLiteral("Nalo"));
+    FileListTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "file_list_test.moc"
