@@ -8,14 +8,16 @@
 #include <initializer_list>
 #include <span>
 
+#include "text_format.h"
+
 class QWidget;
 
 namespace nalo {
 
 // The text of a language key (the key itself when the language files lack it).
 QString WindowText(const char* key);
-// The text of a key that is a printf-style format of integers.
-QString WindowTextFormatted(const char* key, std::initializer_list<long long> numbers);
+// The text of a key that is a printf-style format, formatted with `args`.
+QString WindowTextFormatted(const char* key, std::initializer_list<FormatArg> args);
 // Replaces the language keys that the window's title, labels, buttons, group boxes and
 // tabs hold by their texts ("~" marks the mnemonic).
 void TranslateWindow(QWidget* window);

@@ -15,6 +15,7 @@
 #include "file_search.h"
 #include "fixtures.h"
 #include "volume_helpers.h"
+#include "window_test_support.h"
 
 using namespace nalo;
 
@@ -71,6 +72,7 @@ class ContentSearchTest : public QObject {
 
 private slots:
     void initTestCase() {
+        windowtest::LoadShippedLanguages();
         QCOMPARE(volume_.open(fixtures::ImagePath("jfs-os2.img")), 0u);
         int id = 0;
         for (const FileEntry& entry : testing_support::FindAll(volume_.get(), 0)) {

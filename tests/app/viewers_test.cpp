@@ -13,30 +13,12 @@
 #include "fixtures.h"
 #include "view_text.h"
 #include "volume_helpers.h"
+#include "window_test_support.h"
 
 using namespace nalo;
+using windowtest::MessageBoxCatcher;
 
 namespace {
-
-// Closes every message box that opens while it lives and keeps their texts.
-class MessageBoxCatcher {
-public:
-    MessageBoxCatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    texts.push_back(box->text());
-                    box->done(QMessageBox::Ok);
-                }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
 
 const fixtures::Entry& Entry(const char* path) {
     const fixtures::Entry* entry = fixtures::LoadManifest("jfs-os2.img").find(path);
@@ -74,6 +56,7 @@ class ViewersTest : public QObject {
 
 private slots:
     void initTestCase() {
+        windowtest::LoadShippedLanguages();
         QCOMPARE(volume_.open(fixtures::ImagePath("jfs-os2.img")), 0u);
         for (const FileEntry& entry : testing_support::FindAll(volume_.get(), 0)) found_[entry.inode] = entry;
         QVERIFY(found_.count(Entry("/doomed/picture.png").inode));
