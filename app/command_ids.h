@@ -38,7 +38,6 @@ enum Column : int {
     kColumnCreation,
     kColumnFlags,
     kColumnEaSize,
-    kColumnCount
 };
 
 }  // namespace nalo

@@ -71,12 +71,12 @@ QAction* CommandTable::action(int id) const {
 
 void CommandTable::SetStartEnabled(bool enabled) {
     action(kStartScanning)->setEnabled(enabled);
-    if (contentSearchLock_ != nullptr) contentSearchLock_->store(0);
+    if (contentSearchLock_ != nullptr) *contentSearchLock_ = 0;
 }
 
 void CommandTable::SetStopEnabled(bool enabled) {
     action(kStopScanning)->setEnabled(enabled);
-    if (contentSearchLock_ != nullptr) contentSearchLock_->store(1);
+    if (contentSearchLock_ != nullptr) *contentSearchLock_ = 1;
 }
 
 void CommandTable::applySelectionStates(const SelectionStates& states) {

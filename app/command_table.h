@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QObject>
-#include <atomic>
 #include <map>
 #include <vector>
 
@@ -28,7 +27,7 @@ public:
     // clears it, stop sets it).
     void SetStartEnabled(bool enabled);
     void SetStopEnabled(bool enabled);
-    void setContentSearchLock(std::atomic<std::uint32_t>* lock) { contentSearchLock_ = lock; }
+    void setContentSearchLock(std::uint32_t* lock) { contentSearchLock_ = lock; }
 
     void applySelectionStates(const SelectionStates& states);
     // Texts of command 103 and whether sorting, view and filter are offered.
@@ -50,7 +49,7 @@ private:
     std::map<int, QAction*> actions_;
     std::map<int, QAction*> contextActions_;
     std::vector<QAction*> modeMenus_;
-    std::atomic<std::uint32_t>* contentSearchLock_ = nullptr;
+    std::uint32_t* contentSearchLock_ = nullptr;
     bool undeleteMode_ = true;
 };
 

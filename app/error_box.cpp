@@ -2,11 +2,12 @@
 
 #include <QMessageBox>
 
+#include "language.h"
+
 namespace nalo {
 
-// Stand-in until the language services give the texts.
 void ShowErrorBox(QWidget* owner, std::uint32_t code) {
-    QMessageBox::critical(owner, QString(), QStringLiteral("Error %1").arg(code, 0, 16));
+    QMessageBox::critical(owner, QString(), QString::fromStdString(ErrorBoxText(code).str()), QMessageBox::Cancel);
 }
 
 }  // namespace nalo

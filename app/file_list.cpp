@@ -1,5 +1,6 @@
 #include "file_list.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -54,6 +55,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setRecordFilter([this](const FileRecord& record) { return FilterRecord(record); });
+    commands_.setContentSearchLock(&filter_.contentSearchLock);
 
     view_ = new QTreeView(viewParent);
     view_->setObjectName(QStringLiteral("FileList1555"));
@@ -74,14 +76,13 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
 
     contextMenu_ = new QMenu(view_);
     for (int id : {kUndelete, kViewFile, kViewEa}) contextMenu_->addAction(commands_.contextAction(id));
-    commands_.setContentSearchLock(&contentSearchLock_);
 
     loadVisibleColumns();
 
     worker_ = new ScanWorker();
     worker_->moveToThread(&scanThread_);
     connect(&scanThread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this, &FileList::receiveBatch, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::batchFound, this, &FileList::ReceiveBatch, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &FileList::onScanProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this,
             [this](quint32 code) {
@@ -96,10 +97,6 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &FileList::flushPending);
 
-    {
-        std::lock_guard lock(typesMutex_);
-        types_ = {Text("FD_ALL_TYPES").toStdString(), Text("FD_NOT_DETECTED_TYPES").toStdString()};
-    }
     UpdateCommandStates();
     SetMode(true);
 }
@@ -125,9 +122,10 @@ void FileList::setColumnWidths() {
                                       width("00.00.0000  00:00:00"),
                                       width("RAHS"),
                                       width("00000")};
-    for (int i = 0; i < kColumnCount; ++i) {
-        int title = metrics.horizontalAdvance(model_->headerData(i, Qt::Horizontal).toString()) + 16;
-        view_->setColumnWidth(i, std::max(widths[i], title));
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+        int column = static_cast<int>(i);
+        int title = metrics.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 16;
+        view_->setColumnWidth(column, std::max(widths[i], title));
     }
 }
 
@@ -143,10 +141,7 @@ void FileList::setStatusText(const QString& text) {
 
 void FileList::setCompletionPause(int milliseconds) { worker_->setCompletionPause(milliseconds); }
 
-void FileList::setRecordFilter(std::function<bool(const FileRecord&)> filter) {
-    recordFilter_ = std::move(filter);
-    proxy_->applyFilter();
-}
+void FileList::applyFilter() { proxy_->applyFilter(); }
 
 void FileList::SetMode(bool undelete) {
     undeleteMode_ = undelete;
@@ -170,12 +165,13 @@ void FileList::SortBy(int commandId) {
 }
 
 void FileList::loadVisibleColumns() {
-    visibleColumns_.fill(true);
-    QByteArray stored = Profile().value(QStringLiteral("visibleColumns")).toByteArray();
-    if (stored.size() == kColumnCount)
-        for (int i = 0; i < kColumnCount; ++i) visibleColumns_[static_cast<std::size_t>(i)] = stored[i] != 0;
-    for (int i = 0; i < kColumnCount; ++i)
-        commands_.action(kFirstColumnSwitch + i)->setChecked(visibleColumns_[static_cast<std::size_t>(i)]);
+    QByteArray stored = Profile().value(QString::fromLatin1(kVisibleColumnsKey)).toByteArray();
+    std::optional<std::span<const std::uint8_t>> bytes;
+    if (!stored.isEmpty())
+        bytes.emplace(reinterpret_cast<const std::uint8_t*>(stored.constData()), static_cast<std::size_t>(stored.size()));
+    visibleColumns_ = DecodeVisibleColumns(bytes);
+    for (std::size_t i = 0; i < kColumnCount; ++i)
+        commands_.action(kFirstColumnSwitch + static_cast<int>(i))->setChecked(visibleColumns_[i]);
 }
 
 void FileList::ToggleColumn(int commandId) {
@@ -186,17 +182,16 @@ void FileList::ToggleColumn(int commandId) {
         commands_.action(commandId)->setChecked(visibleColumns_[column]);
     }
     if (undeleteMode_)
-        for (int i = 0; i < kColumnCount; ++i) view_->setColumnHidden(i, !visibleColumns_[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < kColumnCount; ++i) view_->setColumnHidden(static_cast<int>(i), !visibleColumns_[i]);
     if (commandId != 0) {
-        QByteArray flags(kColumnCount, 0);
-        for (int i = 0; i < kColumnCount; ++i) flags[i] = visibleColumns_[static_cast<std::size_t>(i)] ? 1 : 0;
-        Profile().setValue(QStringLiteral("visibleColumns"), flags);
+        std::array<std::uint8_t, kColumnCount> flags = EncodeVisibleColumns(visibleColumns_);
+        Profile().setValue(QString::fromLatin1(kVisibleColumnsKey),
+                           QByteArray(reinterpret_cast<const char*>(flags.data()), static_cast<qsizetype>(flags.size())));
     }
 }
 
 bool FileList::FilterRecord(const FileRecord& record) const {
-    if (hideUnrecoverable_ && record.noData) return false;
-    return !recordFilter_ || recordFilter_(record);
+    return nalo::FilterRecord(filter_, hideUnrecoverable_, record);
 }
 
 void FileList::ToggleHideUnrecoverable() {
@@ -215,6 +210,7 @@ void FileList::ShowContextMenu(const QPoint& position) {
 void FileList::RemoveAllRecords() {
     pending_.clear();
     flushTimer_.stop();
+    flushTimer_.setInterval(kFlushIntervalMs);
     model_->removeAllRecords();
 }
 
@@ -239,18 +235,6 @@ void FileList::UpdateCommandStates() {
     QModelIndexList rows = view_->selectionModel()->selectedRows();
     const FileRecord* first = rows.size() == 1 ? proxy_->record(rows.front()) : nullptr;
     commands_.applySelectionStates(ComputeSelectionStates(static_cast<int>(rows.size()), first));
-}
-
-std::vector<std::string> FileList::typeList() const {
-    std::lock_guard lock(typesMutex_);
-    return types_;
-}
-
-void FileList::addType(const std::string& type) {
-    std::lock_guard lock(typesMutex_);
-    for (const std::string& known : types_)
-        if (EqualFolded(known, type)) return;
-    types_.push_back(type);
 }
 
 bool FileList::OpenVolume(const VolumeChoice& choice) {
@@ -293,11 +277,8 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
 }
 
 void FileList::StartScan() {
-    {
-        std::lock_guard lock(typesMutex_);
-        types_ = {Text("FD_ALL_TYPES").toStdString(), Text("FD_NOT_DETECTED_TYPES").toStdString()};
-    }
-    worker_->prepare(volume_.get(), [this](const std::string& type) { addType(type); });
+    ResetTypeList(filter_);
+    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); });
     scanning_ = true;
     QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);
 }
@@ -320,7 +301,7 @@ void FileList::onScanProgress(int percent, quint32 found) {
     setStatusText(ScanningText(QString::fromLocal8Bit(volumeName_.c_str()), percent, found));
 }
 
-void FileList::receiveBatch(std::vector<FileRecord> records) {
+void FileList::ReceiveBatch(std::vector<FileRecord> records) {
     if (pending_.empty()) pending_ = std::move(records);
     else std::move(records.begin(), records.end(), std::back_inserter(pending_));
     if (!flushTimer_.isActive()) flushTimer_.start();
@@ -329,9 +310,15 @@ void FileList::receiveBatch(std::vector<FileRecord> records) {
 void FileList::flushPending() {
     flushTimer_.stop();
     if (pending_.empty()) return;
+    QElapsedTimer took;
+    took.start();
+    int before = proxy_->rowCount();
     model_->appendRecords(std::move(pending_));
     pending_.clear();
+    proxy_->keepSorted(before);
     UpdateCommandStates();
+    // A long list takes longer to update: the window keeps at least two thirds of its time.
+    flushTimer_.setInterval(std::max<int>(kFlushIntervalMs, static_cast<int>(2 * took.elapsed())));
     emit recordsInserted();
 }
 

@@ -10,13 +10,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "command_ids.h"
 #include "file_record.h"
+#include "filter.h"
+#include "profile_blocks.h"
 #include "tessel.h"
 
 class QMenu;
@@ -71,17 +72,19 @@ public:
     const FileRecord* firstSelected() const;
     void UpdateCommandStates();
 
-    // The type texts met by the scans, after "FD_ALL_TYPES" and "FD_NOT_DETECTED_TYPES".
-    std::vector<std::string> typeList() const;
-    std::atomic<std::uint32_t>& contentSearchLock() { return contentSearchLock_; }
+    // The filter's criteria, its content-search lock and the type texts the scans met.
+    FilterData& filterData() { return filter_; }
+    // Shows and hides the records again by the filter.
+    void applyFilter();
 
     // How errors of the library are shown (the error box unless replaced).
     void setErrorReporter(std::function<void(std::uint32_t)> reporter) { reportError_ = std::move(reporter); }
     void setCompletionPause(int milliseconds);
-    // Replaces the filter of undelete mode (hide unrecoverable is always applied).
-    void setRecordFilter(std::function<bool(const FileRecord&)> filter);
     // Blocks until a running scan has ended and its records are in the model.
     void waitForScanEnd();
+    // One batch of scanned records; batches that arrive close together enter the model
+    // in one insertion.
+    void ReceiveBatch(std::vector<FileRecord> records);
 
 signals:
     void statusTextChanged(const QString& text);
@@ -93,12 +96,10 @@ private:
     void StartScan();
     void BuildTree();
     void LoadChildren(const QModelIndex& sourceParent);
-    void receiveBatch(std::vector<FileRecord> records);
     void flushPending();
     void onScanProgress(int percent, quint32 found);
     void onScanFinished(quint32 found);
     bool FilterRecord(const FileRecord& record) const;
-    void addType(const std::string& type);
     void loadVisibleColumns();
     void setColumnWidths();
     void closeVolume();
@@ -116,7 +117,6 @@ private:
     int sortKey_ = kSortInode;
     bool hideUnrecoverable_ = false;
     std::array<bool, kColumnCount> visibleColumns_{};
-    std::function<bool(const FileRecord&)> recordFilter_;
 
     QThread scanThread_;
     ScanWorker* worker_ = nullptr;
@@ -124,9 +124,7 @@ private:
     std::vector<FileRecord> pending_;
     QTimer flushTimer_;
 
-    mutable std::mutex typesMutex_;
-    std::vector<std::string> types_;
-    std::atomic<std::uint32_t> contentSearchLock_{1};
+    FilterData filter_;
 
     QString statusText_;
     std::function<void(std::uint32_t)> reportError_;

@@ -2,6 +2,7 @@
 
 #include "command_ids.h"
 #include "icon_set.h"
+#include "profile_blocks.h"
 
 namespace nalo {
 
@@ -26,7 +27,7 @@ void FileListModel::setUndeleteMode(bool undelete) {
 
 void FileListModel::setColumnTitles(const QStringList& titles) {
     titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(kColumnCount) - 1);
 }
 
 void FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
@@ -84,7 +85,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(nodeOf(parent)->children.size());
 }
 
-int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnCount : 1; }
+int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? static_cast<int>(kColumnCount) : 1; }
 
 QVariant FileListModel::displayText(const FileRecord& record, int column) const {
     if (!undeleteMode_) return QString::fromLocal8Bit(record.fileName.data(), static_cast<qsizetype>(record.fileName.size()));

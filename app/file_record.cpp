@@ -5,17 +5,6 @@
 
 namespace nalo {
 
-RecordDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
-    RecordDateTime value;
-    value.day = static_cast<std::uint8_t>(date & 0x1F);
-    value.month = static_cast<std::uint8_t>((date >> 5) & 0x0F);
-    value.year = static_cast<std::uint16_t>((date >> 9) + 1980);
-    value.hours = static_cast<std::uint8_t>(time >> 11);
-    value.minutes = static_cast<std::uint8_t>((time >> 5) & 0x3F);
-    value.seconds = static_cast<std::uint8_t>((time & 0x1F) * 2);
-    return value;
-}
-
 std::string FlagsText(std::uint32_t attributes) {
     std::string text = "----";
     if (attributes & FILE_ATTR_READONLY) text[0] = 'R';
@@ -47,9 +36,9 @@ FileRecord TreeRecord(const FileEntry& entry) {
     record.inode = entry.inode;
     record.fileName.assign(entry.name, strnlen(entry.name, sizeof entry.name));
     record.size = entry.size;
-    record.lastWrite = UnpackDateTime(entry.writeDate, entry.writeTime);
-    record.lastAccess = UnpackDateTime(entry.accessDate, entry.accessTime);
-    record.creation = UnpackDateTime(entry.creationDate, entry.creationTime);
+    record.lastWrite = DateTimeFromPacked(entry.writeDate, entry.writeTime);
+    record.lastAccess = DateTimeFromPacked(entry.accessDate, entry.accessTime);
+    record.creation = DateTimeFromPacked(entry.creationDate, entry.creationTime);
     record.attributes = entry.attributes;
     record.eaSize = entry.eaSize;
     record.icon = record.isDirectory() ? IconIndex::Directory : IconIndex::File;

@@ -5,21 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "filter.h"
 #include "volume_records.h"
 
 namespace nalo {
-
-// Day, month and full year; hours, minutes, seconds, as unpacked from a FileEntry.
-struct RecordDateTime {
-    std::uint8_t day = 0;
-    std::uint8_t month = 0;
-    std::uint16_t year = 0;
-    std::uint8_t hours = 0;
-    std::uint8_t minutes = 0;
-    std::uint8_t seconds = 0;
-};
-
-RecordDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time);
 
 // Pictures of the icon set, by their index in it.
 enum class IconIndex : std::uint8_t {
@@ -43,11 +32,11 @@ struct FileRecord {
     std::string sizeText;
     bool noData = false;
     std::uint64_t size = 0;
-    RecordDateTime lastWrite;
+    DateTime lastWrite;
     std::string lastWriteText;
-    RecordDateTime lastAccess;
+    DateTime lastAccess;
     std::string lastAccessText;
-    RecordDateTime creation;
+    DateTime creation;
     std::string creationText;
     std::string flagsText;
     std::uint32_t attributes = 0;

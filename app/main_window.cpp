@@ -15,6 +15,7 @@
 #include "command_table.h"
 #include "error_box.h"
 #include "icon_set.h"
+#include "product.h"
 
 namespace nalo {
 
@@ -29,7 +30,7 @@ QSettings Profile() { return QSettings(QStringLiteral("Nalo"), QStringLiteral("N
 }  // namespace
 
 MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Nalo"));
+    setWindowTitle(QLatin1String(kProductName));
     setWindowIcon(icons.icon(IconIndex::Application));
     commands_ = new CommandTable(icons, this);
     connect(commands_, &CommandTable::triggered, this, &MainWindow::DispatchCommand);
@@ -109,10 +110,10 @@ void MainWindow::DispatchCommand(int id) {
         case kExit: close(); break;
         case kHideUnrecoverable: fileList_->ToggleHideUnrecoverable(); break;
         case kAbout:
-            QMessageBox::about(this, QStringLiteral("Nalo"),
-                               QStringLiteral("Nalo %1\nFinds deleted files on JFS volumes and copies files out "
+            QMessageBox::about(this, QLatin1String(kProductName),
+                               QStringLiteral("%1 %2\nFinds deleted files on JFS volumes and copies files out "
                                               "of JFS and NTFS volumes.")
-                                   .arg(QStringLiteral("2.31")));
+                                   .arg(QLatin1String(kProductName), QLatin1String(kProductVersion)));
             break;
         default: break;
     }

@@ -1,15 +1,20 @@
 #include "nalo_app.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <cstdlib>
 
 #include "command_line.h"
 #include "file_list.h"
 #include "icon_set.h"
+#include "language.h"
 #include "main_window.h"
+#include "product.h"
+#include "profile_blocks.h"
 #include "tessel.h"
 
 namespace nalo {
@@ -38,6 +43,18 @@ void SaveScreenshotWhenReady(MainWindow& window, const QString& path) {
 
 }  // namespace
 
+void LoadApplicationLanguages() {
+    LanguageSetup setup;
+    setup.directories = {RunningProgramDirectory(), std::string(NALO_DATA_DIR) + "/"};
+    setup.lang = std::getenv("LANG");
+    setup.defaultFileMissing = [](const std::string& path) {
+        QMessageBox::critical(nullptr, QStringLiteral("%1 error!").arg(QLatin1String(kProductName)),
+                              QStringLiteral("Default language file \"%1\" not found!").arg(QString::fromLocal8Bit(path.c_str())));
+        std::exit(1);
+    };
+    LoadLanguages(setup);
+}
+
 int RunNalo(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Qt's own options (-platform, -display) are taken out by QApplication; --help is
@@ -61,6 +78,7 @@ int RunNalo(int argc, char** argv) {
     // The readers' diagnostic lines are for the console tools; the window shows errors.
     TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
 
+    LoadApplicationLanguages();
     IconSet icons;
     MainWindow window(icons);
     window.restorePlacement();

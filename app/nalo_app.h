@@ -5,4 +5,8 @@ namespace nalo {
 
 int RunNalo(int argc, char** argv);
 
+// The language files beside the program, else in the installed data folder; a missing
+// default file is shown in a message box and ends the process. Needs a QApplication.
+void LoadApplicationLanguages();
+
 }  // namespace nalo

@@ -7,7 +7,7 @@ add_library(nalo_core_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/record_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_texts.cpp)
 target_include_directories(nalo_core_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(nalo_core_logic PUBLIC platform)
+target_link_libraries(nalo_core_logic PUBLIC nalo_support_core platform)
 
 add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_texts.cpp
@@ -23,6 +23,7 @@ add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/nalo_icons.qrc)
 set_target_properties(nalo_core PROPERTIES AUTOMOC ON AUTORCC ON)
 target_link_libraries(nalo_core PUBLIC nalo_core_logic tessel Qt6::Widgets)
+target_compile_definitions(nalo_core PRIVATE NALO_DATA_DIR="${NALO_DATA_DIR}")
 add_dependencies(nalo_core jfsnalo ntfsnalo)
 
 add_executable(nalo ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -1,25 +1,15 @@
 #include "record_texts.h"
 
-#include <cstdio>
+#include "national.h"
 
 namespace nalo {
 
-// Stand-in national formatting until the support classes arrive.
-std::string SizeText(std::uint64_t size) {
-    std::string digits = std::to_string(size);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += '\'';
-        text += digits[i];
-    }
-    return text;
-}
+std::string SizeText(std::uint64_t size) { return FormatNumber(size, 32, true).trimLeft().str(); }
 
-std::string DateTimeText(const RecordDateTime& value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d  %02d:%02d:%02d", value.day, value.month, value.year, value.hours,
-                  value.minutes, value.seconds);
-    return text;
+// Shown whatever the valid flags of the date and the time say.
+std::string DateTimeText(const DateTime& value) {
+    return DateValue(value.day, value.month, value.year).text().str() + "  " +
+           TimeValue(value.hours, value.minutes, value.seconds).text().str();
 }
 
 void FillRecordTexts(FileRecord& record) {

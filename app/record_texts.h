@@ -11,6 +11,6 @@ namespace nalo {
 void FillRecordTexts(FileRecord& record);
 
 std::string SizeText(std::uint64_t size);
-std::string DateTimeText(const RecordDateTime& value);
+std::string DateTimeText(const DateTime& value);
 
 }  // namespace nalo

@@ -66,9 +66,9 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry) {
     record.fileName.assign(entry.name, strnlen(entry.name, sizeof entry.name));
     record.type = std::move(fromEa.type);
     record.size = entry.size;
-    record.lastWrite = UnpackDateTime(entry.writeDate, entry.writeTime);
-    record.lastAccess = UnpackDateTime(entry.accessDate, entry.accessTime);
-    record.creation = UnpackDateTime(entry.creationDate, entry.creationTime);
+    record.lastWrite = DateTimeFromPacked(entry.writeDate, entry.writeTime);
+    record.lastAccess = DateTimeFromPacked(entry.accessDate, entry.accessTime);
+    record.creation = DateTimeFromPacked(entry.creationDate, entry.creationTime);
     record.attributes = entry.attributes;
     record.eaSize = entry.eaSize;
     record.icon = icon;

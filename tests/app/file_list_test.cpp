@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -25,6 +26,7 @@
 #include "fixtures.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "nalo_app.h"
 #include "app_texts.h"
 #include "record_order.h"
 #include "record_texts.h"
@@ -67,7 +69,7 @@ std::string ExpectedType(VolumeContext* volume, const fixtures::Entry& entry) {
 
 std::string DateText(std::int64_t seconds) {
     readers::PackedDateTime packed = readers::PackDateTime(static_cast<std::uint32_t>(seconds));
-    return DateTimeText(UnpackDateTime(packed.date, packed.time));
+    return DateTimeText(DateTimeFromPacked(packed.date, packed.time));
 }
 
 FileRecord Synthetic(std::uint64_t inode, const char* name, std::uint64_t size, bool noData = false) {
@@ -78,9 +80,9 @@ FileRecord Synthetic(std::uint64_t inode, const char* name, std::uint64_t size, 
     record.noData = noData;
     record.type = inode % 2 ? "Zip" : "";
     record.eaSize = static_cast<std::uint32_t>(inode * 7 % 5);
-    record.lastWrite = RecordDateTime{static_cast<std::uint8_t>(1 + inode % 28), 3, 2003, 1, 2, 3};
-    record.lastAccess = RecordDateTime{1, static_cast<std::uint8_t>(1 + inode % 12), 2004, 0, 0, 0};
-    record.creation = RecordDateTime{1, 1, static_cast<std::uint16_t>(1990 + inode % 20), 0, 0, 0};
+    record.lastWrite = DateTime{static_cast<std::uint8_t>(1 + inode % 28), 3, 2003, 1, 2, 3, 0};
+    record.lastAccess = DateTime{1, static_cast<std::uint8_t>(1 + inode % 12), 2004, 0, 0, 0, 0};
+    record.creation = DateTime{1, 1, static_cast<std::uint16_t>(1990 + inode % 20), 0, 0, 0, 0};
     record.attributes = static_cast<std::uint32_t>(inode % 3 == 0 ? FILE_ATTR_READONLY : FILE_ATTR_ARCHIVED);
     FillRecordTexts(record);
     return record;
@@ -177,9 +179,8 @@ private slots:
         QCOMPARE(list().statusText(), CompletedText(static_cast<std::uint32_t>(expected)));
         QVERIFY(commands().enabled(kStartScanning));
         QVERIFY(!commands().enabled(kStopScanning));
-        QCOMPARE(list().contentSearchLock().load(), 0u);
-        std::vector<std::string> types = list().typeList();
-        QCOMPARE(types.size(), 2 + expectedTypes.size());
+        QCOMPARE(list().filterData().contentSearchLock, 0u);
+        QCOMPARE(list().filterData().typeList.count(), 2 + expectedTypes.size());
         QCOMPARE(window_->statusText(), list().statusText());
     }
 
@@ -236,11 +237,17 @@ private slots:
         std::vector<const FileRecord*> byName = Shown(list());
         QCOMPARE(byName.front()->fileName, std::string("Alpha"));
         QCOMPARE(byName.back()->fileName, std::string("Foxtrot"));
-        // Records of a later batch take their sorted places.
-        std::vector<FileRecord> late;
-        late.push_back(Synthetic(3, "aardvark", 1));
-        list().model()->appendRecords(std::move(late));
-        QCOMPARE(Shown(list()).front()->fileName, std::string("aardvark"));
+        // Records of later batches of a scan take their sorted places.
+        for (std::uint64_t inode : {3, 4}) {
+            std::vector<FileRecord> late;
+            late.push_back(Synthetic(inode, inode == 3 ? "aardvark" : "zulu", 1));
+            list().ReceiveBatch(std::move(late));
+            QSignalSpy inserted(&list(), &FileList::recordsInserted);
+            QVERIFY(inserted.wait());
+        }
+        std::vector<const FileRecord*> shown = Shown(list());
+        QCOMPARE(shown.front()->fileName, std::string("aardvark"));
+        QCOMPARE(shown.back()->fileName, std::string("zulu"));
     }
 
     void hidingUnrecoverableAndBack() {
@@ -420,6 +427,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
+    LoadApplicationLanguages();
     FileListTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -16,27 +16,11 @@ FileRecord Record(std::uint64_t inode, std::string name) {
     return record;
 }
 
-RecordDateTime At(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t h, std::uint8_t m,
-                  std::uint8_t s) {
-    return RecordDateTime{day, month, year, h, m, s};
+DateTime At(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t h, std::uint8_t m, std::uint8_t s) {
+    return DateTime{day, month, year, h, m, s, 0};
 }
 
 }  // namespace
-
-TEST(CompareDateTime, FirstDifferingFieldDecidesFromYearToSeconds) {
-    RecordDateTime base = At(2003, 3, 5, 10, 20, 30);
-    struct Case {
-        RecordDateTime later;
-        const char* what;
-    } cases[] = {{At(2004, 1, 1, 0, 0, 0), "year"},   {At(2003, 4, 1, 0, 0, 0), "month"},
-                 {At(2003, 3, 6, 0, 0, 0), "day"},    {At(2003, 3, 5, 11, 0, 0), "hours"},
-                 {At(2003, 3, 5, 10, 21, 0), "minutes"}, {At(2003, 3, 5, 10, 20, 32), "seconds"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(CompareDateTime(base, c.later), -1) << c.what;
-        EXPECT_EQ(CompareDateTime(c.later, base), 1) << c.what;
-    }
-    EXPECT_EQ(CompareDateTime(base, base), 0);
-}
 
 TEST(CompareRecords, EachKeyOrdersItsFieldAscending) {
     FileRecord low = Record(10, "alpha"), high = Record(20, "beta");
@@ -62,8 +46,8 @@ TEST(CompareRecords, NamesFoldOnlyAsciiLetters) {
     EXPECT_EQ(CompareRecords(Record(1, "ReadMe"), Record(2, "README"), kSortFileName, true), 0);
     // '_' (0x5F) sorts before 'Z' folded to 'z' (0x7A), though 'Z' itself is 0x5A.
     EXPECT_LT(CompareRecords(Record(1, "a_"), Record(2, "aZ"), kSortFileName, true), 0);
-    EXPECT_NE(CompareFolded("\xC3\x84", "\xC3\xA4"), 0) << "no folding beyond A to Z";
-    EXPECT_LT(CompareFolded("abc", "abcd"), 0);
+    EXPECT_NE(CompareRecords(Record(1, "\xC3\x84"), Record(2, "\xC3\xA4"), kSortFileName, true), 0)
+        << "no folding beyond A to Z";
 }
 
 TEST(CompareRecords, RecoveryTreePutsFoldersFirstThenNames) {
@@ -108,11 +92,7 @@ TEST(SelectionStates, FollowTheSelectedRecords) {
     }
 }
 
-TEST(FileRecordFields, PackedDatesFlagsAndRecoveryNames) {
-    // 5 March 2003 (23 years after 1980), 13:45:58.
-    RecordDateTime value = UnpackDateTime(static_cast<std::uint16_t>(23 << 9 | 3 << 5 | 5),
-                                          static_cast<std::uint16_t>(13 << 11 | 45 << 5 | 29));
-    EXPECT_EQ(CompareDateTime(value, At(2003, 3, 5, 13, 45, 58)), 0);
+TEST(FileRecordFields, FlagsRecoveryNamesAndTypeIcons) {
     EXPECT_EQ(FlagsText(FILE_ATTR_READONLY | FILE_ATTR_HIDDEN), "R-H-");
     EXPECT_EQ(FlagsText(FILE_ATTR_ARCHIVED | FILE_ATTR_SYSTEM | FILE_ATTR_DIRECTORY), "-A-S");
     EXPECT_EQ(RecoveryName(4711), "I0004711.RCN");
