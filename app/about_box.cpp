@@ -9,6 +9,8 @@
 
 #include "browser_launch.h"
 #include "product.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "window_texts.h"
 
 namespace nalo {
@@ -40,7 +42,7 @@ void ShowAbout(QWidget* owner) {
     buttons->addButton("AD_OK", QDialogButtonBox::AcceptRole)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     grid->addWidget(buttons, 3, 0, 1, 2);
-    TranslateWindow(&box);
+    TranslateDialog(&box);
 
     // Set after the translation: these texts are no language keys.
     name->setText(QString::asprintf("%s v%s", kProductName, kProductVersion).left(255));

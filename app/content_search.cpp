@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "file_search.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "window_texts.h"
 
 namespace nalo {
@@ -57,7 +59,7 @@ SProgressDialog::SProgressDialog(QWidget* owner, VolumeContext* volume, std::vec
     abortButton_ = new QPushButton("CSP_SABORT", this);
     abortButton_->setObjectName("search_abort");
     layout->addWidget(abortButton_, 0, Qt::AlignHCenter);
-    TranslateWindow(this);
+    TranslateDialog(this);
     connect(abortButton_, &QPushButton::clicked, this, &SProgressDialog::Abort);
 
     filesToSearch_ = static_cast<int>(records.size());

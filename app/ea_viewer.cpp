@@ -19,6 +19,8 @@
 #include "os2_image.h"
 #include "tessel.h"
 #include "view_text.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "window_texts.h"
 
 namespace nalo {
@@ -134,10 +136,12 @@ ViewEADialog::ViewEADialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     raw_ = TextField(pages_);
     raw_->setObjectName("ea_raw");
     pages_->addTab(raw_, "VED_RAW");
-    TranslateWindow(this);
+    TranslateDialog(this);
+    for (int page = 0; page < pages_->count(); ++page)
+        pages_->setTabText(page, MnemonicTextOf(pages_->tabText(page).toLatin1().constData()));
 
     auto showStatus = [this](int page) {
-        statusLine_->setText(WindowText(page == 0 ? "VED_FORMATTED_STAT" : "VED_RAW_STAT"));
+        statusLine_->setText(TextOf(page == 0 ? "VED_FORMATTED_STAT" : "VED_RAW_STAT"));
     };
     connect(pages_, &QTabWidget::currentChanged, this, showStatus);
     showStatus(0);

@@ -19,6 +19,8 @@
 
 #include "tessel.h"
 #include "view_text.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "window_texts.h"
 
 namespace nalo {
@@ -86,7 +88,7 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) 
     stack_->addWidget(pictureArea_);
     layout->addWidget(stack_);
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int view) { setCurrentView(static_cast<View>(view)); });
-    TranslateWindow(this);
+    TranslateDialog(this);
 
     resize(600, 400);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

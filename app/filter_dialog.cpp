@@ -16,6 +16,9 @@
 
 #include <ctime>
 
+#include "controls.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "window_texts.h"
 
 namespace nalo {
@@ -41,7 +44,7 @@ FilterDialog::FilterDialog(QWidget* owner, FilterData& filter, std::function<std
     if (!lock_) lock_ = [this] { return filter_.contentSearchLock; };
     setObjectName("FilterDialog");
     Build();
-    TranslateWindow(this);
+    TranslateDialog(this);
     Load();
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (lock_() != lastLock_) UpdateContentGroup();
@@ -65,7 +68,7 @@ void FilterDialog::Build() {
     anyTime_ = new QRadioButton("FD_ANYTIME", dates);
     inTheLast_ = new QRadioButton("FD_IN_THE_LAST", dates);
     betweenDates_ = new QRadioButton("FD_BETWEEN", dates);
-    dateModes_ = new QButtonGroup(this);
+    dateModes_ = new UserRadioGroup(this);
     dateModes_->addButton(anyTime_, 101);
     dateModes_->addButton(inTheLast_, 102);
     dateModes_->addButton(betweenDates_, 103);
@@ -202,6 +205,7 @@ QWidget* FilterDialog::control(int id) const {
 }
 
 void FilterDialog::ApplyDateMode(int checkedId) {
+    if (!dateModes_->button(checkedId)->isChecked()) return;
     lastCount_->setEnabled(checkedId == 102);
     timeUnit_->setEnabled(checkedId == 102);
     fromDate_->setEnabled(checkedId == 103);
@@ -246,7 +250,7 @@ void FilterDialog::accept() {
         done(1);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString(), WindowText(confirmation.messageKey), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, QString(), TextOf(confirmation.messageKey), QMessageBox::Ok,
                     parentWidget() ? parentWidget() : this);
     box.exec();
     if (QWidget* focus = control(confirmation.focusId)) focus->setFocus();

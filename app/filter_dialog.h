@@ -12,7 +12,6 @@
 
 #include "filter.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -21,6 +20,8 @@ class QRadioButton;
 class QSpinBox;
 
 namespace nalo {
+
+class UserRadioGroup;
 
 class FilterDialog : public QDialog {
     Q_OBJECT
@@ -52,7 +53,7 @@ private:
     FilterUnitTexts units_;
     QTimer timer_;
 
-    QButtonGroup* dateModes_ = nullptr;
+    UserRadioGroup* dateModes_ = nullptr;
     QRadioButton* anyTime_ = nullptr;      // 101
     QRadioButton* inTheLast_ = nullptr;    // 102
     QRadioButton* betweenDates_ = nullptr; // 103
