@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,8 @@ public:
     FilterData& filterData() { return filter_; }
     // Shows and hides the records again by the filter.
     void applyFilter();
+    // Hides records (those the content search did not find) until the filter runs again.
+    void HideUntilRefiltered(const std::vector<std::uint64_t>& inodes);
 
     // How errors of the library are shown (the error box unless replaced).
     void setErrorReporter(std::function<void(std::uint32_t)> reporter) { reportError_ = std::move(reporter); }
@@ -116,6 +119,7 @@ private:
     bool undeleteMode_ = true;
     int sortKey_ = kSortInode;
     bool hideUnrecoverable_ = false;
+    std::set<std::uint64_t> hiddenUntilRefiltered_;
     std::array<bool, kColumnCount> visibleColumns_{};
 
     QThread scanThread_;

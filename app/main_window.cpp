@@ -16,6 +16,7 @@
 #include "error_box.h"
 #include "icon_set.h"
 #include "product.h"
+#include "viewer_commands.h"
 
 namespace nalo {
 
@@ -49,6 +50,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     setCentralWidget(fileList_->view());
     commands_->SetStopEnabled(false);
     fileList_->view()->setFocus();
+    new ViewerCommands(*this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -109,12 +111,6 @@ void MainWindow::DispatchCommand(int id) {
         case kStopScanning: fileList_->StopScan(); break;
         case kExit: close(); break;
         case kHideUnrecoverable: fileList_->ToggleHideUnrecoverable(); break;
-        case kAbout:
-            QMessageBox::about(this, QLatin1String(kProductName),
-                               QStringLiteral("%1 %2\nFinds deleted files on JFS volumes and copies files out "
-                                              "of JFS and NTFS volumes.")
-                                   .arg(QLatin1String(kProductName), QLatin1String(kProductVersion)));
-            break;
         default: break;
     }
 }
