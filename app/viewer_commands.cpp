@@ -1,7 +1,9 @@
 #include "viewer_commands.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QTreeView>
 
 #include "about_box.h"
@@ -92,6 +94,34 @@ void ViewerCommands::SearchContents() {
     });
     search.Run();
     list_.HideUntilRefiltered(hidden);
+}
+
+bool ViewerCommands::ShowInViewers(const std::string& fileName) {
+    FileListProxy* proxy = list_.proxy();
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 0);
+        const FileRecord* record = proxy->record(index);
+        if (!record || record->fileName != fileName) continue;
+        list_.view()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_.view()->scrollTo(index);
+        ViewFile();
+        ViewEA();
+        QListWidget* names = eaViewer_->attributeList();
+        QList<QListWidgetItem*> icons = names->findItems(QStringLiteral(".ICON"), Qt::MatchExactly);
+        if (!icons.isEmpty()) names->setCurrentItem(icons.front());
+        else if (names->count() > 0) names->setCurrentRow(0);
+        return true;
+    }
+    return false;
+}
+
+bool ViewerCommands::SaveViewerPictures(const QString& picture) const {
+    const QFileInfo place(picture);
+    const QString stem = place.path() + '/' + place.completeBaseName();
+    bool saved = true;
+    if (fileViewer_->isViewerVisible()) saved = fileViewer_->grab().save(stem + "-file.png", "PNG") && saved;
+    if (eaViewer_->isViewerVisible()) saved = eaViewer_->grab().save(stem + "-ea.png", "PNG") && saved;
+    return saved;
 }
 
 }  // namespace nalo

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include <QString>
 
 namespace nalo {
 
@@ -24,6 +27,12 @@ public:
     void ViewFile();
     void ViewEA();
     void FilterCommand();
+
+    // Selects the shown record of that file name and opens both viewers on it (the
+    // attribute viewer on its ".ICON", else its first attribute). False when none is shown.
+    bool ShowInViewers(const std::string& fileName);
+    // Pictures of the viewers that are shown, beside `picture`: NAME-file.png, NAME-ea.png.
+    bool SaveViewerPictures(const QString& picture) const;
 
     ViewINodeDialog& fileViewer() { return *fileViewer_; }
     ViewEADialog& eaViewer() { return *eaViewer_; }

@@ -1,6 +1,9 @@
 #!/bin/sh
 # A picture of nalo's main window: starts nalo on a virtual X display (Xvfb) on a JFS
 # volume, lets the scan for deleted files run to its end and saves the window as PNG.
+# Then pictures of the viewers: the removed picture of the OS/2 sample volume in the file
+# viewer and its attributes in the extended-attribute viewer, beside PICTURE as
+# NAME-viewers.png (the window), NAME-viewers-file.png and NAME-viewers-ea.png.
 # Usage: tools/nalo_screenshot.sh [NALO [VOLUME [PICTURE]]]
 #   NALO     the program (build/bin/nalo), VOLUME a JFS image or device (the sample volume
 #            tests/fixtures/images/jfs-legacy.img.xz, unpacked into build/sample),
@@ -15,6 +18,10 @@ if [ -z "$volume" ]; then
     mkdir -p "$(dirname "$volume")"
     [ -f "$volume" ] || xz -dc "$top/tests/fixtures/images/jfs-legacy.img.xz" > "$volume"
 fi
+viewers_volume=$top/build/sample/jfs-os2.img
+mkdir -p "$(dirname "$viewers_volume")"
+[ -f "$viewers_volume" ] || xz -dc "$top/tests/fixtures/images/jfs-os2.img.xz" > "$viewers_volume"
+viewers=$(dirname "$picture")/$(basename "$picture" .png)-viewers.png
 command -v xvfb-run >/dev/null || { echo "nalo_screenshot: xvfb-run is needed (Debian package xvfb)" >&2; exit 1; }
 mkdir -p "$(dirname "$picture")"
 # A profile of its own, so the picture shows the window as a new user sees it.
@@ -22,4 +29,7 @@ profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
     timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$picture" "$volume"
-echo "nalo_screenshot: $picture"
+XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
+    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$viewers" \
+    --view "Holiday picture.png" "$viewers_volume"
+echo "nalo_screenshot: $picture $viewers"
