@@ -2,10 +2,11 @@
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <QSettings>
 #include <QUrl>
 
 #include <mutex>
+
+#include "profile.h"
 
 namespace nalo {
 namespace {
@@ -22,10 +23,11 @@ void FindBrowser() {
     std::lock_guard lock(settingsMutex);
     BrowserSettings& settings = Settings();
     if (!settings.program.isEmpty()) return;
-    QSettings profile(QStringLiteral("Nalo"), QStringLiteral("Nalo"));
-    profile.beginGroup(QStringLiteral("WPURLDEFAULTSETTINGS"));
-    settings.program = profile.value(QStringLiteral("DefaultBrowserExe")).toString().left(259);
-    settings.workingDirectory = profile.value(QStringLiteral("DefaultWorkingDir")).toString().left(259);
+    auto value = [](const char* key) {
+        return QString::fromStdString(QueryProfileString({}, "WPURLDEFAULTSETTINGS", key).value_or(std::string())).left(259);
+    };
+    settings.program = value("DefaultBrowserExe");
+    settings.workingDirectory = value("DefaultWorkingDir");
 }
 
 const BrowserSettings& Browser() { return Settings(); }

@@ -19,6 +19,7 @@
 
 #include "tessel.h"
 #include "view_text.h"
+#include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
 #include "window_texts.h"
@@ -90,15 +91,25 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) 
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int view) { setCurrentView(static_cast<View>(view)); });
     TranslateDialog(this);
 
-    resize(600, 400);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    RestorePresParams({}, kProfileApp, "ViewFC", text_);
+    hex_->setFont(text_->font());
+    hex_->setPalette(text_->palette());
+    if (!RestoreWindowPos({}, kProfileApp, "ViewPos", this, false, true, false, false, true)) {
+        resize(600, 400);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
     }
     Clear();
 }
 
-ViewINodeDialog::~ViewINodeDialog() = default;
+ViewINodeDialog::~ViewINodeDialog() {
+    if (!shownOnce_) return;
+    hide();
+    SaveWindowPos({}, kProfileApp, "ViewPos", this);
+    SavePresParams({}, kProfileApp, "ViewFC", text_);
+}
 
 QToolButton* ViewINodeDialog::viewButton(View view) const {
     return static_cast<QToolButton*>(buttons_->button(static_cast<int>(view)));

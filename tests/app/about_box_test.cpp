@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "about_box.h"
 #include "browser_launch.h"
+#include "profile.h"
 #include "window_test_support.h"
 
 using namespace nalo;
@@ -34,12 +34,8 @@ private slots:
         script.write(QStringLiteral("#!/bin/sh\n{ pwd; echo \"$#\"; echo \"$1\"; } > '%1'\n").arg(record).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        {
-            QSettings profile(QStringLiteral("Nalo"), QStringLiteral("Nalo"));
-            profile.beginGroup("WPURLDEFAULTSETTINGS");
-            profile.setValue("DefaultBrowserExe", browser);
-            profile.setValue("DefaultWorkingDir", work_.path());
-        }
+        WriteProfileString({}, "WPURLDEFAULTSETTINGS", "DefaultBrowserExe", browser.toStdString());
+        WriteProfileString({}, "WPURLDEFAULTSETTINGS", "DefaultWorkingDir", work_.path().toStdString());
 
         QString title, name;
         QTimer::singleShot(0, [&] {

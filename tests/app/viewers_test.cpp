@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -56,6 +57,7 @@ class ViewersTest : public QObject {
 
 private slots:
     void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
         windowtest::LoadShippedLanguages();
         QCOMPARE(volume_.open(fixtures::ImagePath("jfs-os2.img")), 0u);
         for (const FileEntry& entry : testing_support::FindAll(volume_.get(), 0)) found_[entry.inode] = entry;
