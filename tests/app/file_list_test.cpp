@@ -31,6 +31,7 @@
 #include "record_order.h"
 #include "record_texts.h"
 #include "volume_helpers.h"
+#include "window_test_support.h"
 
 using namespace nalo;
 
@@ -424,18 +425,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nalo"));
-    QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    LoadApplicationLanguages();
-    FileListTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<FileListTest>(argc, argv); }
 
 #include "file_list_test.moc"

@@ -23,6 +23,7 @@
 #include "main_window.h"
 #include "nalo_app.h"
 #include "viewer_commands.h"
+#include "window_test_support.h"
 
 using namespace nalo;
 
@@ -110,18 +111,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nalo"));
-    QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    LoadApplicationLanguages();
-    ViewerCommandsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<ViewerCommandsTest>(argc, argv); }
 
 #include "viewer_commands_test.moc"

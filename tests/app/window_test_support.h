@@ -1,22 +1,42 @@
 // What the window tests share: the shipped language files (beside the test programs),
-// and a catcher of the message boxes a window opens.
+// the start of a test program, and a catcher of the message boxes a window opens.
 #pragma once
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
+#include <clocale>
 #include <string>
 
-#include "language.h"
+#include "nalo_app.h"
+#include "tessel.h"
 
 namespace windowtest {
 
+// The default (English) texts, whatever language the environment asks for.
 inline void LoadShippedLanguages() {
-    nalo::LanguageSetup setup;
-    setup.directories = {QCoreApplication::applicationDirPath().toStdString() + "/"};
-    setup.defaultFileMissing = [](const std::string& path) { qFatal("no language file %s", path.c_str()); };
-    nalo::LoadLanguages(setup);
+    qunsetenv("LANG");
+    nalo::LoadApplicationLanguages();
+}
+
+// main() of a test of the application's windows: a profile of its own, the offscreen
+// platform, the application's names and languages, no diagnostic lines of the readers.
+template <typename Test>
+int RunApplicationTest(int argc, char** argv) {
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Nalo"));
+    QApplication::setOrganizationName(QStringLiteral("Nalo"));
+    nalo::LoadApplicationLanguages();
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 // Closes every message box that opens while it lives and keeps their texts.
