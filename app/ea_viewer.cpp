@@ -178,7 +178,7 @@ void ViewEADialog::SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::
     rawList_.clear();
     convertedList_.clear();
     haveConverted_ = false;
-    if (!visible_ || inode == 0) return;
+    if (!visible_ || inode == 0 || volume == nullptr) return;
     volume_ = volume;
     expectedSize_ = expectedSize;
     LoadEaList();

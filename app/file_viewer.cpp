@@ -154,7 +154,7 @@ void ViewINodeDialog::SetFile(VolumeContext* volume, std::uint32_t inodeLow, std
     inodeLow_ = inodeLow;
     inodeHigh_ = inodeHigh;
     Clear();
-    if (!visible_ || (inodeLow == 0 && inodeHigh == 0)) return;
+    if (!visible_ || (inodeLow == 0 && inodeHigh == 0) || volume == nullptr) return;
     Load(volume);
 }
 
