@@ -76,10 +76,7 @@ void FilterDialog::Build() {
     timeUnit_ = new QComboBox(dates);
     fromDate_ = new QLineEdit(dates);
     toDate_ = new QLineEdit(dates);
-    for (QLineEdit* date : {fromDate_, toDate_}) {
-        date->setMaxLength(10);
-        date->setPlaceholderText("dd.mm.yyyy");
-    }
+    for (QLineEdit* date : {fromDate_, toDate_}) date->setMaxLength(10);
     dateGrid->addWidget(anyTime_, 0, 0);
     dateGrid->addWidget(inTheLast_, 1, 0);
     dateGrid->addWidget(lastCount_, 1, 1);
