@@ -76,7 +76,7 @@ void FilterDialog::Build() {
     timeUnit_ = new QComboBox(dates);
     fromDate_ = new QLineEdit(dates);
     toDate_ = new QLineEdit(dates);
-    for (QLineEdit* date : {fromDate_, toDate_}) date->setMaxLength(10);
+    for (QLineEdit* date : {fromDate_, toDate_}) date->setMaxLength(20);
     dateGrid->addWidget(anyTime_, 0, 0);
     dateGrid->addWidget(inTheLast_, 1, 0);
     dateGrid->addWidget(lastCount_, 1, 1);
