@@ -26,6 +26,8 @@ command -v xvfb-run >/dev/null || { echo "nalo_screenshot: xvfb-run is needed (D
 mkdir -p "$(dirname "$picture")"
 # A profile of its own, so the picture shows the window as a new user sees it.
 profile=$(mktemp -d)
+# A sanitizer build of nalo: the desktop libraries' own leaks are not nalo's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$top/tools/nalo_screenshot.lsan"
 trap 'rm -rf "$profile"' EXIT
 XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
     timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$picture" "$volume"
