@@ -5,12 +5,14 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSettings>
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
 
 #include "app_texts.h"
+#include "profile.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "command_states.h"
 #include "command_table.h"
 #include "file_list_model.h"
@@ -33,8 +35,6 @@ constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
                                         "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE"};
 
-QSettings Profile() { return QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")); }
-
 // A path of rows from the top, to order selected records as the list shows them.
 std::vector<int> RowPath(QModelIndex index) {
     std::vector<int> path;
@@ -50,7 +50,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     std::memset(volume_.get(), 0, sizeof(VolumeContext));
     model_ = new FileListModel(&icons, this);
     QStringList titles;
-    for (const char* key : kColumnTitleKeys) titles << Text(key);
+    for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
@@ -76,6 +76,8 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
 
     contextMenu_ = new QMenu(view_);
     for (int id : {kUndelete, kViewFile, kViewEa}) contextMenu_->addAction(commands_.contextAction(id));
+    TranslateMenu(contextMenu_);
+    ApplyMenuFont(contextMenu_);
 
     loadVisibleColumns();
 
@@ -173,11 +175,7 @@ void FileList::SortBy(int commandId) {
 }
 
 void FileList::loadVisibleColumns() {
-    QByteArray stored = Profile().value(QString::fromLatin1(kVisibleColumnsKey)).toByteArray();
-    std::optional<std::span<const std::uint8_t>> bytes;
-    if (!stored.isEmpty())
-        bytes.emplace(reinterpret_cast<const std::uint8_t*>(stored.constData()), static_cast<std::size_t>(stored.size()));
-    visibleColumns_ = DecodeVisibleColumns(bytes);
+    visibleColumns_ = ReadVisibleColumns();
     for (std::size_t i = 0; i < kColumnCount; ++i)
         commands_.action(kFirstColumnSwitch + static_cast<int>(i))->setChecked(visibleColumns_[i]);
 }
@@ -192,9 +190,7 @@ void FileList::ToggleColumn(int commandId) {
     if (undeleteMode_)
         for (std::size_t i = 0; i < kColumnCount; ++i) view_->setColumnHidden(static_cast<int>(i), !visibleColumns_[i]);
     if (commandId != 0) {
-        std::array<std::uint8_t, kColumnCount> flags = EncodeVisibleColumns(visibleColumns_);
-        Profile().setValue(QString::fromLatin1(kVisibleColumnsKey),
-                           QByteArray(reinterpret_cast<const char*>(flags.data()), static_cast<qsizetype>(flags.size())));
+        WriteVisibleColumns(visibleColumns_);
     }
 }
 
@@ -295,7 +291,7 @@ void FileList::StartScan() {
 
 void FileList::StopScan() {
     commands_.SetStopEnabled(false);
-    setStatusText(Text("SS_STOPPING_SCAN"));
+    setStatusText(TextOf("SS_STOPPING_SCAN"));
     worker_->requestStop();
 }
 
@@ -366,7 +362,7 @@ void FileList::LoadChildren(const QModelIndex& sourceParent) {
         std::uint32_t count = kDirectoryBatch;
         if (JFSReadDir(volume_.get(), batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch)
             break;
-        for (std::uint32_t i = 0; i < count; ++i) children.push_back(TreeRecord(batch[i]));
+        for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
     }

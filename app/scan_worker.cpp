@@ -20,9 +20,9 @@ struct DataStart {
     IconIndex icon = IconIndex::None;
 };
 
-DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry) {
+DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry, std::vector<std::uint8_t>& data) {
     DataStart start;
-    std::vector<std::uint8_t> data(kFirstBlock, 0);
+    data.assign(kFirstBlock, 0);
     std::uint32_t length = kFirstBlock;
     if (JFSRead(volume, entry.inode, 0, 0, data.data(), &length) != 0 || length == 0) return start;
     start.readable = true;
@@ -35,43 +35,39 @@ DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry) {
 
 }  // namespace
 
-FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry) {
+FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers) {
     NameTypeIcon fromEa;
     if (entry.eaSize > 0) {
-        std::vector<std::uint8_t> list(kEaBufferSize, 0);
+        // The reader copies the file's list of eaSize bytes; only those are looked at, so
+        // what an earlier file left in the buffer behind them is never read.
+        std::vector<std::uint8_t>& list = buffers.attributes;
+        list.resize(kEaBufferSize);
+        std::size_t stored = std::min<std::size_t>(entry.eaSize, list.size());
         if (JFSReadEA(volume, entry.inode, 0, list.data()) == 0)
-            fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), list.size()), entry.eaSize);
+            fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), stored), entry.eaSize);
     }
-    FileRecord record;
-    record.noData = true;
+    bool noData = true;
     IconIndex icon = IconIndex::None;
     if (entry.size != 0) {
-        DataStart start = ReadDataStart(volume, entry);
-        record.noData = !start.readable;
+        DataStart start = ReadDataStart(volume, entry, buffers.firstBlock);
+        noData = !start.readable;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
             icon = start.icon;
         }
     }
-    if (record.noData) icon = IconIndex::NoData;
-    if (icon == IconIndex::None) icon = (entry.attributes & FILE_ATTR_DIRECTORY) ? IconIndex::Directory : IconIndex::File;
-
     if (entry.name[0] == '\0') {
         std::string name = !fromEa.name.empty() ? fromEa.name : RecoveryName(entry.inode);
         std::size_t length = std::min<std::size_t>(name.size(), 256);
         std::memcpy(entry.name, name.data(), length);
         entry.name[length] = '\0';
     }
-    record.inode = entry.inode;
-    record.fileName.assign(entry.name, strnlen(entry.name, sizeof entry.name));
+    FileRecord record = RecordOfEntry(entry);
+    record.noData = noData;
     record.type = std::move(fromEa.type);
-    record.size = entry.size;
-    record.lastWrite = DateTimeFromPacked(entry.writeDate, entry.writeTime);
-    record.lastAccess = DateTimeFromPacked(entry.accessDate, entry.accessTime);
-    record.creation = DateTimeFromPacked(entry.creationDate, entry.creationTime);
-    record.attributes = entry.attributes;
-    record.eaSize = entry.eaSize;
-    record.icon = icon;
+    // The no-data picture replaces one of the attributes.
+    if (noData) record.icon = IconIndex::NoData;
+    else if (icon != IconIndex::None) record.icon = icon;
     FillRecordTexts(record);
     return record;
 }
@@ -112,6 +108,7 @@ void ScanWorker::scanLoop() {
     showProgress(0);
     std::uint32_t start = 2;
     std::vector<FileEntry> batch(kBatchSize);
+    ScanBuffers buffers;
     bool failed = false;
     while (!stop_) {
         std::uint32_t count = kBatchSize;
@@ -128,7 +125,7 @@ void ScanWorker::scanLoop() {
         for (std::uint32_t i = 0; i < count; ++i) {
             if (batch[i].attributes & FILE_ATTR_DIRECTORY) continue;
             ++found_;
-            records.push_back(ScannedRecord(volume_, batch[i]));
+            records.push_back(ScannedRecord(volume_, batch[i], buffers));
             if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
         }
         if (!records.empty()) emit batchFound(std::move(records));

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,8 +20,6 @@ class AboutBoxTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        windowtest::LoadShippedLanguages();
         QVERIFY(work_.isValid());
     }
 
@@ -63,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AboutBoxTest)
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<AboutBoxTest>(argc, argv); }
 #include "about_box_test.moc"

@@ -72,7 +72,6 @@ class ContentSearchTest : public QObject {
 
 private slots:
     void initTestCase() {
-        windowtest::LoadShippedLanguages();
         QCOMPARE(volume_.open(fixtures::ImagePath("jfs-os2.img")), 0u);
         int id = 0;
         for (const FileEntry& entry : testing_support::FindAll(volume_.get(), 0)) {
@@ -154,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ContentSearchTest)
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<ContentSearchTest>(argc, argv); }
 #include "content_search_test.moc"

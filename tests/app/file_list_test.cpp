@@ -24,9 +24,12 @@
 #include "file_list_model.h"
 #include "file_list_proxy.h"
 #include "fixtures.h"
+#include "controls.h"
+#include "profile.h"
 #include "icon_set.h"
 #include "main_window.h"
-#include "nalo_app.h"
+#include "qt_text.h"
+#include "services.h"
 #include "app_texts.h"
 #include "record_order.h"
 #include "record_texts.h"
@@ -129,7 +132,7 @@ private:
 
 private slots:
     void init() {
-        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
+        QSettings(QSettings::IniFormat, QSettings::UserScope, kProfileApp, kProfileApp).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
         errors_.clear();
@@ -189,7 +192,7 @@ private slots:
         const std::string image = "jfs-os2.img";
         QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
         window_->DispatchCommand(kStopScanning);
-        QCOMPARE(list().statusText(), Text("SS_STOPPING_SCAN"));
+        QCOMPARE(list().statusText(), TextOf("SS_STOPPING_SCAN"));
         QVERIFY(!commands().enabled(kStartScanning));
         QVERIFY(!commands().enabled(kStopScanning));
         list().waitForScanEnd();
@@ -273,7 +276,7 @@ private slots:
         QVERIFY(list().view()->isColumnHidden(kColumnLastWrite));
         QVERIFY(!list().view()->isColumnHidden(kColumnFileName));
         QVERIFY(!commands().checked(kFirstColumnSwitch));
-        QByteArray stored = QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).value("visibleColumns").toByteArray();
+        QByteArray stored = QueryProfileData(QString(), kProfileApp, kVisibleColumnsKey).value_or(QByteArray());
         QCOMPARE(stored, QByteArray("\x00\x01\x01\x01\x01\x00\x01\x01\x01\x01", 10));
         // A new window starts with the stored switches.
         window_.reset();
@@ -332,7 +335,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QTest::keyClick(window_.get(), Qt::Key_X, Qt::ControlModifier);
         QTRY_VERIFY(!window_->isVisible());
-        QVERIFY(QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).contains("FrameWinPos"));
+        QCOMPARE(QueryProfileData(QString(), kProfileApp, kFrameWinPosKey).value_or(QByteArray()).size(), 48);
+        QCOMPARE(QueryProfileData(QString(), kProfileApp, kFilesWinFcKey).value_or(QByteArray()).size(), 82);
     }
 
     void recoveryTreeShowsTheManifest_data() {
@@ -350,7 +354,7 @@ private slots:
         QVERIFY(errors_.empty());
         QVERIFY(!commands().enabled(kSortInode) && !commands().enabled(kFilter));
         QVERIFY(!window_->menuBar()->actions()[1]->isEnabled());  // the sort menu
-        QCOMPARE(commands().action(kUndelete)->text(), MenuText(Text("MENU_RECOVER")));
+        QCOMPARE(commands().action(kUndelete)->text(), MnemonicTextOf("MENU_RECOVER"));
 
         QCOMPARE(list().proxy()->rowCount(), 1);
         QModelIndex root = list().proxy()->index(0, 0);
@@ -395,7 +399,7 @@ private slots:
         list().waitForScanEnd();
         QVERIFY(commands().enabled(kSortInode) && commands().enabled(kFilter));
         QVERIFY(window_->menuBar()->actions()[1]->isEnabled());
-        QCOMPARE(commands().action(kUndelete)->text(), MenuText(Text("MENU_UNDELETE")));
+        QCOMPARE(commands().action(kUndelete)->text(), MnemonicTextOf("MENU_UNDELETE"));
     }
 
     void screenshotIsNotBlank() {
@@ -405,6 +409,9 @@ private slots:
         QString picture = scratch.filePath(QStringLiteral("nalo.png"));
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" NALO_DESKTOP_LEAKS));
+        run.setProcessEnvironment(environment);
         run.start(QStringLiteral("sh"), {script, QStringLiteral(NALO_BINARY),
                                          QString::fromStdString(fixtures::ImagePath("jfs-legacy.img")), picture});
         QVERIFY(run.waitForFinished(60000));

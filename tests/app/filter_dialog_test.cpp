@@ -34,7 +34,6 @@ int RunWith(FilterDialog& dialog, const std::function<void()>& act) {
 class FilterDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { windowtest::LoadShippedLanguages(); }
 
     void dateAndSizeModesSwitchTheirControls() {
         FilterData filter;
@@ -122,5 +121,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FilterDialogTest)
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<FilterDialogTest>(argc, argv); }
 #include "filter_dialog_test.moc"

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <clocale>
-
 #include "command_table.h"
 #include "ea_viewer.h"
 #include "file_list.h"
@@ -21,7 +19,6 @@
 #include "fixtures.h"
 #include "icon_set.h"
 #include "main_window.h"
-#include "nalo_app.h"
 #include "viewer_commands.h"
 #include "window_test_support.h"
 

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -57,8 +56,6 @@ class ViewersTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        windowtest::LoadShippedLanguages();
         QCOMPARE(volume_.open(fixtures::ImagePath("jfs-os2.img")), 0u);
         for (const FileEntry& entry : testing_support::FindAll(volume_.get(), 0)) found_[entry.inode] = entry;
         QVERIFY(found_.count(Entry("/doomed/picture.png").inode));
@@ -199,5 +196,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ViewersTest)
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<ViewersTest>(argc, argv); }
 #include "viewers_test.moc"

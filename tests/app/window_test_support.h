@@ -1,5 +1,5 @@
-// What the window tests share: the shipped language files (beside the test programs),
-// the start of a test program, and a catcher of the message boxes a window opens.
+// What the window tests share: the start of a test program and a catcher of the message
+// boxes a window opens.
 #pragma once
 
 #include <QApplication>
@@ -8,33 +8,26 @@
 #include <QTest>
 #include <QTimer>
 
-#include <clocale>
 #include <string>
 
-#include "nalo_app.h"
-#include "tessel.h"
+#include "services.h"
 
 namespace windowtest {
 
-// The default (English) texts, whatever language the environment asks for.
-inline void LoadShippedLanguages() {
-    qunsetenv("LANG");
-    nalo::LoadApplicationLanguages();
-}
-
-// main() of a test of the application's windows: a profile of its own, the offscreen
-// platform, the application's names and languages, no diagnostic lines of the readers.
+// main() of a test of the application's windows: a profile and data folder of its own,
+// the offscreen platform, the application's names and services.
 template <typename Test>
 int RunApplicationTest(int argc, char** argv) {
     QTemporaryDir profile;
     qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANG");  // the default (English) texts the tests compare with
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    nalo::LoadApplicationLanguages();
+    nalo::InitializeServices();
     Test test;
     return QTest::qExec(&test, argc, argv);
 }
