@@ -16,19 +16,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.screenshot = arguments[++i];
-<<<<<<< HEAD
         } else if (argument == "--view") {
             if (i + 1 == arguments.size()) {
                 line.error = "--view needs a file name";
                 return line;
             }
             line.view = arguments[++i];
-=======
         } else if (argument == "-platform" || argument == "--platform") {
             // Qt's own option; QApplication takes it and its value out.
             line.hasPlatformOption = true;
             ++i;
->>>>>>> h17
         } else if (argument.size() > 1 && argument[0] == '-') {
             line.error = "unknown option " + argument;
             return line;

@@ -12,11 +12,8 @@ struct CommandLine {
     bool recovery = false;
     std::string volume;      // empty: start without a volume
     std::string screenshot;  // empty: none
-<<<<<<< HEAD
     std::string view;        // a file to select and show in the viewers once the scan ended
-=======
     bool hasPlatformOption = false;  // Qt's -platform was given
->>>>>>> h17
     std::string error;       // not empty: the line was wrong
 };
 

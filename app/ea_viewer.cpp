@@ -192,7 +192,7 @@ void ViewEADialog::LoadEaList() {
                                            static_cast<std::uint32_t>(inode_ >> 32), rawList_.data());
     if (result != 0) {
         rawList_.clear();
-        ShowLibraryError(this, result);
+        ShowErrorBox(result);
         return;
     }
     ByteView raw(rawList_.data(), rawList_.size());

@@ -167,7 +167,7 @@ void ViewINodeDialog::Load(VolumeContext* volume) {
     const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_});
     if (result != 0) {
         setWindowTitle(title);
-        ShowLibraryError(this, result);
+        ShowErrorBox(result);
         return;
     }
     length = std::min(length, kReadSize);

@@ -11,13 +11,10 @@
 #include "controls.h"
 #include "icon_set.h"
 #include "product.h"
-<<<<<<< HEAD
 #include "viewer_commands.h"
-=======
 #include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
->>>>>>> h17
 
 namespace nalo {
 

@@ -2,7 +2,6 @@
 
 #include <QStringDecoder>
 
-#include "error_box.h"
 #include "text_format.h"
 
 namespace nalo {
@@ -19,7 +18,5 @@ QString VolumeText(std::span<const std::uint8_t> bytes) {
     if (cp850.isValid()) return cp850.decode(view);
     return QString::fromLatin1(view);
 }
-
-void ShowLibraryError(QWidget* owner, std::uint32_t code) { ShowErrorBox(owner, code); }
 
 }  // namespace nalo

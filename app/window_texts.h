@@ -1,5 +1,4 @@
-// Formatted language texts, bytes from a volume as text, and the error box for a library
-// result code, for the viewer windows.
+// Formatted language texts and bytes from a volume as text, for the viewer windows.
 #pragma once
 
 #include <QString>
@@ -10,8 +9,6 @@
 
 #include "text_format.h"
 
-class QWidget;
-
 namespace nalo {
 
 // The text of a key that is a printf-style format, formatted with `args`.
@@ -19,8 +16,5 @@ QString WindowTextFormatted(const char* key, std::initializer_list<FormatArg> ar
 // Bytes read from a volume as text: UTF-8 when they are valid UTF-8, else the OS/2 code
 // page 850 (its texts, names and attributes were written in it).
 QString VolumeText(std::span<const std::uint8_t> bytes);
-
-// The error box for a result code of the library.
-void ShowLibraryError(QWidget* owner, std::uint32_t code);
 
 }  // namespace nalo
