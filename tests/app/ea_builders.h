@@ -59,7 +59,7 @@ inline Bytes StoredList(const std::vector<std::pair<std::string, Bytes>>& entrie
     return out;
 }
 
-struct IconSpec {
+struct IconShape {
     std::uint16_t type = 0x4943;  // "CI"
     int width = 16, height = 16;
     int bitCount = 4;             // of the colour image
@@ -72,30 +72,30 @@ struct IconSpec {
 
 inline std::size_t Stride(int width, int bitCount) { return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4; }
 
-inline void InfoHeader(Bytes& out, const IconSpec& spec, int height, int bitCount) {
-    if (spec.version2) {
+inline void InfoHeader(Bytes& out, const IconShape& shape, int height, int bitCount) {
+    if (shape.version2) {
         Put32(out, 64);
-        Put32(out, spec.width);
+        Put32(out, shape.width);
         Put32(out, height);
         Put16(out, 1);
         Put16(out, bitCount);
         out.resize(out.size() + 48, 0);
     } else {
         Put32(out, 12);
-        Put16(out, spec.width);
+        Put16(out, shape.width);
         Put16(out, height);
         Put16(out, 1);
         Put16(out, bitCount);
     }
 }
 
-inline void Palette(Bytes& out, const IconSpec& spec, int bitCount) {
-    for (int i = 0; i < (1 << bitCount); ++i) {
-        std::uint32_t rgb = i < static_cast<int>(spec.palette.size()) ? spec.palette[i] : 0x808080;
+inline void Palette(Bytes& out, const IconShape& shape, int bitCount) {
+    for (int i = 0; bitCount <= 8 && i < (1 << bitCount); ++i) {
+        std::uint32_t rgb = i < static_cast<int>(shape.palette.size()) ? shape.palette[i] : 0x808080;
         out.push_back(static_cast<std::uint8_t>(rgb));
         out.push_back(static_cast<std::uint8_t>(rgb >> 8));
         out.push_back(static_cast<std::uint8_t>(rgb >> 16));
-        if (spec.version2) out.push_back(0);
+        if (shape.version2) out.push_back(0);
     }
 }
 
@@ -110,37 +110,43 @@ inline void FileHeader(Bytes& out, std::uint16_t type, std::uint32_t bitsOffset)
 // An icon or pointer image: the mask's headers and table, then (colour types) the colour
 // image's; then the mask bits (XOR half first, bottom-up) and the colour bits.
 // `base` is where the image will sit in the whole file (bit offsets count from there).
-inline Bytes Icon(const IconSpec& spec, std::size_t base = 0) {
-    const bool colour = spec.type == 0x4943 || spec.type == 0x5043;
+inline Bytes Icon(const IconShape& shape, std::size_t base = 0) {
+    const bool colour = shape.type == 0x4943 || shape.type == 0x5043;
     Bytes headers;
-    FileHeader(headers, spec.type, 0);
-    InfoHeader(headers, spec, spec.height * 2, 1);
-    Palette(headers, spec, 1);
+    FileHeader(headers, shape.type, 0);
+    InfoHeader(headers, shape, shape.height * 2, 1);
+    Palette(headers, shape, 1);
     std::size_t colourHeader = headers.size();
     if (colour) {
-        FileHeader(headers, spec.type, 0);
-        InfoHeader(headers, spec, spec.height, spec.bitCount);
-        Palette(headers, spec, spec.bitCount);
+        FileHeader(headers, shape.type, 0);
+        InfoHeader(headers, shape, shape.height, shape.bitCount);
+        Palette(headers, shape, shape.bitCount);
     }
-    const std::size_t maskStride = Stride(spec.width, 1);
-    Bytes maskBits(maskStride * spec.height * 2, 0);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
-            if (spec.transparent(x, y)) {
-                // AND half: rows spec.height .. 2 * spec.height - 1, bottom-up.
-                std::size_t row = spec.height + (spec.height - 1 - y);
+    const std::size_t maskStride = Stride(shape.width, 1);
+    Bytes maskBits(maskStride * shape.height * 2, 0);
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
+            if (shape.transparent(x, y)) {
+                // AND half: rows shape.height .. 2 * shape.height - 1, bottom-up.
+                std::size_t row = shape.height + (shape.height - 1 - y);
                 maskBits[row * maskStride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
             }
-    const std::size_t colourStride = Stride(spec.width, spec.bitCount);
-    Bytes colourBits(colour ? colourStride * spec.height : 0, 0);
+    const std::size_t colourStride = Stride(shape.width, shape.bitCount);
+    Bytes colourBits(colour ? colourStride * shape.height : 0, 0);
     if (colour)
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) {
-                std::uint8_t* line = colourBits.data() + (spec.height - 1 - y) * colourStride;
-                int index = spec.colour(x, y);
-                if (spec.bitCount == 8) line[x] = static_cast<std::uint8_t>(index);
-                if (spec.bitCount == 4) line[x / 2] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
-                if (spec.bitCount == 1) line[x / 8] |= static_cast<std::uint8_t>((index & 1) << (7 - x % 8));
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x) {
+                std::uint8_t* line = colourBits.data() + (shape.height - 1 - y) * colourStride;
+                int index = shape.colour(x, y);
+                if (shape.bitCount == 8) line[x] = static_cast<std::uint8_t>(index);
+                if (shape.bitCount == 4) line[x / 2] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
+                if (shape.bitCount == 1) line[x / 8] |= static_cast<std::uint8_t>((index & 1) << (7 - x % 8));
+                if (shape.bitCount == 24) {
+                    const std::uint32_t rgb = shape.palette.at(static_cast<std::size_t>(index));
+                    line[x * 3] = static_cast<std::uint8_t>(rgb);
+                    line[x * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+                    line[x * 3 + 2] = static_cast<std::uint8_t>(rgb >> 16);
+                }
             }
     Bytes out = headers;
     Patch32(out, 10, static_cast<std::uint32_t>(base + out.size()));
@@ -153,7 +159,7 @@ inline Bytes Icon(const IconSpec& spec, std::size_t base = 0) {
 }
 
 // A bitmap array of icons, each entry made for a display size (0 x 0: device independent).
-inline Bytes IconArray(const std::vector<std::pair<std::pair<int, int>, IconSpec>>& entries) {
+inline Bytes IconArray(const std::vector<std::pair<std::pair<int, int>, IconShape>>& entries) {
     Bytes out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::size_t at = out.size();

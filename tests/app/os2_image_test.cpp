@@ -8,7 +8,7 @@
 
 using namespace nalo;
 using eatest::Bytes;
-using eatest::IconSpec;
+using eatest::IconShape;
 
 namespace {
 
@@ -17,14 +17,13 @@ const QSize kScreen(1024, 768);
 TEST(IconFromImage, ColourIconWithTransparentBorder) {
     for (bool version2 : {true, false}) {
         for (int bitCount : {4, 8, 24}) {
-            if (bitCount == 24) continue;  // colour tables only; 24-bit below
-            IconSpec spec;
-            spec.version2 = version2;
-            spec.bitCount = bitCount;
-            spec.width = 20;  // rows that need padding
-            spec.height = 12;
-            spec.colour = [](int x, int) { return x < 10 ? 1 : 3; };
-            QImage icon = IconFromImage(eatest::Icon(spec), kScreen);
+            IconShape shape;
+            shape.version2 = version2;
+            shape.bitCount = bitCount;
+            shape.width = 20;  // rows that need padding
+            shape.height = 12;
+            shape.colour = [](int x, int) { return x < 10 ? 1 : 3; };
+            QImage icon = IconFromImage(eatest::Icon(shape), kScreen);
             ASSERT_FALSE(icon.isNull()) << version2 << " " << bitCount;
             EXPECT_EQ(icon.size(), QSize(20, 12));
             EXPECT_EQ(qAlpha(icon.pixel(0, 5)), 0) << "left column is transparent";
@@ -36,12 +35,12 @@ TEST(IconFromImage, ColourIconWithTransparentBorder) {
 }
 
 TEST(IconFromImage, ColourPointerAndUpsideDownRows) {
-    IconSpec spec;
-    spec.type = 0x5043;  // "CP"
-    spec.bitCount = 8;
-    spec.transparent = [](int, int y) { return y >= 8; };  // bottom half
-    spec.colour = [](int, int y) { return y < 4 ? 2 : 1; };
-    QImage icon = IconFromImage(eatest::Icon(spec), kScreen);
+    IconShape shape;
+    shape.type = 0x5043;  // "CP"
+    shape.bitCount = 8;
+    shape.transparent = [](int, int y) { return y >= 8; };  // bottom half
+    shape.colour = [](int, int y) { return y < 4 ? 2 : 1; };
+    QImage icon = IconFromImage(eatest::Icon(shape), kScreen);
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixel(3, 0), qRgba(0, 255, 0, 255));
     EXPECT_EQ(icon.pixel(3, 6), qRgba(255, 0, 0, 255));
@@ -50,11 +49,11 @@ TEST(IconFromImage, ColourPointerAndUpsideDownRows) {
 
 TEST(IconFromImage, MonochromeImagesGiveNoPicture) {
     for (std::uint16_t type : {0x4349, 0x5450}) {  // "IC", "PT"
-        IconSpec spec;
-        spec.type = type;
-        EXPECT_TRUE(IconFromImage(eatest::Icon(spec), kScreen).isNull()) << type;
+        IconShape shape;
+        shape.type = type;
+        EXPECT_TRUE(IconFromImage(eatest::Icon(shape), kScreen).isNull()) << type;
     }
-    IconSpec oneBitColour;
+    IconShape oneBitColour;
     oneBitColour.bitCount = 1;
     EXPECT_TRUE(IconFromImage(eatest::Icon(oneBitColour), kScreen).isNull());
     Os2Bitmaps bitmaps;
@@ -64,16 +63,16 @@ TEST(IconFromImage, MonochromeImagesGiveNoPicture) {
 }
 
 TEST(IconFromImage, WantedWidthMustMatch) {
-    IconSpec spec;
-    Bytes image = eatest::Icon(spec);
+    IconShape shape;
+    Bytes image = eatest::Icon(shape);
     EXPECT_FALSE(IconFromImage(image, kScreen, 16).isNull());
     EXPECT_TRUE(IconFromImage(image, kScreen, 32).isNull());
 }
 
-IconSpec Coloured(int paletteIndex) {
-    IconSpec spec;
-    spec.colour = [paletteIndex](int, int) { return paletteIndex; };
-    return spec;
+IconShape Coloured(int paletteIndex) {
+    IconShape shape;
+    shape.colour = [paletteIndex](int, int) { return paletteIndex; };
+    return shape;
 }
 
 TEST(IconFromImage, BitmapArrayPrefersTheScreenThenDeviceIndependent) {
@@ -101,7 +100,7 @@ TEST(IconFromImage, BitmapArrayLinkedToItselfEnds) {
 }
 
 TEST(IconFromImage, DamagedImagesGiveNoPicture) {
-    const Bytes good = eatest::Icon(IconSpec{});
+    const Bytes good = eatest::Icon(IconShape{});
     ASSERT_FALSE(IconFromImage(good, kScreen).isNull());
     struct Case {
         const char* what;
