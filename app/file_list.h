@@ -3,11 +3,9 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,7 +115,6 @@ private:
     bool volumeOpen_ = false;
     std::string volumeName_;
     bool undeleteMode_ = true;
-    int sortKey_ = kSortInode;
     bool hideUnrecoverable_ = false;
     std::set<std::uint64_t> hiddenUntilRefiltered_;
     std::array<bool, kColumnCount> visibleColumns_{};

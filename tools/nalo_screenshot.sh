@@ -13,14 +13,18 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 nalo=${1:-$top/build/bin/nalo}
 volume=${2:-}
 picture=${3:-$top/build/sample/nalo.png}
-if [ -z "$volume" ]; then
-    volume=$top/build/sample/jfs-legacy.img
-    mkdir -p "$(dirname "$volume")"
-    [ -f "$volume" ] || xz -dc "$top/tests/fixtures/images/jfs-legacy.img.xz" > "$volume"
-fi
-viewers_volume=$top/build/sample/jfs-os2.img
-mkdir -p "$(dirname "$viewers_volume")"
-[ -f "$viewers_volume" ] || xz -dc "$top/tests/fixtures/images/jfs-os2.img.xz" > "$viewers_volume"
+# A committed sample volume unpacked once into build/sample; whole or not at all, as
+# several runs may start together.
+unpack() {
+    mkdir -p "$top/build/sample"
+    if [ ! -f "$top/build/sample/$1" ]; then
+        xz -dc "$top/tests/fixtures/images/$1.xz" > "$top/build/sample/$1.$$"
+        mv "$top/build/sample/$1.$$" "$top/build/sample/$1"
+    fi
+    echo "$top/build/sample/$1"
+}
+[ -n "$volume" ] || volume=$(unpack jfs-legacy.img)
+viewers_volume=$(unpack jfs-os2.img)
 viewers=$(dirname "$picture")/$(basename "$picture" .png)-viewers.png
 command -v xvfb-run >/dev/null || { echo "nalo_screenshot: xvfb-run is needed (Debian package xvfb)" >&2; exit 1; }
 mkdir -p "$(dirname "$picture")"
@@ -29,9 +33,19 @@ profile=$(mktemp -d)
 # A sanitizer build of nalo: the desktop libraries' own leaks are not nalo's.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$top/tools/nalo_screenshot.lsan"
 trap 'rm -rf "$profile"' EXIT
-XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$picture" "$volume"
-XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$viewers" \
-    --view "Holiday picture.png" "$viewers_volume"
+# One picture: PICTURE, then nalo's arguments. Another virtual display starting at the
+# same moment can take the number xvfb-run chose: one more try then.
+take() {
+    target=$1
+    shift
+    rm -f "$target"
+    for attempt in 1 2; do
+        XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
+            timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$target" "$@" && break
+        echo "nalo_screenshot: attempt $attempt failed" >&2
+    done
+    [ -s "$target" ] || { echo "nalo_screenshot: no picture was made" >&2; exit 1; }
+}
+take "$picture" "$volume"
+take "$viewers" --view "Holiday picture.png" "$viewers_volume"
 echo "nalo_screenshot: $picture $viewers"
