@@ -31,21 +31,6 @@ using platform::ByteView;
 // The formatted page shows at most this much of a multi-valued value.
 constexpr std::size_t kMultiValueTextLimit = 61440;
 
-QPlainTextEdit* TextField(QWidget* parent) {
-    auto* field = new QPlainTextEdit(parent);
-    field->setReadOnly(true);
-    field->setLineWrapMode(QPlainTextEdit::NoWrap);
-    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    return field;
-}
-
-// The data after a value's type and length words, cut to what the value holds.
-ByteView LengthLedData(ByteView value) {
-    const std::size_t length = value.u16(2).value_or(0);
-    const std::size_t available = value.size() > 4 ? value.size() - 4 : 0;
-    return value.sub(4, std::min(length, available)).value_or(ByteView());
-}
-
 QString CleanedText(std::vector<std::uint8_t> bytes) {
     SanitizeViewText(bytes.data(), bytes.size());
     return VolumeText(bytes);
@@ -126,15 +111,13 @@ ViewEADialog::ViewEADialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     grid->addWidget(new QLabel("VED_EA_CONTENT", formatted), 0, 1);
     iconArea_ = new EaIconArea(formatted);
     grid->addWidget(iconArea_, 1, 1);
-    value_ = TextField(formatted);
-    value_->setObjectName("ea_value");
+    value_ = ReadOnlyTextField(formatted, "ea_value");
     grid->addWidget(value_, 2, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 3);
     pages_->addTab(formatted, "VED_FORMATTED");
 
-    raw_ = TextField(pages_);
-    raw_->setObjectName("ea_raw");
+    raw_ = ReadOnlyTextField(pages_, "ea_raw");
     pages_->addTab(raw_, "VED_RAW");
     TranslateDialog(this);
     for (int page = 0; page < pages_->count(); ++page)

@@ -32,15 +32,6 @@ constexpr std::uint32_t kReadSize = 32768;  // two reads: the first 64 KiB
 constexpr std::uint64_t kPictureLimit = 64ull << 20;
 constexpr std::uint32_t kPictureStep = 1u << 20;
 
-QPlainTextEdit* TextField(QWidget* parent, const char* name) {
-    auto* field = new QPlainTextEdit(parent);
-    field->setObjectName(name);
-    field->setReadOnly(true);
-    field->setLineWrapMode(QPlainTextEdit::NoWrap);
-    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    return field;
-}
-
 QByteArray AsByteArray(const std::vector<std::uint8_t>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
@@ -76,8 +67,8 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) 
     layout->addLayout(switches);
 
     stack_ = new QStackedWidget(this);
-    text_ = TextField(stack_, "file_text");
-    hex_ = TextField(stack_, "file_hex");
+    text_ = ReadOnlyTextField(stack_, "file_text");
+    hex_ = ReadOnlyTextField(stack_, "file_hex");
     pictureArea_ = new QScrollArea(stack_);
     pictureArea_->setAlignment(Qt::AlignCenter);
     pictureArea_->setBackgroundRole(QPalette::Dark);

@@ -1,5 +1,7 @@
 #include "window_texts.h"
 
+#include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QStringDecoder>
 
 #include "text_format.h"
@@ -17,6 +19,15 @@ QString VolumeText(std::span<const std::uint8_t> bytes) {
     QStringDecoder cp850("IBM850");
     if (cp850.isValid()) return cp850.decode(view);
     return QString::fromLatin1(view);
+}
+
+QPlainTextEdit* ReadOnlyTextField(QWidget* parent, const char* objectName) {
+    auto* field = new QPlainTextEdit(parent);
+    field->setObjectName(objectName);
+    field->setReadOnly(true);
+    field->setLineWrapMode(QPlainTextEdit::NoWrap);
+    field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return field;
 }
 
 }  // namespace nalo
