@@ -16,6 +16,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.screenshot = arguments[++i];
+        } else if (argument == "--view") {
+            if (i + 1 == arguments.size()) {
+                line.error = "--view needs a file name";
+                return line;
+            }
+            line.view = arguments[++i];
         } else if (argument == "-platform" || argument == "--platform") {
             // Qt's own option; QApplication takes it and its value out.
             line.hasPlatformOption = true;
@@ -32,6 +38,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (line.recovery && line.volume.empty() && !line.help) line.error = "--recovery needs a volume";
     if (!line.screenshot.empty() && line.volume.empty() && !line.help) line.error = "--screenshot needs a volume";
+    if (!line.view.empty() && line.volume.empty() && !line.help) line.error = "--view needs a volume";
     return line;
 }
 
@@ -47,6 +54,9 @@ std::string UsageText() {
            "  --screenshot FILE\n"
            "                when the scan has ended (or the tree is shown), save a picture\n"
            "                of the window as PNG and quit\n"
+           "  --view NAME   when the scan has ended, select the file of that name and show\n"
+           "                it in the file viewer and the extended-attribute viewer; with\n"
+           "                --screenshot their pictures go beside: FILE-file.png, FILE-ea.png\n"
            "  --help        this text\n"
            "\n"
            "Nothing is ever written to the volume that is read. Reading a block device\n"

@@ -1,5 +1,5 @@
-// nalo's command line: [--recovery] [VOLUME], --help, and --screenshot FILE for the
-// picture of the window the project's documentation and tests take.
+// nalo's command line: [--recovery] [VOLUME], --help, and --screenshot FILE (with --view
+// NAME, the viewers too) for the pictures the project's documentation and tests take.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct CommandLine {
     bool recovery = false;
     std::string volume;      // empty: start without a volume
     std::string screenshot;  // empty: none
+    std::string view;        // a file to select and show in the viewers once the scan ended
     bool hasPlatformOption = false;  // Qt's -platform was given
     std::string error;       // not empty: the line was wrong
 };

@@ -75,13 +75,6 @@ std::uint16_t ValueSizeAt(ByteView value, int depth) {
     }
 }
 
-// The data of a value of the form type, 16-bit length, data, cut to the view.
-ByteView LengthLedData(ByteView value) {
-    std::uint16_t length = value.u16(2).value_or(0);
-    std::size_t available = value.size() > 4 ? value.size() - 4 : 0;
-    return value.sub(4, std::min<std::size_t>(length, available)).value_or(ByteView());
-}
-
 std::string Text(ByteView data, std::size_t limit) {
     std::size_t length = std::min(data.size(), limit);
     if (length == 0) return {};
@@ -146,6 +139,12 @@ std::optional<MultiValueLayout> MultiValueLayoutOf(ByteView value) {
     if (!word4) return std::nullopt;
     if (*word4 <= 0x8000) return MultiValueLayout{*word4, 6};
     return MultiValueLayout{*value.u16(2), 4};
+}
+
+ByteView LengthLedData(ByteView value) {
+    std::uint16_t length = value.u16(2).value_or(0);
+    std::size_t available = value.size() > 4 ? value.size() - 4 : 0;
+    return value.sub(4, std::min<std::size_t>(length, available)).value_or(ByteView());
 }
 
 std::uint16_t EaValueSize(ByteView value) { return ValueSizeAt(value, 0); }

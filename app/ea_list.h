@@ -48,6 +48,8 @@ std::vector<EaEntry> PaddedEntries(const std::vector<std::uint8_t>& list);
 // Size of a typed value, or kEaUnknownSize when its type is not handled or it does not
 // fit in the view.
 std::uint16_t EaValueSize(platform::ByteView value);
+// The data of a value of the form type, 16-bit length, data, cut to the view.
+platform::ByteView LengthLedData(platform::ByteView value);
 std::uint16_t MultiValueSize(platform::ByteView value);
 
 // Where a multi-valued value keeps its entry count and first entry (with or without the

@@ -147,7 +147,15 @@ void FileList::setStatusText(const QString& text) {
 
 void FileList::setCompletionPause(int milliseconds) { worker_->setCompletionPause(milliseconds); }
 
-void FileList::applyFilter() { proxy_->applyFilter(); }
+void FileList::applyFilter() {
+    hiddenUntilRefiltered_.clear();
+    proxy_->applyFilter();
+}
+
+void FileList::HideUntilRefiltered(const std::vector<std::uint64_t>& inodes) {
+    hiddenUntilRefiltered_.insert(inodes.begin(), inodes.end());
+    proxy_->applyFilter();
+}
 
 void FileList::SetMode(bool undelete) {
     undeleteMode_ = undelete;
@@ -190,13 +198,14 @@ void FileList::ToggleColumn(int commandId) {
 }
 
 bool FileList::FilterRecord(const FileRecord& record) const {
+    if (hiddenUntilRefiltered_.count(record.inode) != 0) return false;
     return nalo::FilterRecord(filter_, hideUnrecoverable_, record);
 }
 
 void FileList::ToggleHideUnrecoverable() {
     hideUnrecoverable_ = !hideUnrecoverable_;
     commands_.action(kHideUnrecoverable)->setChecked(hideUnrecoverable_);
-    proxy_->applyFilter();
+    applyFilter();
 }
 
 void FileList::ShowContextMenu(const QPoint& position) {
@@ -207,6 +216,7 @@ void FileList::ShowContextMenu(const QPoint& position) {
 }
 
 void FileList::RemoveAllRecords() {
+    hiddenUntilRefiltered_.clear();
     pending_.clear();
     flushTimer_.stop();
     flushTimer_.setInterval(kFlushIntervalMs);

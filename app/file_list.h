@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     FilterData& filterData() { return filter_; }
     // Shows and hides the records again by the filter.
     void applyFilter();
+    // Hides records (those the content search did not find) until the filter runs again.
+    void HideUntilRefiltered(const std::vector<std::uint64_t>& inodes);
 
     // How errors of the library are shown (the error box unless replaced).
     void setErrorReporter(std::function<void(std::uint32_t)> reporter) { reportError_ = std::move(reporter); }
@@ -114,6 +117,7 @@ private:
     std::string volumeName_;
     bool undeleteMode_ = true;
     bool hideUnrecoverable_ = false;
+    std::set<std::uint64_t> hiddenUntilRefiltered_;
     std::array<bool, kColumnCount> visibleColumns_{};
 
     QThread scanThread_;

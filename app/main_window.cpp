@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "icon_set.h"
 #include "product.h"
+#include "viewer_commands.h"
 #include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     setCentralWidget(client);
     SetErrorBoxOwner(this);
     fileList_->view()->setFocus();
+    new ViewerCommands(*this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -95,12 +97,6 @@ void MainWindow::DispatchCommand(int id) {
         case kStopScanning: fileList_->StopScan(); break;
         case kExit: close(); break;
         case kHideUnrecoverable: fileList_->ToggleHideUnrecoverable(); break;
-        case kAbout:
-            QMessageBox::about(this, QLatin1String(kProductName),
-                               QStringLiteral("%1 %2\nFinds deleted files on JFS volumes and copies files out "
-                                              "of JFS and NTFS volumes.")
-                                   .arg(QLatin1String(kProductName), QLatin1String(kProductVersion)));
-            break;
         default: break;
     }
 }

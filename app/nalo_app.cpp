@@ -14,6 +14,7 @@
 #include "save_selection.h"
 #include "services.h"
 #include "tessel.h"
+#include "viewer_commands.h"
 
 namespace nalo {
 
@@ -21,22 +22,25 @@ namespace {
 
 constexpr int kSettleMs = 300;
 
-// The window as the screen shows it, once the list is filled.
-void SaveScreenshotWhenReady(MainWindow& window, const QString& path) {
-    auto save = [&window, path] {
+// Once the list is filled: the file to view shown in the viewers, then the window as the
+// screen shows it (and the viewers beside it).
+void WhenScanEnded(MainWindow& window, const std::string& view, const QString& path) {
+    auto ready = [&window, view, path] {
+        if (!view.empty()) window.findChild<ViewerCommands*>()->ShowInViewers(view);
+        if (path.isEmpty()) return;
         QTimer::singleShot(kSettleMs, &window, [&window, path] {
             QScreen* screen = window.screen();
             QRect frame = window.frameGeometry();
             QPixmap picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
             if (picture.isNull() || picture.width() <= 1) picture = window.grab();
-            int code = picture.save(path, "PNG") ? 0 : 1;
+            int code = picture.save(path, "PNG") && window.findChild<ViewerCommands*>()->SaveViewerPictures(path) ? 0 : 1;
             if (code != 0) std::fprintf(stderr, "nalo: cannot write %s\n", path.toLocal8Bit().constData());
             QCoreApplication::exit(code);
         });
     };
     FileList& list = window.fileList();
-    if (list.scanning()) QObject::connect(&list, &FileList::scanEnded, &window, save);
-    else save();
+    if (list.scanning()) QObject::connect(&list, &FileList::scanEnded, &window, ready);
+    else ready();
 }
 
 }  // namespace
@@ -87,7 +91,8 @@ int RunNalo(int argc, char** argv) {
         VolumeChoice choice{line.volume, std::nullopt, line.recovery};
         window.fileList().OpenVolume(choice);
     }
-    if (!line.screenshot.empty()) SaveScreenshotWhenReady(window, QString::fromLocal8Bit(line.screenshot.c_str()));
+    if (!line.screenshot.empty() || !line.view.empty())
+        WhenScanEnded(window, line.view, QString::fromLocal8Bit(line.screenshot.c_str()));
     return QApplication::exec();
 }
 

@@ -35,6 +35,7 @@
 #include "record_order.h"
 #include "record_texts.h"
 #include "volume_helpers.h"
+#include "window_test_support.h"
 
 using namespace nalo;
 
@@ -430,28 +431,22 @@ private slots:
                                          QString::fromStdString(fixtures::ImagePath("jfs-legacy.img")), picture});
         QVERIFY(run.waitForFinished(60000));
         QCOMPARE(run.exitCode(), 0);
-        QImage image(picture);
-        QVERIFY(!image.isNull());
-        QVERIFY(image.width() >= 600 && image.height() >= 300);
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-        QVERIFY2(colours.size() > 20, "the picture is nearly of one colour");
+        auto notBlank = [](const QString& path, QSize least) {
+            QImage image(path);
+            QVERIFY2(!image.isNull(), qPrintable(path));
+            QVERIFY2(image.width() >= least.width() && image.height() >= least.height(), qPrintable(path));
+            std::set<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 20, qPrintable(path + " is nearly of one colour"));
+        };
+        notBlank(picture, QSize(600, 300));
+        // The viewers on the OS/2 sample volume's removed picture.
+        for (const char* viewer : {"nalo-viewers.png", "nalo-viewers-file.png", "nalo-viewers-ea.png"})
+            notBlank(scratch.filePath(QLatin1String(viewer)), QSize(300, 200));
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LC_ALL", "C.UTF-8");
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nalo"));
-    QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    InitializeServices();
-    FileListTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<FileListTest>(argc, argv); }
 
 #include "file_list_test.moc"

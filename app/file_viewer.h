@@ -1,0 +1,69 @@
+// The file content viewer: the first 64 KiB of one file, read straight from the volume,
+// as text, as a hex dump, or (when Qt reads the format) as a picture; one click switches.
+// Created hidden with the list, shown by View file, then follows the selection.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "volume_records.h"
+
+class QButtonGroup;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace nalo {
+
+class ViewINodeDialog : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { Text = 0, Hex = 1, Picture = 2 };
+
+    explicit ViewINodeDialog(QWidget* parent = nullptr);
+    ~ViewINodeDialog() override;
+
+    // Command 104: shows the window and makes the next SetFile read.
+    void Show();
+    // The selected file (0/0: none). Reads only while shown.
+    void SetFile(VolumeContext* volume, std::uint32_t inodeLow, std::uint32_t inodeHigh);
+
+    bool isViewerVisible() const { return visible_; }
+    View currentView() const;
+    void setCurrentView(View view);
+    // What is shown, for the window's users and tests.
+    const std::vector<std::uint8_t>& shownBytes() const { return bytes_; }
+    const QImage& picture() const { return picture_; }
+    QPlainTextEdit* textView() const { return text_; }
+    QPlainTextEdit* hexView() const { return hex_; }
+    QToolButton* viewButton(View view) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Clear();
+    void Load(VolumeContext* volume);
+    void ReadPicture(VolumeContext* volume, bool complete);
+
+    QStackedWidget* stack_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
+    QPlainTextEdit* hex_ = nullptr;
+    QScrollArea* pictureArea_ = nullptr;
+    QLabel* pictureLabel_ = nullptr;
+    QButtonGroup* buttons_ = nullptr;
+
+    std::uint32_t inodeLow_ = 0;
+    std::uint32_t inodeHigh_ = 0;
+    bool shownOnce_ = false;
+    bool visible_ = false;
+    std::vector<std::uint8_t> bytes_;
+    QImage picture_;
+};
+
+}  // namespace nalo
