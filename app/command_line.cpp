@@ -33,6 +33,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "Usage: nalo [--recovery] [VOLUME]\n"
+           "       nalo --list [--recovery] [--format=csv|json|body] VOLUME\n"
            "Finds deleted files on a JFS volume and copies them out; in recovery mode shows\n"
            "the directory tree of a JFS or NTFS volume to copy files from it.\n"
            "\n"
@@ -43,6 +44,13 @@ std::string UsageText() {
            "  --screenshot FILE\n"
            "                when the scan has ended (or the tree is shown), save a picture\n"
            "                of the window as PNG and quit\n"
+           "  --list        write the list to standard output instead of showing a window:\n"
+           "                inode, name, type, size, the three dates (ISO 8601, the\n"
+           "                volume's local time), attributes, EA size and whether the data\n"
+           "                can be recovered; in recovery mode the whole tree with paths\n"
+           "  --format=FORMAT\n"
+           "                csv (the default), json, or body: the bodyfile lines mactime\n"
+           "                reads, for a timeline of the deleted files\n"
            "  --help        this text\n"
            "\n"
            "Nothing is ever written to the volume that is read. Reading a block device\n"

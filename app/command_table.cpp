@@ -31,6 +31,7 @@ CommandTable::CommandTable(const IconSet& icons, QObject* parent) : QObject(pare
     add(kViewFile, "MENU_VIEWFILE");
     add(kViewEa, "MENU_VIEWEA");
     add(kExit, "MENU_EXIT");
+    add(kExportList, "MENU_EXPORT_LIST");
     for (int i = 0; i < 9; ++i) add(kSortInode + i, kSortKeys[i], true);
     add(kFirstColumnSwitch, "MENU_SORT_ICON", true);
     for (int i = 0; i < 9; ++i) add(kFirstColumnSwitch + 1 + i, kSortKeys[i], true);

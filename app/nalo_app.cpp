@@ -11,6 +11,8 @@
 #include "command_line.h"
 #include "file_list.h"
 #include "icon_set.h"
+#include "install_paths.h"
+#include "list_export_action.h"
 #include "language.h"
 #include "main_window.h"
 #include "product.h"
@@ -45,7 +47,7 @@ void SaveScreenshotWhenReady(MainWindow& window, const QString& path) {
 
 void LoadApplicationLanguages() {
     LanguageSetup setup;
-    setup.directories = {RunningProgramDirectory(), std::string(NALO_DATA_DIR) + "/"};
+    setup.directories = LanguageDirectories();
     setup.lang = std::getenv("LANG");
     setup.defaultFileMissing = [](const std::string& path) {
         QMessageBox::critical(nullptr, QStringLiteral("%1 error!").arg(QLatin1String(kProductName)),
@@ -81,6 +83,7 @@ int RunNalo(int argc, char** argv) {
     LoadApplicationLanguages();
     IconSet icons;
     MainWindow window(icons);
+    InstallListExport(window);
     window.restorePlacement();
     window.show();
     if (!line.volume.empty()) {

@@ -1,0 +1,156 @@
+#include "list_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "command_ids.h"
+#include "directory_records.h"
+#include "install_paths.h"
+#include "language.h"
+#include "list_command_line.h"
+#include "record_order.h"
+#include "scan_worker.h"
+
+namespace nalo {
+
+namespace {
+
+constexpr std::uint32_t kRootInode = 2;
+// Deeper than any real tree; a damaged one that nests forever is cut here.
+constexpr int kMaxTreeDepth = 256;
+
+struct TreeEntry {
+    std::string path;
+    std::size_t record;
+};
+
+class TreeWalk {
+public:
+    TreeWalk(VolumeContext* volume, std::vector<FileRecord>& records, bool showProgress)
+        : volume_(volume), records_(records), showProgress_(showProgress) {}
+
+    void walk(std::uint32_t directory, const std::string& prefix, int depth) {
+        if (depth > kMaxTreeDepth || !visited_.insert(directory).second) return;
+        std::vector<FileRecord> children = ReadDirectoryRecords(volume_, directory);
+        std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
+            return CompareRecords(a, b, kSortInode, false) < 0;
+        });
+        for (FileRecord& child : children) {
+            std::string path = prefix + child.fileName + (child.isDirectory() ? "/" : "");
+            bool descend = child.isDirectory() && child.inode <= UINT32_MAX;
+            auto inode = static_cast<std::uint32_t>(child.inode);
+            records_.push_back(std::move(child));
+            entries_.push_back({path, records_.size() - 1});
+            if (showProgress_) std::fprintf(stderr, "\rnalo: %zu entries read", entries_.size());
+            if (descend) walk(inode, path, depth + 1);
+        }
+    }
+
+    std::vector<TreeEntry>& entries() { return entries_; }
+
+private:
+    VolumeContext* volume_;
+    std::vector<FileRecord>& records_;
+    bool showProgress_;
+    std::set<std::uint32_t> visited_;
+    std::vector<TreeEntry> entries_;
+};
+
+std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& failureCode, bool showProgress) {
+    std::vector<FileRecord> records;
+    ScanWorker worker;
+    worker.setCompletionPause(0);
+    worker.prepare(volume, nullptr);
+    QObject::connect(&worker, &ScanWorker::batchFound, [&records](std::vector<FileRecord> batch) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(records));
+    });
+    QObject::connect(&worker, &ScanWorker::scanFailed, [&failureCode](quint32 code) { failureCode = code; });
+    if (showProgress)
+        QObject::connect(&worker, &ScanWorker::progress, [](int percent, quint32 found) {
+            std::fprintf(stderr, "\rnalo: scanning %3d%%, %u found", percent, static_cast<unsigned>(found));
+        });
+    worker.run();
+    return records;
+}
+
+std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
+
+const char* const kListUsage =
+    "Usage: nalo --list [--recovery] [--format=csv|json|body] VOLUME\n";
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), kListUsage);
+    return 2;
+}
+
+bool WriteOut(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
+                                    std::uint32_t& failureCode, bool showProgress) {
+    std::vector<ListedFile> files;
+    if (recovery) {
+        TreeWalk walk(volume, records, showProgress);
+        walk.walk(kRootInode, std::string(), 0);
+        for (TreeEntry& entry : walk.entries()) files.push_back({&records[entry.record], std::move(entry.path), false});
+    } else {
+        records = RunScanWorker(volume, failureCode, showProgress);
+        std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
+            return CompareRecords(a, b, kSortInode, true) < 0;
+        });
+        for (const FileRecord& record : records) files.push_back({&record, record.fileName, true});
+    }
+    if (showProgress) std::fputc('\n', stderr);
+    return files;
+}
+
+int RunListCommand(const std::vector<std::string>& arguments) {
+    ListCommandLine line = ParseListCommandLine(arguments);
+    if (!line.error.empty()) return UsageError(line.error);
+    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
+
+    LanguageSetup setup;
+    setup.directories = LanguageDirectories();
+    setup.lang = std::getenv("LANG");
+    setup.defaultFileMissing = [](const std::string& path) {
+        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
+        std::exit(1);
+    };
+    LoadLanguages(setup);
+    // The readers' diagnostic lines would mix with the listing on standard output.
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+
+    auto volume = std::make_unique<VolumeContext>();
+    std::memset(volume.get(), 0, sizeof(VolumeContext));
+    if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get())) {
+        std::fprintf(stderr, "nalo: cannot open %s: %s\n", line.volume.c_str(), ErrorText(code).c_str());
+        return 1;
+    }
+    std::vector<FileRecord> records;
+    std::uint32_t failure = 0;
+    std::vector<ListedFile> files = ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1);
+    JFSClose(volume.get());
+    bool written = WriteOut(FormatList(line.format, files));
+    if (failure != 0) {
+        std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(failure).c_str());
+        return 1;
+    }
+    if (!written) {
+        std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace nalo
