@@ -12,6 +12,7 @@
 #include <set>
 
 #include "command_ids.h"
+#include "command_line.h"
 #include "directory_records.h"
 #include "install_paths.h"
 #include "language.h"
@@ -83,11 +84,8 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
 
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
-const char* const kListUsage =
-    "Usage: nalo --list [--recovery] [--format=csv|json|body] VOLUME\n";
-
 int UsageError(const std::string& error) {
-    std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), kListUsage);
+    std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), UsageText().c_str());
     return 2;
 }
 
@@ -117,6 +115,10 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);
+    if (line.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
     if (!line.error.empty()) return UsageError(line.error);
     std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
 

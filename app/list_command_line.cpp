@@ -5,14 +5,14 @@
 namespace nalo {
 
 bool IsListCommandLine(const std::vector<std::string>& arguments) {
-    auto has = [&arguments](const char* option) {
-        return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
-    };
-    return has("--list") && !has("--help") && !has("-h");
+    return std::find(arguments.begin(), arguments.end(), "--list") != arguments.end();
 }
 
 ListCommandLine ParseListCommandLine(const std::vector<std::string>& arguments) {
     ListCommandLine line;
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h") line.help = true;
+    if (line.help) return line;
     auto fail = [&line](std::string error) {
         line.error = std::move(error);
         return line;

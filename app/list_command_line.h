@@ -9,6 +9,7 @@
 namespace nalo {
 
 struct ListCommandLine {
+    bool help = false;
     bool recovery = false;
     ListFormat format = ListFormat::Csv;
     std::string volume;

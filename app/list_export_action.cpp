@@ -9,7 +9,6 @@
 #include "file_list.h"
 #include "file_list_proxy.h"
 #include "main_window.h"
-#include "text_format.h"
 
 namespace nalo {
 
@@ -61,8 +60,9 @@ void InstallListExport(MainWindow& window) {
         if (path.isEmpty()) return;
         QString error;
         if (!ExportShownList(window.fileList(), path, error)) {
-            t_string text = FormatText("MM_CANT_WRITE_LIST", {path.toStdString(), error.toStdString()});
-            QMessageBox::warning(&window, Text("MM_WARNING"), QString::fromStdString(text.str()));
+            QMessageBox box(QMessageBox::Warning, Text("MM_WARNING"), Text("MM_CANT_WRITE_LIST"), QMessageBox::Ok, &window);
+            box.setInformativeText(path + QStringLiteral(": ") + error);
+            box.exec();
         }
     });
 }
