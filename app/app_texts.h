@@ -1,4 +1,4 @@
-// The language texts the core windows show, as Qt strings.
+// The status texts of a scan.
 #pragma once
 
 #include <QString>
@@ -6,7 +6,6 @@
 
 namespace nalo {
 
-QString Text(const char* key);
 QString ScanningText(const QString& volumeName, int percent, std::uint32_t found);
 QString CompletedText(std::uint32_t found);
 

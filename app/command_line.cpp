@@ -16,6 +16,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             line.screenshot = arguments[++i];
+        } else if (argument == "-platform" || argument == "--platform") {
+            // Qt's own option; QApplication takes it and its value out.
+            line.hasPlatformOption = true;
+            ++i;
         } else if (argument.size() > 1 && argument[0] == '-') {
             line.error = "unknown option " + argument;
             return line;

@@ -12,6 +12,7 @@ struct CommandLine {
     bool recovery = false;
     std::string volume;      // empty: start without a volume
     std::string screenshot;  // empty: none
+    bool hasPlatformOption = false;  // Qt's -platform was given
     std::string error;       // not empty: the line was wrong
 };
 

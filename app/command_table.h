@@ -1,5 +1,6 @@
 // One QAction per command id: the menu item, the toolbar button and the context menu
 // item of an id are one action, so one call enables, checks or re-labels all three.
+// Actions are made with their language keys as texts; TranslateMenu gives the texts.
 #pragma once
 
 #include <QAction>
@@ -12,16 +13,16 @@
 
 namespace nalo {
 
-class IconSet;
-
 class CommandTable : public QObject {
     Q_OBJECT
 public:
-    CommandTable(const IconSet& icons, QObject* parent = nullptr);
+    explicit CommandTable(QObject* parent = nullptr);
 
     QAction* action(int id) const;
     bool enabled(int id) const { return action(id)->isEnabled(); }
     bool checked(int id) const { return action(id)->isChecked(); }
+    // The actions of the toolbar's commands, by id.
+    std::map<std::uint16_t, QAction*> toolbarActions() const;
 
     // The start and stop commands; each also sets the content-search lock (start
     // clears it, stop sets it).
@@ -44,16 +45,11 @@ signals:
 private:
     QAction* add(int id, const char* key, bool checkable = false);
 
-    void updateContextTexts();
-
     std::map<int, QAction*> actions_;
     std::map<int, QAction*> contextActions_;
     std::vector<QAction*> modeMenus_;
     std::uint32_t* contentSearchLock_ = nullptr;
     bool undeleteMode_ = true;
 };
-
-// "~" marks a mnemonic in the language texts; Qt marks it with "&".
-QString MenuText(const QString& text);
 
 }  // namespace nalo

@@ -1,15 +1,18 @@
 #include "file_list.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
-#include <QSettings>
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
 
 #include "app_texts.h"
+#include "profile.h"
+#include "qt_text.h"
+#include "translate.h"
 #include "command_states.h"
 #include "command_table.h"
 #include "directory_records.h"
@@ -30,8 +33,6 @@ constexpr std::uint32_t kRootInode = 2;
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
                                         "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE"};
 
-QSettings Profile() { return QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")); }
-
 // A path of rows from the top, to order selected records as the list shows them.
 std::vector<int> RowPath(QModelIndex index) {
     std::vector<int> path;
@@ -47,7 +48,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     std::memset(volume_.get(), 0, sizeof(VolumeContext));
     model_ = new FileListModel(&icons, this);
     QStringList titles;
-    for (const char* key : kColumnTitleKeys) titles << Text(key);
+    for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
@@ -73,13 +74,15 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
 
     contextMenu_ = new QMenu(view_);
     for (int id : {kUndelete, kViewFile, kViewEa}) contextMenu_->addAction(commands_.contextAction(id));
+    TranslateMenu(contextMenu_);
+    ApplyMenuFont(contextMenu_);
 
     loadVisibleColumns();
 
     worker_ = new ScanWorker();
     worker_->moveToThread(&scanThread_);
     connect(&scanThread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this, &FileList::receiveBatch, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::batchFound, this, &FileList::ReceiveBatch, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &FileList::onScanProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this,
             [this](quint32 code) {
@@ -162,11 +165,7 @@ void FileList::SortBy(int commandId) {
 }
 
 void FileList::loadVisibleColumns() {
-    QByteArray stored = Profile().value(QString::fromLatin1(kVisibleColumnsKey)).toByteArray();
-    std::optional<std::span<const std::uint8_t>> bytes;
-    if (!stored.isEmpty())
-        bytes.emplace(reinterpret_cast<const std::uint8_t*>(stored.constData()), static_cast<std::size_t>(stored.size()));
-    visibleColumns_ = DecodeVisibleColumns(bytes);
+    visibleColumns_ = ReadVisibleColumns();
     for (std::size_t i = 0; i < kColumnCount; ++i)
         commands_.action(kFirstColumnSwitch + static_cast<int>(i))->setChecked(visibleColumns_[i]);
 }
@@ -181,9 +180,7 @@ void FileList::ToggleColumn(int commandId) {
     if (undeleteMode_)
         for (std::size_t i = 0; i < kColumnCount; ++i) view_->setColumnHidden(static_cast<int>(i), !visibleColumns_[i]);
     if (commandId != 0) {
-        std::array<std::uint8_t, kColumnCount> flags = EncodeVisibleColumns(visibleColumns_);
-        Profile().setValue(QString::fromLatin1(kVisibleColumnsKey),
-                           QByteArray(reinterpret_cast<const char*>(flags.data()), static_cast<qsizetype>(flags.size())));
+        WriteVisibleColumns(visibleColumns_);
     }
 }
 
@@ -207,6 +204,7 @@ void FileList::ShowContextMenu(const QPoint& position) {
 void FileList::RemoveAllRecords() {
     pending_.clear();
     flushTimer_.stop();
+    flushTimer_.setInterval(kFlushIntervalMs);
     model_->removeAllRecords();
 }
 
@@ -281,7 +279,7 @@ void FileList::StartScan() {
 
 void FileList::StopScan() {
     commands_.SetStopEnabled(false);
-    setStatusText(Text("SS_STOPPING_SCAN"));
+    setStatusText(TextOf("SS_STOPPING_SCAN"));
     worker_->requestStop();
 }
 
@@ -297,7 +295,7 @@ void FileList::onScanProgress(int percent, quint32 found) {
     setStatusText(ScanningText(QString::fromLocal8Bit(volumeName_.c_str()), percent, found));
 }
 
-void FileList::receiveBatch(std::vector<FileRecord> records) {
+void FileList::ReceiveBatch(std::vector<FileRecord> records) {
     if (pending_.empty()) pending_ = std::move(records);
     else std::move(records.begin(), records.end(), std::back_inserter(pending_));
     if (!flushTimer_.isActive()) flushTimer_.start();
@@ -306,9 +304,15 @@ void FileList::receiveBatch(std::vector<FileRecord> records) {
 void FileList::flushPending() {
     flushTimer_.stop();
     if (pending_.empty()) return;
+    QElapsedTimer took;
+    took.start();
+    int before = proxy_->rowCount();
     model_->appendRecords(std::move(pending_));
     pending_.clear();
+    proxy_->keepSorted(before);
     UpdateCommandStates();
+    // A long list takes longer to update: the window keeps at least two thirds of its time.
+    flushTimer_.setInterval(std::max<int>(kFlushIntervalMs, static_cast<int>(2 * took.elapsed())));
     emit recordsInserted();
 }
 

@@ -82,6 +82,9 @@ public:
     void setCompletionPause(int milliseconds);
     // Blocks until a running scan has ended and its records are in the model.
     void waitForScanEnd();
+    // One batch of scanned records; batches that arrive close together enter the model
+    // in one insertion.
+    void ReceiveBatch(std::vector<FileRecord> records);
 
 signals:
     void statusTextChanged(const QString& text);
@@ -93,7 +96,6 @@ private:
     void StartScan();
     void BuildTree();
     void LoadChildren(const QModelIndex& sourceParent);
-    void receiveBatch(std::vector<FileRecord> records);
     void flushPending();
     void onScanProgress(int percent, quint32 found);
     void onScanFinished(quint32 found);

@@ -7,26 +7,40 @@ namespace nalo {
 
 namespace {
 
+// The proxy's source is always the list's model (setSourceModel is never given another).
 const FileRecord* SourceRecord(const QModelIndex& sourceIndex) {
-    auto* model = qobject_cast<const FileListModel*>(sourceIndex.model());
-    return model != nullptr ? model->record(sourceIndex) : nullptr;
+    return static_cast<const FileListModel*>(sourceIndex.model())->record(sourceIndex);
 }
 
 }  // namespace
 
+// The flat list is sorted by hand after each insertion (keepSorted): a sorting proxy
+// would place the new records one interval at a time, each costing the whole list. The
+// tree, filled one folder at a time, keeps itself sorted.
 FileListProxy::FileListProxy(QObject* parent) : QSortFilterProxyModel(parent) {
-    setDynamicSortFilter(true);
+    setDynamicSortFilter(false);
     sort(0, Qt::AscendingOrder);
 }
 
 void FileListProxy::setUndeleteMode(bool undelete) {
     undeleteMode_ = undelete;
+    setDynamicSortFilter(!undelete);
     invalidate();
+    sort(0, Qt::AscendingOrder);
 }
 
 void FileListProxy::setSortKey(int sortKey) {
     sortKey_ = sortKey;
     invalidate();
+    sort(0, Qt::AscendingOrder);
+}
+
+void FileListProxy::keepSorted(int firstNew) {
+    if (firstNew <= 0 || firstNew >= rowCount()) return;
+    const FileRecord* last = record(index(firstNew - 1, 0));
+    const FileRecord* next = record(index(firstNew, 0));
+    if (last != nullptr && next != nullptr && CompareRecords(*last, *next, sortKey_, undeleteMode_) > 0)
+        sort(0, Qt::AscendingOrder);
 }
 
 void FileListProxy::setRecordFilter(RecordFilter filter) {

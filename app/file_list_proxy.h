@@ -25,6 +25,9 @@ public:
     void applyFilter();  // runs the filter over every record again
 
     const FileRecord* record(const QModelIndex& proxyIndex) const;
+    // After records were appended to the flat list (the rows from firstNew on, sorted
+    // among themselves): sorts the list again unless they already follow its last row.
+    void keepSorted(int firstNew);
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;

@@ -31,7 +31,7 @@ IconIndex IconForTypeCode(std::uint32_t code) {
     }
 }
 
-FileRecord TreeRecord(const FileEntry& entry) {
+FileRecord RecordOfEntry(const FileEntry& entry) {
     FileRecord record;
     record.inode = entry.inode;
     record.fileName.assign(entry.name, strnlen(entry.name, sizeof entry.name));

@@ -56,7 +56,8 @@ std::string RecoveryName(std::uint64_t inode);
 // The icon of a content type code of JFSType, or None.
 IconIndex IconForTypeCode(std::uint32_t code);
 
-// A record of the recovery tree for one directory entry: no texts but the name.
-FileRecord TreeRecord(const FileEntry& entry);
+// The record of a FileEntry's own fields: name, inode, size, dates, attributes and
+// attribute size, the file or folder icon, no texts (the recovery tree shows them so).
+FileRecord RecordOfEntry(const FileEntry& entry);
 
 }  // namespace nalo

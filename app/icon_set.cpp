@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 
-#include "command_ids.h"
+#include "qt_text.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void InitIconResources() { Q_INIT_RESOURCE(nalo_icons); }
@@ -19,7 +19,8 @@ QIcon Own(const char* name) { return QIcon(QStringLiteral(":/nalo/icons/%1.svg")
 
 IconSet::IconSet() {
     InitIconResources();
-    icons_[static_cast<int>(IconIndex::Application)] = Own("application");
+    EnsureSupportResources();
+    icons_[static_cast<int>(IconIndex::Application)] = QIcon(QStringLiteral(":/nalo/logo.svg"));
     icons_[static_cast<int>(IconIndex::File)] = Standard(QStyle::SP_FileIcon);
     icons_[static_cast<int>(IconIndex::NoData)] = Own("no-data");
     icons_[static_cast<int>(IconIndex::Directory)] = Standard(QStyle::SP_DirIcon);
@@ -34,18 +35,6 @@ IconSet::IconSet() {
 const QIcon& IconSet::icon(IconIndex index) const {
     auto at = static_cast<std::size_t>(index);
     return at < icons_.size() ? icons_[at] : none_;
-}
-
-QIcon IconSet::commandIcon(int commandId) const {
-    switch (commandId) {
-        case kStartScanning: return Own("start-scan");
-        case kStopScanning: return Own("stop-scan");
-        case kUndelete: return Own("undelete");
-        case kViewFile: return Own("view-file");
-        case kViewEa: return Own("view-ea");
-        case kFilter: return Own("filter");
-        default: return QIcon();
-    }
 }
 
 }  // namespace nalo

@@ -13,8 +13,6 @@ public:
     IconSet();  // needs a QApplication
     // An empty icon for IconIndex::None and the unused indexes 1 and 2.
     const QIcon& icon(IconIndex index) const;
-    // Toolbar pictures of commands 101 to 105 and 360.
-    QIcon commandIcon(int commandId) const;
 
 private:
     std::array<QIcon, 12> icons_;

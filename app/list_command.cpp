@@ -14,11 +14,11 @@
 #include "command_ids.h"
 #include "command_line.h"
 #include "directory_records.h"
-#include "install_paths.h"
 #include "language.h"
 #include "list_command_line.h"
 #include "record_order.h"
 #include "scan_worker.h"
+#include "services.h"
 
 namespace nalo {
 
@@ -122,9 +122,9 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     if (!line.error.empty()) return UsageError(line.error);
     std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
 
-    LanguageSetup setup;
-    setup.directories = LanguageDirectories();
-    setup.lang = std::getenv("LANG");
+    AppEnvironment environment;
+    environment.programDirectory = RunningProgramDirectory();
+    LanguageSetup setup = ApplicationLanguageSetup(environment);
     setup.defaultFileMissing = [](const std::string& path) {
         std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
         std::exit(1);

@@ -4,11 +4,10 @@
 #include <QMessageBox>
 #include <QSaveFile>
 
-#include "app_texts.h"
-#include "command_table.h"
 #include "file_list.h"
 #include "file_list_proxy.h"
 #include "main_window.h"
+#include "qt_text.h"
 
 namespace nalo {
 
@@ -54,13 +53,14 @@ bool ExportShownList(const FileList& list, const QString& path, QString& error) 
 
 void InstallListExport(MainWindow& window) {
     window.setCommandHandler(kExportList, [&window] {
-        QString title = MenuText(Text("MENU_EXPORT_LIST")).remove(QLatin1Char('&'));
+        QString title = TextOf("MENU_EXPORT_LIST").remove(QLatin1Char('~'));
         QString path = QFileDialog::getSaveFileName(&window, title, QStringLiteral("nalo-list.csv"),
                                                     QStringLiteral("CSV (*.csv)"));
         if (path.isEmpty()) return;
         QString error;
         if (!ExportShownList(window.fileList(), path, error)) {
-            QMessageBox box(QMessageBox::Warning, Text("MM_WARNING"), Text("MM_CANT_WRITE_LIST"), QMessageBox::Ok, &window);
+            QMessageBox box(QMessageBox::Warning, TextOf("MM_WARNING"), TextOf("MM_CANT_WRITE_LIST"), QMessageBox::Ok,
+                            &window);
             box.setInformativeText(path + QStringLiteral(": ") + error);
             box.exec();
         }

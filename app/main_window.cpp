@@ -2,52 +2,52 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSettings>
-#include <QStatusBar>
-#include <QToolBar>
 #include <QTreeView>
 
-#include "app_texts.h"
 #include "command_table.h"
-#include "error_box.h"
+#include "controls.h"
 #include "icon_set.h"
 #include "product.h"
+#include "profile.h"
+#include "qt_text.h"
+#include "translate.h"
 
 namespace nalo {
 
 namespace {
 
-constexpr int kToolbarIconSize = 20;
+// The list's client area: list first (below), the toolbar's pane fixed above it.
+constexpr std::uint32_t kClientSplitterStyle = 0x0000000A;
+constexpr int kToolbarPaneHeight = 28;
 // Room for all ten columns on a usual screen.
 const QRect kDefaultPlacement(20, 100, 1100, 500);
-
-QSettings Profile() { return QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")); }
 
 }  // namespace
 
 MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QLatin1String(kProductName));
     setWindowIcon(icons.icon(IconIndex::Application));
-    commands_ = new CommandTable(icons, this);
+    commands_ = new CommandTable(this);
     connect(commands_, &CommandTable::triggered, this, &MainWindow::DispatchCommand);
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("er.nalodel.stb.cl"));
-    status_->setContentsMargins(4, 0, 4, 0);
-    statusBar()->addWidget(status_, 1);
-    statusBar()->setSizeGripEnabled(true);
-    buildToolbar();
+    status_ = new NaloStatusBar(this);
+    setStatusBar(status_);
+    auto* client = new NaloSplitter(kClientSplitterStyle, this);
+    client->setObjectName(QStringLiteral("er.splitter.class"));
+    toolbar_ = CreateMainToolbar(client, commands_->toolbarActions());
     buildMenus();
 
-    fileList_ = new FileList(*commands_, icons, this);
-    fileList_->setErrorReporter([this](std::uint32_t code) { ShowErrorBox(this, code); });
-    connect(fileList_, &FileList::statusTextChanged, status_, &QLabel::setText);
-    setCentralWidget(fileList_->view());
+    fileList_ = new FileList(*commands_, icons, client);
+    fileList_->setErrorReporter([](std::uint32_t code) { ShowErrorBox(code); });
+    connect(fileList_, &FileList::statusTextChanged, status_, &NaloStatusBar::SetText);
     commands_->SetStopEnabled(false);
+    client->setPanes(fileList_->view(), toolbar_);
+    client->setFixedPaneSize(kToolbarPaneHeight);
+    setCentralWidget(client);
+    SetErrorBoxOwner(this);
     fileList_->view()->setFocus();
 }
 
@@ -55,7 +55,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(MenuText(Text("MENU_FILE")));
+    QMenu* file = bar->addMenu(QStringLiteral("MENU_FILE"));
     file->addAction(commands_->action(kStartScanning));
     file->addAction(commands_->action(kStopScanning));
     file->addSeparator();
@@ -65,33 +65,19 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     file->addAction(commands_->action(kExit));
 
-    QMenu* sort = bar->addMenu(MenuText(Text("MENU_SORT")));
+    QMenu* sort = bar->addMenu(QStringLiteral("MENU_SORT"));
     for (int id = kSortInode; id <= kSortEaSize; ++id) sort->addAction(commands_->action(id));
 
-    QMenu* view = bar->addMenu(MenuText(Text("MENU_VIEW")));
-    QMenu* columns = view->addMenu(MenuText(Text("MENU_VIEW_VISIBLE_COLUMNS")));
+    QMenu* view = bar->addMenu(QStringLiteral("MENU_VIEW"));
+    QMenu* columns = view->addMenu(QStringLiteral("MENU_VIEW_VISIBLE_COLUMNS"));
     for (int id = kFirstColumnSwitch; id <= kLastColumnSwitch; ++id) columns->addAction(commands_->action(id));
     view->addAction(commands_->action(kFilter));
     view->addAction(commands_->action(kHideUnrecoverable));
 
-    QMenu* help = bar->addMenu(MenuText(Text("MENU_HELP")));
+    QMenu* help = bar->addMenu(QStringLiteral("MENU_HELP"));
     help->addAction(commands_->action(kAbout));
+    TranslateMenu(bar);
     commands_->setModeMenus({sort->menuAction(), view->menuAction()});
-}
-
-void MainWindow::buildToolbar() {
-    toolbar_ = addToolBar(QString());
-    toolbar_->setObjectName(QStringLiteral("er.toolbar.class"));
-    toolbar_->setMovable(false);
-    toolbar_->setFloatable(false);
-    toolbar_->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
-    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
-    toolbar_->addAction(commands_->action(kStartScanning));
-    toolbar_->addAction(commands_->action(kStopScanning));
-    toolbar_->addSeparator();
-    for (int id : {kUndelete, kViewFile, kViewEa}) toolbar_->addAction(commands_->action(id));
-    toolbar_->addSeparator();
-    toolbar_->addAction(commands_->action(kFilter));
 }
 
 QString MainWindow::statusText() const { return status_->text(); }
@@ -123,23 +109,24 @@ void MainWindow::DispatchCommand(int id) {
 
 // Until the drive selection arrives: a volume image or a device, for undelete mode.
 std::optional<VolumeChoice> MainWindow::chooseImageFile() {
-    QString path = QFileDialog::getOpenFileName(this, MenuText(Text("MENU_START_SCANNING")).remove(QLatin1Char('&')));
+    QString path = QFileDialog::getOpenFileName(this, TextOf("TT_START_SCANNING"));
     if (path.isEmpty()) return std::nullopt;
-    return VolumeChoice{path.toLocal8Bit().toStdString(), std::nullopt, false};
+    return VolumeChoice{FromQString(path), std::nullopt, false};
 }
 
 void MainWindow::restorePlacement() {
-    QByteArray stored = Profile().value(QStringLiteral("FrameWinPos")).toByteArray();
-    if (!stored.isEmpty() && restoreGeometry(stored)) return;
+    RestorePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());
+    if (RestoreWindowPos(QString(), kProfileApp, kFrameWinPosKey, this, true)) return;
     QRect placement = kDefaultPlacement;
     if (QScreen* screen = this->screen()) placement = placement.intersected(screen->availableGeometry());
     setGeometry(placement);
+    show();
+    activateWindow();
 }
 
-void MainWindow::savePlacement() { Profile().setValue(QStringLiteral("FrameWinPos"), saveGeometry()); }
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-    savePlacement();
+    SaveWindowPos(QString(), kProfileApp, kFrameWinPosKey, this);
+    SavePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());
     event->accept();
 }
 

@@ -1,4 +1,4 @@
-// The main window: menu bar, toolbar, the deleted-file list and the status bar; every
+// The main window: menu bar, toolbar above the deleted-file list, the status bar; every
 // command arrives at DispatchCommand by its id.
 #pragma once
 
@@ -9,14 +9,12 @@
 
 #include "file_list.h"
 
-class QLabel;
-class QMenu;
-class QToolBar;
-
 namespace nalo {
 
 class CommandTable;
 class IconSet;
+class NaloStatusBar;
+class NaloToolbar;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -26,11 +24,11 @@ public:
 
     FileList& fileList() { return *fileList_; }
     CommandTable& commands() { return *commands_; }
-    QToolBar* toolbar() const { return toolbar_; }
+    NaloToolbar* toolbar() const { return toolbar_; }
     QString statusText() const;
 
     void DispatchCommand(int id);
-    // Puts the window where the profile says, or at the default place and size.
+    // The stored position and the list's colours and font, or the default place.
     void restorePlacement();
 
     // Commands carried out by dialogs of their own; an id without one does nothing.
@@ -43,14 +41,12 @@ protected:
 
 private:
     void buildMenus();
-    void buildToolbar();
     std::optional<VolumeChoice> chooseImageFile();
-    void savePlacement();
 
     CommandTable* commands_ = nullptr;
     FileList* fileList_ = nullptr;
-    QToolBar* toolbar_ = nullptr;
-    QLabel* status_ = nullptr;
+    NaloToolbar* toolbar_ = nullptr;
+    NaloStatusBar* status_ = nullptr;
     std::map<int, std::function<void()>> handlers_;
     std::function<std::optional<VolumeChoice>()> chooseVolume_;
 };

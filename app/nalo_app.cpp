@@ -1,7 +1,6 @@
 #include "nalo_app.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
@@ -11,12 +10,9 @@
 #include "command_line.h"
 #include "file_list.h"
 #include "icon_set.h"
-#include "install_paths.h"
 #include "list_export_action.h"
-#include "language.h"
 #include "main_window.h"
-#include "product.h"
-#include "profile_blocks.h"
+#include "services.h"
 #include "tessel.h"
 
 namespace nalo {
@@ -45,18 +41,6 @@ void SaveScreenshotWhenReady(MainWindow& window, const QString& path) {
 
 }  // namespace
 
-void LoadApplicationLanguages() {
-    LanguageSetup setup;
-    setup.directories = LanguageDirectories();
-    setup.lang = std::getenv("LANG");
-    setup.defaultFileMissing = [](const std::string& path) {
-        QMessageBox::critical(nullptr, QStringLiteral("%1 error!").arg(QLatin1String(kProductName)),
-                              QStringLiteral("Default language file \"%1\" not found!").arg(QString::fromLocal8Bit(path.c_str())));
-        std::exit(1);
-    };
-    LoadLanguages(setup);
-}
-
 int RunNalo(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // Qt's own options (-platform, -display) are taken out by QApplication; --help is
@@ -65,6 +49,22 @@ int RunNalo(int argc, char** argv) {
     if (early.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
+    }
+    // Options of one dash may be Qt's own, which only QApplication takes out.
+    if (!early.error.empty() && early.error.rfind("unknown option -", 0) == 0 &&
+        early.error.rfind("unknown option --", 0) != 0)
+        early.error.clear();
+    if (!early.error.empty()) {
+        std::fprintf(stderr, "nalo: %s\n%s", early.error.c_str(), UsageText().c_str());
+        return 2;
+    }
+    // Qt would end with a bare abort; say what is missing instead.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
+        !early.hasPlatformOption) {
+        std::fputs("nalo: no display to open the window on (DISPLAY is not set). Run nalo in a desktop session;\n"
+                   "on a console, salvonix restores deleted files of a JFS volume.\n",
+                   stderr);
+        return 1;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
@@ -77,15 +77,12 @@ int RunNalo(int argc, char** argv) {
         std::fprintf(stderr, "nalo: %s\n%s", line.error.c_str(), UsageText().c_str());
         return 2;
     }
-    // The readers' diagnostic lines are for the console tools; the window shows errors.
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
-
-    LoadApplicationLanguages();
+    // Languages, national formats, and the log that takes the readers' diagnostic lines.
+    InitializeServices();
     IconSet icons;
     MainWindow window(icons);
     InstallListExport(window);
     window.restorePlacement();
-    window.show();
     if (!line.volume.empty()) {
         VolumeChoice choice{line.volume, std::nullopt, line.recovery};
         window.fileList().OpenVolume(choice);

@@ -12,7 +12,6 @@ target_link_libraries(nalo_core_logic PUBLIC nalo_support_core platform)
 add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_table.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/error_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_list_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_list_proxy.cpp
@@ -22,8 +21,7 @@ add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/scan_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nalo_icons.qrc)
 set_target_properties(nalo_core PROPERTIES AUTOMOC ON AUTORCC ON)
-target_link_libraries(nalo_core PUBLIC nalo_core_logic tessel Qt6::Widgets)
-target_compile_definitions(nalo_core PRIVATE NALO_DATA_DIR="${NALO_DATA_DIR}")
+target_link_libraries(nalo_core PUBLIC nalo_core_logic nalo_support_qt tessel Qt6::Widgets)
 add_dependencies(nalo_core jfsnalo ntfsnalo)
 
 add_executable(nalo ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -42,36 +42,28 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry) {
         if (JFSReadEA(volume, entry.inode, 0, list.data()) == 0)
             fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), list.size()), entry.eaSize);
     }
-    FileRecord record;
-    record.noData = true;
+    bool noData = true;
     IconIndex icon = IconIndex::None;
     if (entry.size != 0) {
         DataStart start = ReadDataStart(volume, entry);
-        record.noData = !start.readable;
+        noData = !start.readable;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
             icon = start.icon;
         }
     }
-    if (record.noData) icon = IconIndex::NoData;
-    if (icon == IconIndex::None) icon = (entry.attributes & FILE_ATTR_DIRECTORY) ? IconIndex::Directory : IconIndex::File;
-
     if (entry.name[0] == '\0') {
         std::string name = !fromEa.name.empty() ? fromEa.name : RecoveryName(entry.inode);
         std::size_t length = std::min<std::size_t>(name.size(), 256);
         std::memcpy(entry.name, name.data(), length);
         entry.name[length] = '\0';
     }
-    record.inode = entry.inode;
-    record.fileName.assign(entry.name, strnlen(entry.name, sizeof entry.name));
+    FileRecord record = RecordOfEntry(entry);
+    record.noData = noData;
     record.type = std::move(fromEa.type);
-    record.size = entry.size;
-    record.lastWrite = DateTimeFromPacked(entry.writeDate, entry.writeTime);
-    record.lastAccess = DateTimeFromPacked(entry.accessDate, entry.accessTime);
-    record.creation = DateTimeFromPacked(entry.creationDate, entry.creationTime);
-    record.attributes = entry.attributes;
-    record.eaSize = entry.eaSize;
-    record.icon = icon;
+    // The no-data picture replaces one of the attributes.
+    if (noData) record.icon = IconIndex::NoData;
+    else if (icon != IconIndex::None) record.icon = icon;
     FillRecordTexts(record);
     return record;
 }

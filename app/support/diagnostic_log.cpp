@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 
 #include "tessel.h"
@@ -15,8 +16,12 @@ struct DiagnosticLog::State {
     std::string pending;  // a line the library has not ended yet
 };
 
-DiagnosticLog::DiagnosticLog(std::string path, std::size_t lineLimit)
-    : path_(std::move(path)), lineLimit_(lineLimit ? lineLimit : 1), state_(std::make_unique<State>()) {}
+DiagnosticLog::DiagnosticLog(std::string path, std::size_t lineLimit, std::size_t fileLimit)
+    : path_(std::move(path)), lineLimit_(lineLimit ? lineLimit : 1), state_(std::make_unique<State>()) {
+    std::error_code error;
+    if (!path_.empty() && std::filesystem::file_size(path_, error) > fileLimit && !error)
+        std::filesystem::rename(path_, path_ + ".old", error);
+}
 
 DiagnosticLog::~DiagnosticLog() = default;
 

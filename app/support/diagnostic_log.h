@@ -12,8 +12,10 @@ namespace nalo {
 
 class DiagnosticLog {
 public:
-    // `path` empty: memory only. Keeps at most `lineLimit` recent lines in memory.
-    explicit DiagnosticLog(std::string path = {}, std::size_t lineLimit = 5000);
+    // `path` empty: memory only. Keeps at most `lineLimit` recent lines in memory. A log
+    // file that grew past `fileLimit` bytes in earlier runs is kept as `path`.old and a
+    // new one begun.
+    explicit DiagnosticLog(std::string path = {}, std::size_t lineLimit = 5000, std::size_t fileLimit = 1 << 20);
     ~DiagnosticLog();
     DiagnosticLog(const DiagnosticLog&) = delete;
     DiagnosticLog& operator=(const DiagnosticLog&) = delete;

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -23,9 +24,12 @@
 #include "file_list_model.h"
 #include "file_list_proxy.h"
 #include "fixtures.h"
+#include "controls.h"
+#include "profile.h"
 #include "icon_set.h"
 #include "main_window.h"
-#include "nalo_app.h"
+#include "qt_text.h"
+#include "services.h"
 #include "app_texts.h"
 #include "record_order.h"
 #include "record_texts.h"
@@ -127,7 +131,7 @@ private:
 
 private slots:
     void init() {
-        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
+        QSettings(QSettings::IniFormat, QSettings::UserScope, kProfileApp, kProfileApp).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
         errors_.clear();
@@ -187,7 +191,7 @@ private slots:
         const std::string image = "jfs-os2.img";
         QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
         window_->DispatchCommand(kStopScanning);
-        QCOMPARE(list().statusText(), Text("SS_STOPPING_SCAN"));
+        QCOMPARE(list().statusText(), TextOf("SS_STOPPING_SCAN"));
         QVERIFY(!commands().enabled(kStartScanning));
         QVERIFY(!commands().enabled(kStopScanning));
         list().waitForScanEnd();
@@ -236,11 +240,17 @@ private slots:
         std::vector<const FileRecord*> byName = Shown(list());
         QCOMPARE(byName.front()->fileName, std::string("Alpha"));
         QCOMPARE(byName.back()->fileName, std::string("Foxtrot"));
-        // Records of a later batch take their sorted places.
-        std::vector<FileRecord> late;
-        late.push_back(Synthetic(3, "aardvark", 1));
-        list().model()->appendRecords(std::move(late));
-        QCOMPARE(Shown(list()).front()->fileName, std::string("aardvark"));
+        // Records of later batches of a scan take their sorted places.
+        for (std::uint64_t inode : {3, 4}) {
+            std::vector<FileRecord> late;
+            late.push_back(Synthetic(inode, inode == 3 ? "aardvark" : "zulu", 1));
+            list().ReceiveBatch(std::move(late));
+            QSignalSpy inserted(&list(), &FileList::recordsInserted);
+            QVERIFY(inserted.wait());
+        }
+        std::vector<const FileRecord*> shown = Shown(list());
+        QCOMPARE(shown.front()->fileName, std::string("aardvark"));
+        QCOMPARE(shown.back()->fileName, std::string("zulu"));
     }
 
     void hidingUnrecoverableAndBack() {
@@ -265,7 +275,7 @@ private slots:
         QVERIFY(list().view()->isColumnHidden(kColumnLastWrite));
         QVERIFY(!list().view()->isColumnHidden(kColumnFileName));
         QVERIFY(!commands().checked(kFirstColumnSwitch));
-        QByteArray stored = QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).value("visibleColumns").toByteArray();
+        QByteArray stored = QueryProfileData(QString(), kProfileApp, kVisibleColumnsKey).value_or(QByteArray());
         QCOMPARE(stored, QByteArray("\x00\x01\x01\x01\x01\x00\x01\x01\x01\x01", 10));
         // A new window starts with the stored switches.
         window_.reset();
@@ -324,7 +334,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QTest::keyClick(window_.get(), Qt::Key_X, Qt::ControlModifier);
         QTRY_VERIFY(!window_->isVisible());
-        QVERIFY(QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).contains("FrameWinPos"));
+        QCOMPARE(QueryProfileData(QString(), kProfileApp, kFrameWinPosKey).value_or(QByteArray()).size(), 48);
+        QCOMPARE(QueryProfileData(QString(), kProfileApp, kFilesWinFcKey).value_or(QByteArray()).size(), 82);
     }
 
     void recoveryTreeShowsTheManifest_data() {
@@ -342,7 +353,7 @@ private slots:
         QVERIFY(errors_.empty());
         QVERIFY(!commands().enabled(kSortInode) && !commands().enabled(kFilter));
         QVERIFY(!window_->menuBar()->actions()[1]->isEnabled());  // the sort menu
-        QCOMPARE(commands().action(kUndelete)->text(), MenuText(Text("MENU_RECOVER")));
+        QCOMPARE(commands().action(kUndelete)->text(), MnemonicTextOf("MENU_RECOVER"));
 
         QCOMPARE(list().proxy()->rowCount(), 1);
         QModelIndex root = list().proxy()->index(0, 0);
@@ -387,7 +398,7 @@ private slots:
         list().waitForScanEnd();
         QVERIFY(commands().enabled(kSortInode) && commands().enabled(kFilter));
         QVERIFY(window_->menuBar()->actions()[1]->isEnabled());
-        QCOMPARE(commands().action(kUndelete)->text(), MenuText(Text("MENU_UNDELETE")));
+        QCOMPARE(commands().action(kUndelete)->text(), MnemonicTextOf("MENU_UNDELETE"));
     }
 
     void screenshotIsNotBlank() {
@@ -397,6 +408,9 @@ private slots:
         QString picture = scratch.filePath(QStringLiteral("nalo.png"));
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" NALO_DESKTOP_LEAKS));
+        run.setProcessEnvironment(environment);
         run.start(QStringLiteral("sh"), {script, QStringLiteral(NALO_BINARY),
                                          QString::fromStdString(fixtures::ImagePath("jfs-legacy.img")), picture});
         QVERIFY(run.waitForFinished(60000));
@@ -414,13 +428,13 @@ private slots:
 int main(int argc, char** argv) {
     QTemporaryDir profile;
     qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    qputenv("LC_ALL", "C.UTF-8");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    LoadApplicationLanguages();
+    InitializeServices();
     FileListTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
-#include <clocale>
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -23,7 +22,7 @@
 #include "list_export.h"
 #include "list_export_action.h"
 #include "main_window.h"
-#include "nalo_app.h"
+#include "services.h"
 #include "record_texts.h"
 #include "run_program.h"
 
@@ -277,13 +276,13 @@ private slots:
 int main(int argc, char** argv) {
     QTemporaryDir profile;
     qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    qputenv("LC_ALL", "C.UTF-8");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    LoadApplicationLanguages();
+    InitializeServices();
     ListCommandTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,9 +2,12 @@
 // computes from them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "diagnostic_log.h"
+#include "fixtures.h"
+#include "tessel.h"
 #include "profile_blocks.h"
 
 namespace nalo {
@@ -195,6 +198,36 @@ TEST(DiagnosticLog, KeepsLinesAndNeverPrints) {
     std::size_t read = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
     EXPECT_EQ(std::string(text, read), "first\nsecond\nthird\npart");
+}
+
+TEST(DiagnosticLog, ALargeOldLogIsSetAside) {
+    std::string path = ::testing::TempDir() + "nalo_rotated.log";
+    std::remove((path + ".old").c_str());
+    {
+        DiagnosticLog first(path, 10, 8);
+        first.append("0123456789\n");
+    }
+    DiagnosticLog second(path, 10, 8);
+    second.append("new\n");
+    EXPECT_TRUE(std::filesystem::exists(path + ".old"));
+    EXPECT_EQ(std::filesystem::file_size(path), 4u);
+    EXPECT_EQ(std::filesystem::file_size(path + ".old"), 11u);
+}
+
+TEST(DiagnosticLog, TakesTheLibrarysLines) {
+    DiagnosticLog log;
+    InstallDiagnosticLog(&log);
+    std::string image = fixtures::ImagePath("jfs-os2.img");
+    ::testing::internal::CaptureStdout();
+    VolumeContext volume{};
+    ASSERT_EQ(JFSOpen(image.c_str(), &volume), 0u);
+    std::vector<std::uint8_t> buffer(512);
+    // A read past the end of the device: the device layer says so in a diagnostic line.
+    EXPECT_NE(volume.readSectors(&volume, (1ull << 40), 512, buffer.data(), 0), 0u);
+    JFSClose(&volume);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    InstallDiagnosticLog(nullptr);
+    EXPECT_FALSE(log.lines().empty());
 }
 
 }  // namespace

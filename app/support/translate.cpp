@@ -1,0 +1,102 @@
+#include "translate.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include "language.h"
+#include "product.h"
+#include "qt_text.h"
+#include "t_string.h"
+#include "labels.h"
+
+namespace nalo {
+namespace {
+
+QPointer<QWidget> errorBoxOwner;
+
+// The translation of a text that is a key, or nothing.
+bool Translation(const QString& text, QString& translated) {
+    if (text.isEmpty()) return false;
+    t_string found = FindText(text.toUtf8().constData());
+    if (found.empty()) return false;
+    translated = MnemonicText(found.str());
+    return true;
+}
+
+void TranslateActions(const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+        QString translated;
+        if (Translation(action->text(), translated)) action->setText(translated);
+        if (QMenu* submenu = action->menu()) {
+            TranslateActions(submenu->actions());
+            if (Translation(submenu->title(), translated)) submenu->setTitle(translated);
+        }
+    }
+}
+
+void ShowErrorBoxHere(std::uint32_t code) {
+    QMessageBox box(QMessageBox::Critical, QString(), ToQString(ErrorBoxText(code).str()), QMessageBox::Cancel,
+                    errorBoxOwner.data());
+    box.setObjectName("errorBox");
+    box.exec();
+}
+
+}  // namespace
+
+void TranslateMenu(QMenu* menu) {
+    if (!menu) return;
+    TranslateActions(menu->actions());
+    QString translated;
+    if (Translation(menu->title(), translated)) menu->setTitle(translated);
+}
+
+void TranslateMenu(QMenuBar* menuBar) {
+    if (menuBar) TranslateActions(menuBar->actions());
+}
+
+void TranslateDialog(QWidget* dialog) {
+    if (!dialog) return;
+    QString translated;
+    if (Translation(dialog->windowTitle(), translated)) dialog->setWindowTitle(QString(translated).remove('&'));
+    const QList<QWidget*> children = dialog->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->window() != dialog->window()) continue;
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            if (!label->pixmap().isNull() || !Translation(label->text(), translated)) continue;
+            EnableWrappedStatic(label);
+            label->setText(translated);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            if (Translation(button->text(), translated)) button->setText(translated);
+        } else if (auto* group = qobject_cast<QGroupBox*>(child)) {
+            if (Translation(group->title(), translated)) group->setTitle(translated);
+        }
+    }
+}
+
+void SetErrorBoxOwner(QWidget* owner) { errorBoxOwner = owner; }
+
+void ShowErrorBox(std::uint32_t code) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    if (QThread::currentThread() == application->thread()) {
+        ShowErrorBoxHere(code);
+        return;
+    }
+    QMetaObject::invokeMethod(application, [code] { ShowErrorBoxHere(code); }, Qt::BlockingQueuedConnection);
+}
+
+void ShowDefaultLanguageFileMissing(const std::string& path) {
+    QString caption = ToQString(t_string::printf("%s error!", kProductName).str());
+    QString text = ToQString("Default language file \"" + path + "\" not found!");
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Cancel);
+    box.exec();
+}
+
+}  // namespace nalo

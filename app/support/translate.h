@@ -1,0 +1,33 @@
+// Language texts on Qt widgets, and the application's error box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace nalo {
+
+// Replaces every action text that is a key with a translation by its text, submenus
+// included. Texts without a translation keep the key.
+void TranslateMenu(QMenu* menu);
+void TranslateMenu(QMenuBar* menuBar);
+
+// Replaces the key texts of a dialog's labels, buttons and group boxes and of its
+// window title. Labels holding text get the word-wrapping painter first. Widgets inside
+// group boxes and frames count as the dialog's own; child windows are left to their
+// own translation.
+void TranslateDialog(QWidget* dialog);
+
+// The window that owns every error box (the main frame).
+void SetErrorBoxOwner(QWidget* owner);
+// Shows the error box for a library result code or a system error code and returns
+// when the user has closed it. May be called from any thread.
+void ShowErrorBox(std::uint32_t code);
+
+// The message of a missing default language file; the caller ends the process.
+void ShowDefaultLanguageFileMissing(const std::string& path);
+
+}  // namespace nalo
