@@ -13,6 +13,15 @@
 #include "qt_text.h"
 
 namespace nalo {
+namespace {
+// A change asked for by a worker thread is made on the widget's own thread.
+template <typename Change>
+bool OnOwnThread(QObject* widget, Change change) {
+    if (QThread::currentThread() == widget->thread()) return false;
+    QMetaObject::invokeMethod(widget, std::move(change), Qt::QueuedConnection);
+    return true;
+}
+}  // namespace
 
 NaloToolbar::NaloToolbar(QWidget* parent) : QToolBar(parent) {
     setObjectName("er.toolbar.class");
@@ -75,6 +84,7 @@ QToolButton* NaloToolbar::buttonOf(std::uint16_t commandId) const {
 }
 
 void NaloToolbar::setPressed(std::uint16_t commandId, bool pressed) {
+    if (OnOwnThread(this, [this, commandId, pressed] { setPressed(commandId, pressed); })) return;
     if (QAction* action = actionOf(commandId)) {
         action->setCheckable(true);
         action->setChecked(pressed);
@@ -83,10 +93,12 @@ void NaloToolbar::setPressed(std::uint16_t commandId, bool pressed) {
 }
 
 void NaloToolbar::enableButton(std::uint16_t commandId, bool enabled) {
+    if (OnOwnThread(this, [this, commandId, enabled] { enableButton(commandId, enabled); })) return;
     if (QAction* action = actionOf(commandId)) action->setEnabled(enabled);
 }
 
 void NaloToolbar::setTooltip(std::uint16_t commandId, const QString& tooltip) {
+    if (OnOwnThread(this, [this, commandId, tooltip] { setTooltip(commandId, tooltip); })) return;
     if (QAction* action = actionOf(commandId)) action->setToolTip(tooltip);
     items_.setTooltip(commandId, FromQString(tooltip));
 }
@@ -142,11 +154,8 @@ NaloStatusBar::NaloStatusBar(QWidget* parent) : QStatusBar(parent), label_(new Q
 }
 
 void NaloStatusBar::SetText(const QString& text) {
-    if (QThread::currentThread() == thread()) {
-        label_->setText(text);
-        return;
-    }
-    QMetaObject::invokeMethod(this, [this, text] { label_->setText(text); }, Qt::QueuedConnection);
+    if (OnOwnThread(this, [this, text] { label_->setText(text); })) return;
+    label_->setText(text);
 }
 
 QString NaloStatusBar::text() const { return label_->text(); }

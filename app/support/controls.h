@@ -38,6 +38,7 @@ public:
 
     // Appends a button for `action` (one is made when null); the toolbar shows the
     // action's state, so enabling or checking the action does both menu and button.
+    // setPressed, enableButton and setTooltip may be called from any thread.
     QAction* addButton(std::uint16_t commandId, const QString& tooltip, const QIcon& picture, QAction* action = nullptr);
     void addSeparatorItem();
     void setPressed(std::uint16_t commandId, bool pressed);

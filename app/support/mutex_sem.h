@@ -1,20 +1,17 @@
-// An unnamed, private mutex semaphore with the create/close/request/release pair.
+// An unnamed, private mutex semaphore with the create/close/request/release pair: the
+// platform's mutex semaphore under the class library's name.
 #pragma once
 
-#include <mutex>
+#include "semaphores.h"
 
 namespace nalo {
 
-class MutexSem {
+class MutexSem : public platform::MutexSemaphore {
 public:
+    // The mutex exists from construction to destruction; these are kept for callers
+    // written against the create/close pair.
     void create() {}
     void close() {}
-    void request() { mutex_.lock(); }
-    void release() { mutex_.unlock(); }
-    std::mutex& native() { return mutex_; }
-
-private:
-    std::mutex mutex_;
 };
 
 }  // namespace nalo

@@ -8,12 +8,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
+#include <memory>
 
 #include "language.h"
 #include "product.h"
 #include "qt_text.h"
 #include "t_string.h"
+#include "t_thread.h"
 #include "labels.h"
 
 namespace nalo {
@@ -39,6 +42,11 @@ void TranslateActions(const QList<QAction*>& actions) {
             if (Translation(submenu->title(), translated)) submenu->setTitle(translated);
         }
     }
+}
+
+bool StopRequestedOfThisThread() {
+    t_thread* thread = t_thread::current();
+    return (thread && thread->stopRequested()) || QThread::currentThread()->isInterruptionRequested();
 }
 
 void ShowErrorBoxHere(std::uint32_t code) {
@@ -89,7 +97,15 @@ void ShowErrorBox(std::uint32_t code) {
         ShowErrorBoxHere(code);
         return;
     }
-    QMetaObject::invokeMethod(application, [code] { ShowErrorBoxHere(code); }, Qt::BlockingQueuedConnection);
+    // The worker waits for the box to be closed, but gives up when it is asked to stop,
+    // so that a window thread joining it never waits on a box it cannot show.
+    auto closed = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(application, [code, closed] {
+        ShowErrorBoxHere(code);
+        closed->release();
+    }, Qt::QueuedConnection);
+    while (!closed->tryAcquire(1, 50))
+        if (StopRequestedOfThisThread()) return;
 }
 
 void ShowDefaultLanguageFileMissing(const std::string& path) {

@@ -24,7 +24,8 @@ void TranslateDialog(QWidget* dialog);
 // The window that owns every error box (the main frame).
 void SetErrorBoxOwner(QWidget* owner);
 // Shows the error box for a library result code or a system error code and returns
-// when the user has closed it. May be called from any thread.
+// when the user has closed it. May be called from any thread; a worker returns early
+// when it is asked to stop (its t_thread stop flag or its QThread's interruption).
 void ShowErrorBox(std::uint32_t code);
 
 // The message of a missing default language file; the caller ends the process.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,23 @@ TEST_F(LanguageFiles, MissingDefaultFileIsReported) {
     LanguageTables tables;
     EXPECT_THROW(tables.load(setup(nullptr)), int);
     EXPECT_EQ(missing_, (directory_ / "NALO_EN.LNG").string());
+}
+
+TEST_F(LanguageFiles, MissingDefaultFileEndsTheProcessWithCodeOne) {
+    LanguageSetup quiet{{directory_.string() + "/"}, nullptr, [](const std::string&) {}};
+    EXPECT_EXIT(LanguageTables().load(quiet), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(GetTextBuffer, CopiesTheKeyWhenThereIsNoTextAndFillsWithZeros) {
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    GetText("NO_KEY", buffer, 8);
+    EXPECT_EQ(std::string(buffer, 8), std::string("NO_KEY\0\0", 8));
+    std::memset(buffer, 'x', sizeof buffer);
+    GetText("LONGER_KEY", buffer, 4);
+    EXPECT_EQ(std::string(buffer, 8), "LONGxxxx");  // cut, without a terminating zero
+    EXPECT_EQ(GetTextCopy("NO_KEY"), "NO_KEY");
+    EXPECT_EQ(GetTextString("NO_KEY"), "NO_KEY");
 }
 
 TEST(ErrorBox, CodeMapping) {

@@ -2,6 +2,8 @@
 // computes from them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -177,7 +179,7 @@ TEST(ProgramDirectory, FromThePath) {
 }
 
 TEST(DiagnosticLog, KeepsLinesAndNeverPrints) {
-    std::string path = ::testing::TempDir() + "nalo_diagnostics.log";
+    std::string path = ::testing::TempDir() + "nalo_diagnostics_" + std::to_string(::getpid()) + ".log";
     std::remove(path.c_str());
     {
         DiagnosticLog log(path, 2);
@@ -198,10 +200,12 @@ TEST(DiagnosticLog, KeepsLinesAndNeverPrints) {
     std::size_t read = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
     EXPECT_EQ(std::string(text, read), "first\nsecond\nthird\npart");
+    std::remove(path.c_str());
 }
 
 TEST(DiagnosticLog, ALargeOldLogIsSetAside) {
-    std::string path = ::testing::TempDir() + "nalo_rotated.log";
+    std::string path = ::testing::TempDir() + "nalo_rotated_" + std::to_string(::getpid()) + ".log";
+    std::remove(path.c_str());
     std::remove((path + ".old").c_str());
     {
         DiagnosticLog first(path, 10, 8);
@@ -212,6 +216,8 @@ TEST(DiagnosticLog, ALargeOldLogIsSetAside) {
     EXPECT_TRUE(std::filesystem::exists(path + ".old"));
     EXPECT_EQ(std::filesystem::file_size(path), 4u);
     EXPECT_EQ(std::filesystem::file_size(path + ".old"), 11u);
+    std::remove(path.c_str());
+    std::remove((path + ".old").c_str());
 }
 
 TEST(DiagnosticLog, TakesTheLibrarysLines) {

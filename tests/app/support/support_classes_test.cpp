@@ -98,14 +98,17 @@ TEST(TArray, OperationsAndConcurrentAppends) {
     array.clear();
     EXPECT_EQ(array.count(), 0u);
 
+    std::atomic<bool> written{false};
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i) array.add(t_string::printf("%d", i));
+        written = true;
     });
-    std::size_t seen = 0;
-    while (seen < 2000) {
-        std::size_t walked = 0;
-        array.forEach([&](std::size_t, const t_string&) { return ++walked, true; });
-        seen = std::max(seen, walked);
+    // Every walk while the writer appends sees a whole prefix: element i is "i".
+    while (!written) {
+        array.forEach([&](std::size_t index, const t_string& element) {
+            EXPECT_EQ(element, t_string::printf("%zu", index));
+            return true;
+        });
     }
     writer.join();
     EXPECT_EQ(array.count(), 2000u);

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <atomic>
 #include <thread>
 
 #include "controls.h"
@@ -153,6 +154,47 @@ private slots:
         QTimer::singleShot(0, [] { CloseNextMessageBox(); });
         ShowErrorBox(5);  // on the window thread itself
         SetErrorBoxOwner(nullptr);
+    }
+
+    void aWorkerAskedToStopLeavesTheErrorBox() {
+        std::atomic<bool> returned{false};
+        bool joined = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            ShowErrorBox(5);
+            returned = true;
+        }));
+        QThread& worker = *thread;
+        // Runs inside the box's own loop: the window thread stops the worker and waits
+        // for it while the box is still open.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            poll.stop();
+            worker.requestInterruption();
+            joined = worker.wait(5000);
+            box->close();
+        });
+        poll.start();
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(joined, 10000);
+        QVERIFY(returned);
+    }
+
+    void missingDefaultFileMessage() {
+        QString caption, text;
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000)) return;
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->reject();
+            }
+        });
+        ShowDefaultLanguageFileMissing("/opt/nalo/NALO_EN.LNG");
+        QCOMPARE(caption, QString("Nalo error!"));
+        QCOMPARE(text, QString("Default language file \"/opt/nalo/NALO_EN.LNG\" not found!"));
     }
 };
 
@@ -389,8 +431,28 @@ private slots:
         toolbar->setPressed(kCmdFilter, true);
         QVERIFY(toolbar->buttonOf(kCmdFilter)->isChecked());
         QVERIFY(toolbar->items().find(kCmdFilter)->pressed);
+        std::thread scan([&] { toolbar->enableButton(kCmdStopScanning, false); });
+        scan.join();
+        QTRY_VERIFY(!toolbar->buttonOf(kCmdStopScanning)->isEnabled());
         toolbar->setTooltip(kCmdUndelete, TextOf("TT_RECOVER"));
         QCOMPARE(toolbar->buttonOf(kCmdUndelete)->toolTip(), TextOf("TT_RECOVER"));
+    }
+
+    void safeDrawShowsTheSamePictures() {
+        auto render = [] {
+            QWidget frame;
+            NaloToolbar* toolbar = CreateMainToolbar(&frame);
+            toolbar->resize(200, 28);
+            frame.show();
+            return std::make_pair(toolbar->safeDraw(), Render(toolbar->buttonOf(kCmdStartScanning)));
+        };
+        qunsetenv("ERTOOLBARSAFEDRAW");
+        auto [plainSafe, plain] = render();
+        qputenv("ERTOOLBARSAFEDRAW", "1");
+        auto [safe, safeImage] = render();
+        qunsetenv("ERTOOLBARSAFEDRAW");
+        QVERIFY(!plainSafe && safe);
+        QCOMPARE(safeImage, plain);
     }
 
     void statusBarTextFromAnotherThread() {
