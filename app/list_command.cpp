@@ -27,6 +27,8 @@ namespace {
 constexpr std::uint32_t kRootInode = 2;
 // Deeper than any real tree; a damaged one that nests forever is cut here.
 constexpr int kMaxTreeDepth = 256;
+// The tree's progress line is written again after this many entries.
+constexpr std::size_t kProgressEntries = 256;
 
 struct TreeEntry {
     std::string path;
@@ -50,7 +52,8 @@ public:
             auto inode = static_cast<std::uint32_t>(child.inode);
             records_.push_back(std::move(child));
             entries_.push_back({path, records_.size() - 1});
-            if (showProgress_) std::fprintf(stderr, "\rnalo: %zu entries read", entries_.size());
+            if (showProgress_ && entries_.size() % kProgressEntries == 0)
+                std::fprintf(stderr, "\rnalo: %zu entries read", entries_.size());
             if (descend) walk(inode, path, depth + 1);
         }
     }
@@ -75,7 +78,9 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
     });
     QObject::connect(&worker, &ScanWorker::scanFailed, [&failureCode](quint32 code) { failureCode = code; });
     if (showProgress)
-        QObject::connect(&worker, &ScanWorker::progress, [](int percent, quint32 found) {
+        QObject::connect(&worker, &ScanWorker::progress, [shown = -1](int percent, quint32 found) mutable {
+            if (percent == shown) return;
+            shown = percent;
             std::fprintf(stderr, "\rnalo: scanning %3d%%, %u found", percent, static_cast<unsigned>(found));
         });
     worker.run();
@@ -102,6 +107,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
         TreeWalk walk(volume, records, showProgress);
         walk.walk(kRootInode, std::string(), 0);
         for (TreeEntry& entry : walk.entries()) files.push_back({&records[entry.record], std::move(entry.path), false});
+        if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
         records = RunScanWorker(volume, failureCode, showProgress);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {

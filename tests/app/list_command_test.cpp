@@ -232,6 +232,29 @@ private slots:
         QVERIFY2(run.out.find(message.toStdString()) != std::string::npos, run.out.c_str());
     }
 
+    // script(1) gives the program a terminal; the listing itself goes elsewhere.
+    void progressOnlyOnATerminal_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("scan") << "" << "scanning 100%";
+        QTest::newRow("tree") << "--recovery" << "entries read";
+    }
+    void progressOnlyOnATerminal() {
+        QFETCH(QString, mode);
+        QFETCH(QString, last);
+        QTemporaryDir scratch;
+        std::string listing = scratch.filePath(QStringLiteral("list.csv")).toStdString();
+        std::string command = "'" NALO_BINARY "' --list " + mode.toStdString() + " '" +
+                              fixtures::ImagePath("jfs-os2.img") + "' >'" + listing + "'";
+        testing_support::ProgramResult run =
+            testing_support::RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.find(last.toStdString()) != std::string::npos, run.out.c_str());
+        std::string written = ReadFile(QString::fromStdString(listing));
+        QVERIFY(written.rfind("inode,name,", 0) == 0);
+        QVERIFY(written.find("nalo:") == std::string::npos);
+    }
+
     void exportWritesWhatTheListShows() {
         QVERIFY(window_->menuBar()->actions()[0]->menu()->actions().contains(window_->commands().action(kExportList)));
         std::vector<FileRecord> records;
