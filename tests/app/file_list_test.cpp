@@ -28,6 +28,7 @@
 #include "profile.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "offscreen_main.h"
 #include "qt_text.h"
 #include "services.h"
 #include "app_texts.h"
@@ -425,18 +426,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LC_ALL", "C.UTF-8");
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nalo"));
-    QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    InitializeServices();
-    FileListTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunOffscreenSuite<FileListTest>(argc, argv); }
 
 #include "file_list_test.moc"

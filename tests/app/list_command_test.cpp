@@ -22,6 +22,7 @@
 #include "list_export.h"
 #include "list_export_action.h"
 #include "main_window.h"
+#include "offscreen_main.h"
 #include "services.h"
 #include "record_texts.h"
 #include "run_program.h"
@@ -296,18 +297,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QTemporaryDir profile;
-    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LC_ALL", "C.UTF-8");
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nalo"));
-    QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    InitializeServices();
-    ListCommandTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return RunOffscreenSuite<ListCommandTest>(argc, argv); }
 
 #include "list_command_test.moc"
