@@ -159,9 +159,8 @@ void FileList::SetMode(bool undelete) {
 }
 
 void FileList::SortBy(int commandId) {
-    sortKey_ = commandId;
     for (int id = kSortInode; id <= kSortEaSize; ++id) commands_.action(id)->setChecked(id == commandId);
-    proxy_->setSortKey(commandId);
+    model_->setSortKey(commandId);
 }
 
 void FileList::loadVisibleColumns() {
@@ -306,10 +305,8 @@ void FileList::flushPending() {
     if (pending_.empty()) return;
     QElapsedTimer took;
     took.start();
-    int before = proxy_->rowCount();
     model_->appendRecords(std::move(pending_));
     pending_.clear();
-    proxy_->keepSorted(before);
     UpdateCommandStates();
     // A long list takes longer to update: the window keeps at least two thirds of its time.
     flushTimer_.setInterval(std::max<int>(kFlushIntervalMs, static_cast<int>(2 * took.elapsed())));

@@ -114,7 +114,6 @@ private:
     bool volumeOpen_ = false;
     std::string volumeName_;
     bool undeleteMode_ = true;
-    int sortKey_ = kSortInode;
     bool hideUnrecoverable_ = false;
     std::array<bool, kColumnCount> visibleColumns_{};
 

@@ -1,8 +1,11 @@
 #include "file_list_model.h"
 
+#include <algorithm>
+
 #include "command_ids.h"
 #include "icon_set.h"
 #include "profile_blocks.h"
+#include "record_order.h"
 
 namespace nalo {
 
@@ -30,20 +33,80 @@ void FileListModel::setColumnTitles(const QStringList& titles) {
     emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(kColumnCount) - 1);
 }
 
+bool FileListModel::before(const Node& a, const Node& b) const {
+    return CompareRecords(a.record, b.record, sortKey_, undeleteMode_) < 0;
+}
+
 void FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
     if (records.empty()) return;
     Node* owner = parent.isValid() ? nodeOf(parent) : root_.get();
-    int first = static_cast<int>(owner->children.size());
-    beginInsertRows(parent, first, first + static_cast<int>(records.size()) - 1);
-    owner->children.reserve(owner->children.size() + records.size());
+    Nodes batch;
+    batch.reserve(records.size());
     for (FileRecord& record : records) {
         auto node = std::make_unique<Node>();
         node->record = std::move(record);
         node->parent = owner;
-        node->row = static_cast<int>(owner->children.size());
-        owner->children.push_back(std::move(node));
+        node->row = -1;  // not yet in the level
+        batch.push_back(std::move(node));
+    }
+    std::stable_sort(batch.begin(), batch.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
+    Nodes& level = owner->children;
+    if (!level.empty() && before(*batch.front(), *level.back())) {
+        mergeInto(*owner, std::move(batch));
+        return;
+    }
+    int first = static_cast<int>(level.size());
+    beginInsertRows(parent, first, first + static_cast<int>(batch.size()) - 1);
+    level.reserve(level.size() + batch.size());
+    for (auto& node : batch) {
+        node->row = static_cast<int>(level.size());
+        level.push_back(std::move(node));
     }
     endInsertRows();
+}
+
+// The new rows interleave with the shown ones: one layout change moves them all, and
+// every persistent index (selection, current row) follows its record.
+void FileListModel::mergeInto(Node& owner, Nodes batch) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Nodes& level = owner.children;
+    Nodes merged;
+    merged.reserve(level.size() + batch.size());
+    std::merge(std::make_move_iterator(level.begin()), std::make_move_iterator(level.end()),
+               std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()), std::back_inserter(merged),
+               [this](const auto& a, const auto& b) { return before(*a, *b); });
+    std::vector<int> rowOfOld(level.size(), -1);
+    for (std::size_t row = 0; row < merged.size(); ++row)
+        if (merged[row]->row >= 0) rowOfOld[static_cast<std::size_t>(merged[row]->row)] = static_cast<int>(row);
+    level = std::move(merged);
+    renumber(owner, rowOfOld);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// Rows of `owner`'s children after a reorder; rowOfOld gives the new row of each old one.
+void FileListModel::renumber(Node& owner, const std::vector<int>& rowOfOld) {
+    QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        Node* node = nodeOf(index);
+        bool moved = node->parent == &owner && index.row() < static_cast<int>(rowOfOld.size());
+        to.append(moved ? createIndex(rowOfOld[static_cast<std::size_t>(index.row())], index.column(), node) : index);
+    }
+    for (std::size_t row = 0; row < owner.children.size(); ++row) owner.children[row]->row = static_cast<int>(row);
+    changePersistentIndexList(from, to);
+}
+
+void FileListModel::setSortKey(int sortKey) {
+    sortKey_ = sortKey;
+    if (!undeleteMode_ || root_->children.empty()) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Nodes& level = root_->children;
+    std::stable_sort(level.begin(), level.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
+    std::vector<int> rowOfOld(level.size(), -1);
+    for (std::size_t row = 0; row < level.size(); ++row) rowOfOld[static_cast<std::size_t>(level[row]->row)] = static_cast<int>(row);
+    renumber(*root_, rowOfOld);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void FileListModel::removeAllRecords() {

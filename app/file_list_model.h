@@ -1,5 +1,7 @@
 // The list's records as a Qt model: a flat list of found files in undelete mode, the
-// directory tree in recovery mode. Records are appended in batches, one insertion each.
+// directory tree in recovery mode, each level kept in the order of CompareRecords.
+// Records arrive in batches: a batch is sorted and merged into its level in one step,
+// so a long list grows at the cost of its length, not of its length per record.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -26,6 +28,9 @@ public:
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the nine titles of columns 1 to 9
+    // The key of undelete mode (201 to 209); every level is sorted again.
+    void setSortKey(int sortKey);
+    int sortKey() const { return sortKey_; }
 
     // Appends records below parent (the top level when invalid), in one insertion.
     void appendRecords(std::vector<FileRecord> records, const QModelIndex& parent = QModelIndex());
@@ -45,12 +50,17 @@ public:
 
 private:
     struct Node;
+    using Nodes = std::vector<std::unique_ptr<Node>>;
     Node* nodeOf(const QModelIndex& index) const;
+    bool before(const Node& a, const Node& b) const;
+    void mergeInto(Node& owner, Nodes batch);
+    void renumber(Node& owner, const std::vector<int>& rowOfOld);
     QVariant displayText(const FileRecord& record, int column) const;
     QVariant alignment(int column) const;
 
     const IconSet* icons_;
     bool undeleteMode_ = true;
+    int sortKey_ = 201;
     QStringList titles_;
     std::unique_ptr<Node> root_;
 };

@@ -1,7 +1,6 @@
 #include "file_list_proxy.h"
 
 #include "file_list_model.h"
-#include "record_order.h"
 
 namespace nalo {
 
@@ -14,33 +13,12 @@ const FileRecord* SourceRecord(const QModelIndex& sourceIndex) {
 
 }  // namespace
 
-// The flat list is sorted by hand after each insertion (keepSorted): a sorting proxy
-// would place the new records one interval at a time, each costing the whole list. The
-// tree, filled one folder at a time, keeps itself sorted.
-FileListProxy::FileListProxy(QObject* parent) : QSortFilterProxyModel(parent) {
-    setDynamicSortFilter(false);
-    sort(0, Qt::AscendingOrder);
-}
+// No sort column: the rows keep the model's order, which is the list's order.
+FileListProxy::FileListProxy(QObject* parent) : QSortFilterProxyModel(parent) { setDynamicSortFilter(true); }
 
 void FileListProxy::setUndeleteMode(bool undelete) {
     undeleteMode_ = undelete;
-    setDynamicSortFilter(!undelete);
-    invalidate();
-    sort(0, Qt::AscendingOrder);
-}
-
-void FileListProxy::setSortKey(int sortKey) {
-    sortKey_ = sortKey;
-    invalidate();
-    sort(0, Qt::AscendingOrder);
-}
-
-void FileListProxy::keepSorted(int firstNew) {
-    if (firstNew <= 0 || firstNew >= rowCount()) return;
-    const FileRecord* last = record(index(firstNew - 1, 0));
-    const FileRecord* next = record(index(firstNew, 0));
-    if (last != nullptr && next != nullptr && CompareRecords(*last, *next, sortKey_, undeleteMode_) > 0)
-        sort(0, Qt::AscendingOrder);
+    invalidateRowsFilter();
 }
 
 void FileListProxy::setRecordFilter(RecordFilter filter) {
@@ -52,13 +30,6 @@ void FileListProxy::applyFilter() { invalidateRowsFilter(); }
 
 const FileRecord* FileListProxy::record(const QModelIndex& proxyIndex) const {
     return proxyIndex.isValid() ? SourceRecord(mapToSource(proxyIndex)) : nullptr;
-}
-
-bool FileListProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const FileRecord* a = SourceRecord(left);
-    const FileRecord* b = SourceRecord(right);
-    if (a == nullptr || b == nullptr) return false;
-    return CompareRecords(*a, *b, sortKey_, undeleteMode_) < 0;
 }
 
 bool FileListProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {

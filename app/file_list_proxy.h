@@ -1,11 +1,10 @@
-// Sorting and filtering of the list: CompareRecords by the chosen key, and the records
-// the filter lets through (hidden ones stay in the model, as filtered records do).
+// Filtering of the list: the records the filter lets through (hidden ones stay in the
+// model, as filtered records do). The model keeps the order.
 #pragma once
 
 #include <QSortFilterProxyModel>
 #include <functional>
 
-#include "command_ids.h"
 #include "file_record.h"
 
 namespace nalo {
@@ -18,23 +17,16 @@ public:
     explicit FileListProxy(QObject* parent = nullptr);
 
     void setUndeleteMode(bool undelete);
-    void setSortKey(int sortKey);  // re-sorts every record
-    int sortKey() const { return sortKey_; }
     // The filter of undelete mode; the tree is never filtered.
     void setRecordFilter(RecordFilter filter);
     void applyFilter();  // runs the filter over every record again
 
     const FileRecord* record(const QModelIndex& proxyIndex) const;
-    // After records were appended to the flat list (the rows from firstNew on, sorted
-    // among themselves): sorts the list again unless they already follow its last row.
-    void keepSorted(int firstNew);
 
 protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    int sortKey_ = kSortInode;
     bool undeleteMode_ = true;
     RecordFilter filter_;
 };

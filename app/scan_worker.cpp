@@ -20,9 +20,9 @@ struct DataStart {
     IconIndex icon = IconIndex::None;
 };
 
-DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry) {
+DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry, std::vector<std::uint8_t>& data) {
     DataStart start;
-    std::vector<std::uint8_t> data(kFirstBlock, 0);
+    data.assign(kFirstBlock, 0);
     std::uint32_t length = kFirstBlock;
     if (JFSRead(volume, entry.inode, 0, 0, data.data(), &length) != 0 || length == 0) return start;
     start.readable = true;
@@ -35,17 +35,21 @@ DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry) {
 
 }  // namespace
 
-FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry) {
+FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers) {
     NameTypeIcon fromEa;
     if (entry.eaSize > 0) {
-        std::vector<std::uint8_t> list(kEaBufferSize, 0);
+        // The reader copies the file's list of eaSize bytes; only those are looked at, so
+        // what an earlier file left in the buffer behind them is never read.
+        std::vector<std::uint8_t>& list = buffers.attributes;
+        list.resize(kEaBufferSize);
+        std::size_t stored = std::min<std::size_t>(entry.eaSize, list.size());
         if (JFSReadEA(volume, entry.inode, 0, list.data()) == 0)
-            fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), list.size()), entry.eaSize);
+            fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), stored), entry.eaSize);
     }
     bool noData = true;
     IconIndex icon = IconIndex::None;
     if (entry.size != 0) {
-        DataStart start = ReadDataStart(volume, entry);
+        DataStart start = ReadDataStart(volume, entry, buffers.firstBlock);
         noData = !start.readable;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
@@ -104,6 +108,7 @@ void ScanWorker::scanLoop() {
     showProgress(0);
     std::uint32_t start = 2;
     std::vector<FileEntry> batch(kBatchSize);
+    ScanBuffers buffers;
     bool failed = false;
     while (!stop_) {
         std::uint32_t count = kBatchSize;
@@ -120,7 +125,7 @@ void ScanWorker::scanLoop() {
         for (std::uint32_t i = 0; i < count; ++i) {
             if (batch[i].attributes & FILE_ATTR_DIRECTORY) continue;
             ++found_;
-            records.push_back(ScannedRecord(volume_, batch[i]));
+            records.push_back(ScannedRecord(volume_, batch[i], buffers));
             if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
         }
         if (!records.empty()) emit batchFound(std::move(records));

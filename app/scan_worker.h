@@ -56,8 +56,15 @@ private:
     int completionPause_ = 3000;
 };
 
+// Buffers the per-file work reuses from file to file: the attribute list and the first
+// block of data.
+struct ScanBuffers {
+    std::vector<std::uint8_t> attributes;
+    std::vector<std::uint8_t> firstBlock;
+};
+
 // The record of one entry JFSFind returned, with what the extended attributes and the
 // first 4096 bytes tell: name (or the recovery name), type, icon, no-data mark, texts.
-FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry);
+FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers);
 
 }  // namespace nalo

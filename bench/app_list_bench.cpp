@@ -5,7 +5,7 @@
 //   scan:   the application's scan worker over the benchmark volume against the same
 //           library calls made directly in a loop (aim: at most 1.3), and the longest
 //           stall of the GUI event loop meanwhile, by a 5 ms timer probe (aim: 100 ms).
-// Usage: app_list_bench [JFS-IMAGE]   (make it with tests/fixtures/jfs/generate.py bench)
+// Usage: app_list_bench [JFS-IMAGE [--scan-only]]   (make it with tests/fixtures/jfs/generate.py bench)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +26,7 @@
 #include "main_window.h"
 #include "services.h"
 #include "record_texts.h"
+#include "scan_worker.h"
 #include "tessel.h"
 
 using namespace nalo;
@@ -99,13 +100,13 @@ double InsertSeconds(const IconSet& icons, std::size_t count, int sortKey, qint6
     return seconds;
 }
 
-// The calls the scan makes, without a list: JFSFind by 16, then per file JFSReadEA when
-// it has attributes, JFSRead of 4096 bytes and JFSType.
+// The calls the scan makes, without a list: JFSOpen, JFSFind by 16, then per file
+// JFSReadEA when it has attributes, JFSRead of 4096 bytes and JFSType.
 double DirectScanSeconds(const char* image, std::size_t& files) {
     VolumeContext volume;
     std::memset(&volume, 0, sizeof volume);
+    Clock::time_point start = Clock::now();  // the worker's time holds the open too
     if (JFSOpen(image, &volume) != 0) return -1;
-    Clock::time_point start = Clock::now();
     std::vector<FileEntry> batch(16);
     std::vector<std::uint8_t> list(131072), data(4096);
     files = 0;
@@ -121,6 +122,28 @@ double DirectScanSeconds(const char* image, std::size_t& files) {
             if (batch[i].size > 0 && JFSRead(&volume, batch[i].inode, 0, 0, data.data(), &length) == 0)
                 JFSType(data.data(), type, 100);
         }
+        if (count < 16) break;
+        next = batch[count - 1].inode + 1;
+    }
+    double seconds = Seconds(start);
+    JFSClose(&volume);
+    return seconds;
+}
+
+// The scan's own per-file work (names, types, texts) on this thread, without the list.
+double RecordScanSeconds(const char* image) {
+    VolumeContext volume;
+    std::memset(&volume, 0, sizeof volume);
+    Clock::time_point start = Clock::now();
+    if (JFSOpen(image, &volume) != 0) return -1;
+    std::vector<FileEntry> batch(16);
+    std::vector<FileRecord> records;
+    ScanBuffers buffers;
+    for (std::uint32_t next = 2;;) {
+        std::uint32_t count = 16;
+        if (JFSFind(&volume, batch.data(), next, 0, &count, 0) != 0 || count == 0) break;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (!(batch[i].attributes & FILE_ATTR_DIRECTORY)) records.push_back(ScannedRecord(&volume, batch[i], buffers));
         if (count < 16) break;
         next = batch[count - 1].inode + 1;
     }
@@ -156,7 +179,9 @@ int main(int argc, char** argv) {
     InitializeServices();
     IconSet icons;
 
+    bool scanOnly = argc > 2 && std::strcmp(argv[2], "--scan-only") == 0;
     for (int key : {kSortInode, kSortFileName}) {
+        if (scanOnly) break;
         qint64 stall100 = 0, stall200 = 0;
         double small = 1e9, large = 1e9;
         for (int round = 0; round < 3; ++round) {
@@ -170,10 +195,11 @@ int main(int argc, char** argv) {
     if (argc < 2) return 0;
     std::size_t directFiles = 0, workerFiles = 0;
     DirectScanSeconds(argv[1], directFiles);  // warms the page cache
-    double direct = 1e9, worker = 1e9;
+    double direct = 1e9, worker = 1e9, recordsOnly = 1e9;
     qint64 stall = 0;
     for (int round = 0; round < 3; ++round) {
         direct = std::min(direct, DirectScanSeconds(argv[1], directFiles));
+        recordsOnly = std::min(recordsOnly, RecordScanSeconds(argv[1]));
         qint64 roundStall = 0;
         worker = std::min(worker, WorkerScanSeconds(icons, argv[1], workerFiles, roundStall));
         stall = std::max(stall, roundStall);
@@ -181,6 +207,7 @@ int main(int argc, char** argv) {
     std::printf("scan of %zu deleted files: direct calls %.3f s, scan worker into the list %.3f s, ratio %.2f "
                 "(aim <= 1.3); longest GUI stall %lld ms (aim <= 100)\n",
                 workerFiles, direct, worker, worker / direct, static_cast<long long>(stall));
+    std::printf("  of which the records' own work (names, types, texts) without the list: %.3f s\n", recordsOnly);
     if (directFiles != workerFiles) std::printf("warning: the direct loop met %zu files\n", directFiles);
     return 0;
 }

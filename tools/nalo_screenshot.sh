@@ -20,6 +20,13 @@ mkdir -p "$(dirname "$picture")"
 # A profile of its own, so the picture shows the window as a new user sees it.
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
-XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$picture" "$volume"
+rm -f "$picture"
+# Another virtual display starting at the same moment can take the number xvfb-run
+# chose: one more try then.
+for attempt in 1 2; do
+    XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR=$profile QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
+        timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$nalo" --screenshot "$picture" "$volume" && break
+    echo "nalo_screenshot: attempt $attempt failed" >&2
+done
+[ -s "$picture" ] || { echo "nalo_screenshot: no picture was made" >&2; exit 1; }
 echo "nalo_screenshot: $picture"

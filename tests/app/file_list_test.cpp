@@ -1,6 +1,7 @@
 // The deleted-file list and the main window, offscreen, on the committed volumes through
 // the real library: scans, stops, failed opens, order, hiding, column switches, the
 // enabling rules, and the recovery tree of JFS and NTFS.
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -138,6 +139,10 @@ private slots:
         errors_.clear();
         list().setErrorReporter([this](std::uint32_t code) { errors_.push_back(code); });
         list().setCompletionPause(0);
+        // Every change of the model and the proxy is checked against the model rules.
+        for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(list().model()),
+                                          static_cast<QAbstractItemModel*>(list().proxy())})
+            new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, window_.get());
     }
     void cleanup() {
         window_.reset();
@@ -241,7 +246,11 @@ private slots:
         std::vector<const FileRecord*> byName = Shown(list());
         QCOMPARE(byName.front()->fileName, std::string("Alpha"));
         QCOMPARE(byName.back()->fileName, std::string("Foxtrot"));
-        // Records of later batches of a scan take their sorted places.
+        // Records of later batches of a scan take their sorted places; the selection
+        // stays on its record.
+        list().view()->selectionModel()->select(list().proxy()->index(2, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        std::string selected = list().firstSelected()->fileName;
         for (std::uint64_t inode : {3, 4}) {
             std::vector<FileRecord> late;
             late.push_back(Synthetic(inode, inode == 3 ? "aardvark" : "zulu", 1));
@@ -252,6 +261,8 @@ private slots:
         std::vector<const FileRecord*> shown = Shown(list());
         QCOMPARE(shown.front()->fileName, std::string("aardvark"));
         QCOMPARE(shown.back()->fileName, std::string("zulu"));
+        QCOMPARE(list().selectedRecords().size(), std::size_t{1});
+        QCOMPARE(list().firstSelected()->fileName, selected);
     }
 
     void hidingUnrecoverableAndBack() {

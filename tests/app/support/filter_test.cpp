@@ -35,6 +35,30 @@ protected:
     static FilterCandidate Written(DateTime when) { return FilterCandidate{false, 100, when, ""}; }
     static FilterCandidate Sized(std::uint64_t size) { return FilterCandidate{false, size, At(2003, 3, 1), ""}; }
 
+    FilterDialogValues InTheLast(std::optional<int> count, std::size_t unit = 3) const {
+        FilterDialogValues values;
+        values.inTheLastChecked = true;
+        values.lastCount = count;
+        values.timeUnitText = units_.time[unit];
+        return values;
+    }
+    static FilterDialogValues Between(const char* from, const char* to) {
+        FilterDialogValues values;
+        values.betweenChecked = true;
+        values.fromDateText = from;
+        values.toDateText = to;
+        return values;
+    }
+    FilterDialogValues Sizes(int from, std::size_t fromUnit, int to, std::size_t toUnit) const {
+        FilterDialogValues values;
+        values.sizeBetweenChecked = true;
+        values.sizeFromValue = from;
+        values.sizeFromUnitText = units_.size[fromUnit];
+        values.sizeToValue = to;
+        values.sizeToUnitText = units_.size[toUnit];
+        return values;
+    }
+
     FilterUnitTexts units_ = LookUpFilterUnitTexts();
 };
 
@@ -103,22 +127,14 @@ TEST_F(FilterTest, InTheLastUnits) {
     };
     for (const Case& c : cases) {
         FilterData filter;
-        FilterDialogValues values;
-        values.inTheLastChecked = true;
-        values.lastCount = c.count;
-        values.timeUnitText = units_.time[c.unit];
-        ASSERT_TRUE(ConfirmFilter(values, units_, c.now, filter).accepted);
+        ASSERT_TRUE(ConfirmFilter(InTheLast(c.count, c.unit), units_, c.now, filter).accepted);
         EXPECT_EQ(filter.timeUnit, c.unit);
         EXPECT_EQ(CompareDateTime(filter.since, c.since), 0)
             << c.count << " x " << c.unit << ": " << int(filter.since.day) << "." << int(filter.since.month) << "."
             << filter.since.year << " " << int(filter.since.hours) << ":" << int(filter.since.minutes);
     }
     FilterData filter;
-    FilterDialogValues values;
-    values.inTheLastChecked = true;
-    values.lastCount = 2;
-    values.timeUnitText = units_.time[3];
-    ConfirmFilter(values, units_, Utc(2003, 3, 15, 10, 0, 0), filter);
+    ConfirmFilter(InTheLast(2, 3), units_, Utc(2003, 3, 15, 10, 0, 0), filter);
     EXPECT_TRUE(FilterRecord(filter, false, Written(At(2003, 3, 13, 10, 0, 0))));
     EXPECT_FALSE(FilterRecord(filter, false, Written(At(2003, 3, 13, 9, 59, 59))));
 }
@@ -140,11 +156,7 @@ TEST_F(FilterTest, BetweenDates) {
     };
     for (const Case& c : cases) {
         FilterData filter;
-        FilterDialogValues values;
-        values.betweenChecked = true;
-        values.fromDateText = c.from;
-        values.toDateText = c.to;
-        ASSERT_TRUE(ConfirmFilter(values, units_, 0, filter).accepted);
+        ASSERT_TRUE(ConfirmFilter(Between(c.from, c.to), units_, 0, filter).accepted);
         EXPECT_EQ(FilterRecord(filter, false, Written(c.written)), c.shown) << c.from << " - " << c.to;
     }
 }
@@ -164,13 +176,7 @@ TEST_F(FilterTest, SizeBounds) {
     };
     for (const Case& c : cases) {
         FilterData filter;
-        FilterDialogValues values;
-        values.sizeBetweenChecked = true;
-        values.sizeFromValue = c.from;
-        values.sizeFromUnitText = units_.size[c.fromUnit];
-        values.sizeToValue = c.to;
-        values.sizeToUnitText = units_.size[c.toUnit];
-        ASSERT_TRUE(ConfirmFilter(values, units_, 0, filter).accepted);
+        ASSERT_TRUE(ConfirmFilter(Sizes(c.from, c.fromUnit, c.to, c.toUnit), units_, 0, filter).accepted);
         EXPECT_EQ(FilterRecord(filter, false, Sized(c.size)), c.shown) << c.from << ".." << c.to << ": " << c.size;
     }
 }
@@ -182,37 +188,15 @@ TEST_F(FilterTest, RefusedConfirmations) {
         const char* key;
         int focus;
     };
-    auto inTheLast = [](std::optional<int> count) {
-        FilterDialogValues v;
-        v.inTheLastChecked = true;
-        v.lastCount = count;
-        return v;
-    };
-    auto between = [](const char* from, const char* to) {
-        FilterDialogValues v;
-        v.betweenChecked = true;
-        v.fromDateText = from;
-        v.toDateText = to;
-        return v;
-    };
-    auto sizes = [this](int from, std::size_t fromUnit, int to, std::size_t toUnit) {
-        FilterDialogValues v;
-        v.sizeBetweenChecked = true;
-        v.sizeFromValue = from;
-        v.sizeFromUnitText = units_.size[fromUnit];
-        v.sizeToValue = to;
-        v.sizeToUnitText = units_.size[toUnit];
-        return v;
-    };
     Case cases[] = {
-        {"count 0", inTheLast(0), "FD_MSG_INVALID_VALUE", 104},
-        {"count unreadable", inTheLast(std::nullopt), "FD_MSG_INVALID_VALUE", 104},
-        {"bad from date", between("00.03.2003", "01.03.2003"), "FD_MSG_INVALID_DATE", 106},
-        {"bad to date", between("01.03.2003", "1-3-2003"), "FD_MSG_INVALID_DATE", 107},
-        {"1 MB and 1024 KB", sizes(1, 1, 1024, 2), "FD_MSG_SAME_VALUES", 110},
-        {"0 B and 0 GB", sizes(0, 3, 0, 0), "FD_MSG_SAME_VALUES", 110},
-        {"negative from", sizes(-1, 3, 5, 3), "FD_MSG_INVALID_VALUE", 110},
-        {"negative to", sizes(1, 3, -5, 3), "FD_MSG_INVALID_VALUE", 112},
+        {"count 0", InTheLast(0), "FD_MSG_INVALID_VALUE", 104},
+        {"count unreadable", InTheLast(std::nullopt), "FD_MSG_INVALID_VALUE", 104},
+        {"bad from date", Between("00.03.2003", "01.03.2003"), "FD_MSG_INVALID_DATE", 106},
+        {"bad to date", Between("01.03.2003", "1-3-2003"), "FD_MSG_INVALID_DATE", 107},
+        {"1 MB and 1024 KB", Sizes(1, 1, 1024, 2), "FD_MSG_SAME_VALUES", 110},
+        {"0 B and 0 GB", Sizes(0, 3, 0, 0), "FD_MSG_SAME_VALUES", 110},
+        {"negative from", Sizes(-1, 3, 5, 3), "FD_MSG_INVALID_VALUE", 110},
+        {"negative to", Sizes(1, 3, -5, 3), "FD_MSG_INVALID_VALUE", 112},
     };
     for (Case& c : cases) {
         FilterData filter;
