@@ -40,12 +40,15 @@ prefix=$1 work=$2
 "$prefix/bin/nalo" --help >"$work/nalo-help.txt"
 "$prefix/bin/salvonix" --help >"$work/salvonix-help.txt"
 "$prefix/bin/zib" --help >"$work/zib-help.txt"
+# The window too starts from the installed tree alone: scan, picture, quit.
+XDG_CONFIG_HOME=$work/home XDG_DATA_HOME=$work/home QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/nalo" --screenshot "$work/window.png" "$work/jfs.img" 2>/dev/null
 INNER
 
 # The build tree first: when it lies inside the source tree it would vanish with it.
 hide_and_run="mount -t tmpfs none '$build' &&
     { [ ! -d '$source' ] || mount -t tmpfs none '$source'; } &&
-    [ -z \"\$(ls -A '$build')\" ] && sh '$work/run.sh' '$prefix' '$work'"
+    [ -z \"\$(ls -A '$build' 2>/dev/null)\" ] && sh '$work/run.sh' '$prefix' '$work'"
 if unshare -m true 2>/dev/null; then
     unshare -m sh -c "$hide_and_run" || fail "installed programs with hidden trees: exit $?"
 elif unshare -rm true 2>/dev/null; then
@@ -65,6 +68,8 @@ cmp -s "$work/expected.json" "$work/installed.json" || fail "installed nalo --li
 grep -q '^inode,name,' "$work/tree.csv" && grep -q 'deep/l1/l2/l3/l4/l5/l6/leaf.txt' "$work/tree.csv" ||
     fail "installed nalo --list --recovery"
 grep -q 'nalo --list' "$work/nalo-help.txt" || fail "nalo --help"
+[ "$(od -An -c -N4 "$work/window.png" | tr -d ' ')" = "211PNG" ] && [ "$(wc -c <"$work/window.png")" -gt 10000 ] ||
+    fail "installed nalo's window picture"
 grep -q 'Usage: Salvonix' "$work/salvonix-help.txt" || fail "salvonix --help"
 grep -q 'Usage .*zib -dn' "$work/zib-help.txt" || fail "zib --help"
 echo "installed tree runs without the build tree"
