@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTreeView>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "app_texts.h"

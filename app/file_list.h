@@ -3,11 +3,9 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
