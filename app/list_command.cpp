@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
 
 #include "command_ids.h"
 #include "command_line.h"
 #include "directory_records.h"
 #include "language.h"
+#include "list_export.h"
 #include "list_command_line.h"
 #include "record_order.h"
 #include "scan_worker.h"
@@ -25,48 +25,8 @@ namespace nalo {
 namespace {
 
 constexpr std::uint32_t kRootInode = 2;
-// Deeper than any real tree; a damaged one that nests forever is cut here.
-constexpr int kMaxTreeDepth = 256;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
-
-struct TreeEntry {
-    std::string path;
-    std::size_t record;
-};
-
-class TreeWalk {
-public:
-    TreeWalk(VolumeContext* volume, std::vector<FileRecord>& records, bool showProgress)
-        : volume_(volume), records_(records), showProgress_(showProgress) {}
-
-    void walk(std::uint32_t directory, const std::string& prefix, int depth) {
-        if (depth > kMaxTreeDepth || !visited_.insert(directory).second) return;
-        std::vector<FileRecord> children = ReadDirectoryRecords(volume_, directory);
-        std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
-            return CompareRecords(a, b, kSortInode, false) < 0;
-        });
-        for (FileRecord& child : children) {
-            std::string path = prefix + child.fileName + (child.isDirectory() ? "/" : "");
-            bool descend = child.isDirectory() && child.inode <= UINT32_MAX;
-            auto inode = static_cast<std::uint32_t>(child.inode);
-            records_.push_back(std::move(child));
-            entries_.push_back({path, records_.size() - 1});
-            if (showProgress_ && entries_.size() % kProgressEntries == 0)
-                std::fprintf(stderr, "\rnalo: %zu entries read", entries_.size());
-            if (descend) walk(inode, path, depth + 1);
-        }
-    }
-
-    std::vector<TreeEntry>& entries() { return entries_; }
-
-private:
-    VolumeContext* volume_;
-    std::vector<FileRecord>& records_;
-    bool showProgress_;
-    std::set<std::uint32_t> visited_;
-    std::vector<TreeEntry> entries_;
-};
 
 std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& failureCode, bool showProgress) {
     std::vector<FileRecord> records;
@@ -98,15 +58,24 @@ bool WriteOut(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
-}  // namespace
-
+// The files of an open volume as the list shows them in its first order: the scan's
+// finds by inode, or the recovery tree below the root, folders first, each folder
+// followed by its contents. `records` keeps the records the entries point into.
 std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
                                     std::uint32_t& failureCode, bool showProgress) {
     std::vector<ListedFile> files;
     if (recovery) {
-        TreeWalk walk(volume, records, showProgress);
-        walk.walk(kRootInode, std::string(), 0);
-        for (TreeEntry& entry : walk.entries()) files.push_back({&records[entry.record], std::move(entry.path), false});
+        auto read = [volume](std::uint32_t directory) { return ReadDirectoryRecords(volume, directory); };
+        std::function<void(std::size_t)> progress;
+        if (showProgress)
+            progress = [](std::size_t count) {
+                if (count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
+            };
+        std::vector<TreeRecord> tree = WalkTree(read, kRootInode, progress);
+        records.clear();
+        records.reserve(tree.size());
+        for (TreeRecord& entry : tree) records.push_back(std::move(entry.record));
+        for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
         if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
         records = RunScanWorker(volume, failureCode, showProgress);
@@ -118,6 +87,8 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
     if (showProgress) std::fputc('\n', stderr);
     return files;
 }
+
+}  // namespace
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);

@@ -1,11 +1,12 @@
-// The listing formats of nalo --list and File > Export list..., and the listing's command
-// line. Plain logic.
+// The listing formats of nalo --list and File > Export list..., the listing's command
+// line and its walk of the recovery tree. Plain logic.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "directory_records.h"
 #include "list_command_line.h"
 #include "list_export.h"
 
@@ -136,4 +137,31 @@ TEST(ListCommandLine, OptionsAndMistakes) {
     EXPECT_TRUE(IsListCommandLine({"v.img", "--list"}));
     EXPECT_FALSE(IsListCommandLine({"v.img"}));
     EXPECT_TRUE(ParseListCommandLine({"--list", "--format=xml", "--help"}).help);
+}
+
+TEST(TreeWalk, FoldersFirstEachFollowedByItsContentsAndDamagedTreesEnd) {
+    auto entry = [](std::uint32_t inode, const char* name, bool folder) {
+        FileRecord record;
+        record.inode = inode;
+        record.fileName = name;
+        record.attributes = folder ? FILE_ATTR_DIRECTORY : 0;
+        return record;
+    };
+    int reads = 0;
+    DirectoryReader read = [&](std::uint32_t directory) -> std::vector<FileRecord> {
+        ++reads;
+        if (directory == 2) return {entry(11, "note", false), entry(10, "beta", true), entry(12, "alpha", true)};
+        if (directory == 10) return {entry(13, "x", false), entry(2, "back to the top", true)};
+        if (directory >= 12) return {entry(directory < 1000 ? 1000 : directory + 1, "again", true)};  // no end
+        return {};
+    };
+    std::vector<std::string> paths;
+    for (const TreeRecord& tree : WalkTree(read, 2)) paths.push_back(tree.path);
+
+    std::string chain = "alpha/";
+    std::vector<std::string> expected{chain};
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) expected.push_back(chain += "again/");
+    for (const char* path : {"beta/", "beta/back to the top/", "beta/x", "note"}) expected.push_back(path);
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(reads, 2 + kMaxTreeDepth);  // the top once, beta, and the levels of the chain entered
 }
