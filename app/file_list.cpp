@@ -83,7 +83,8 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     worker_ = new ScanWorker();
     worker_->moveToThread(&scanThread_);
     connect(&scanThread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this, &FileList::ReceiveBatch, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::batchFound, this,
+            [this](const RecordBatch& batch) { ReceiveBatch(std::move(*batch)); }, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &FileList::onScanProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this,
             [this](quint32 code) {
@@ -274,6 +275,7 @@ void FileList::StartScan() {
     ResetTypeList(filter_);
     worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); });
     scanning_ = true;
+    shownPercent_ = -1;
     QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);
 }
 
@@ -290,8 +292,14 @@ void FileList::waitForScanEnd() {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Every batch reports; the text changes when the percentage does, else ten times a
+// second at most, which is as often as anyone can read it.
 void FileList::onScanProgress(int percent, quint32 found) {
     if (worker_->stopRequested()) return;  // the stop text stays until the end
+    constexpr qint64 kProgressIntervalMs = 100;
+    if (percent == shownPercent_ && progressShown_.isValid() && progressShown_.elapsed() < kProgressIntervalMs) return;
+    shownPercent_ = percent;
+    progressShown_.start();
     setStatusText(ScanningText(QString::fromLocal8Bit(volumeName_.c_str()), percent, found));
 }
 

@@ -2,6 +2,7 @@
 // recovery tree, sorting, filtering, column switches and the context menu.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -124,6 +125,8 @@ private:
     FilterData filter_;
 
     QString statusText_;
+    int shownPercent_ = -1;
+    QElapsedTimer progressShown_;
     std::function<void(std::uint32_t)> reportError_;
 };
 

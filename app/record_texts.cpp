@@ -4,19 +4,31 @@
 
 namespace nalo {
 
-std::string SizeText(std::uint64_t size) { return FormatNumber(size, 32, true).trimLeft().str(); }
+namespace {
 
-// Shown whatever the valid flags of the date and the time say.
-std::string DateTimeText(const DateTime& value) {
-    return DateValue(value.day, value.month, value.year).text().str() + "  " +
-           TimeValue(value.hours, value.minutes, value.seconds).text().str();
+std::string SizeText(std::uint64_t size, const NationalSettings& national) {
+    return FormatNumber(size, 32, true, national).trimLeft().str();
 }
 
+// Shown whatever the valid flags of the date and the time say.
+std::string DateTimeText(const DateTime& value, const NationalSettings& national) {
+    return DateValue(value.day, value.month, value.year).text(national).str() + "  " +
+           TimeValue(value.hours, value.minutes, value.seconds).text(national).str();
+}
+
+}  // namespace
+
+std::string SizeText(std::uint64_t size) { return SizeText(size, National()); }
+
+std::string DateTimeText(const DateTime& value) { return DateTimeText(value, National()); }
+
+// The national settings are taken once for the record's five texts.
 void FillRecordTexts(FileRecord& record) {
-    record.sizeText = SizeText(record.size);
-    record.lastWriteText = DateTimeText(record.lastWrite);
-    record.lastAccessText = DateTimeText(record.lastAccess);
-    record.creationText = DateTimeText(record.creation);
+    const NationalSettings& national = National();
+    record.sizeText = SizeText(record.size, national);
+    record.lastWriteText = DateTimeText(record.lastWrite, national);
+    record.lastAccessText = DateTimeText(record.lastAccess, national);
+    record.creationText = DateTimeText(record.creation, national);
     record.flagsText = FlagsText(record.attributes);
 }
 

@@ -73,7 +73,7 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
 }
 
 ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
-    qRegisterMetaType<std::vector<nalo::FileRecord>>();
+    qRegisterMetaType<nalo::RecordBatch>();
 }
 
 void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink) {
@@ -128,7 +128,7 @@ void ScanWorker::scanLoop() {
             records.push_back(ScannedRecord(volume_, batch[i], buffers));
             if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
         }
-        if (!records.empty()) emit batchFound(std::move(records));
+        if (!records.empty()) emit batchFound(std::make_shared<std::vector<FileRecord>>(std::move(records)));
         if (count < kBatchSize || code == JTE_CANCELLED) break;
         // A reader that does not move forward would keep the scan going round.
         if (batch[count - 1].inode < start || batch[count - 1].inode == UINT32_MAX) break;

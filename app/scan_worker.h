@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +13,13 @@
 #include "file_record.h"
 #include "tessel.h"
 
-Q_DECLARE_METATYPE(std::vector<nalo::FileRecord>)
+namespace nalo {
+// A batch crosses to the window's thread by pointer: a queued signal copies its
+// arguments, and the records are moved out at the other end.
+using RecordBatch = std::shared_ptr<std::vector<FileRecord>>;
+}  // namespace nalo
+
+Q_DECLARE_METATYPE(nalo::RecordBatch)
 
 namespace nalo {
 
@@ -39,7 +46,7 @@ public slots:
 
 signals:
     void progress(int percent, quint32 found);
-    void batchFound(std::vector<nalo::FileRecord> records);
+    void batchFound(nalo::RecordBatch records);
     void scanFailed(quint32 code);
     void finished(quint32 found);
 

@@ -161,6 +161,11 @@ double WorkerScanSeconds(const IconSet& icons, const char* image, std::size_t& f
     list.setErrorReporter([](std::uint32_t code) { std::fprintf(stderr, "scan error %u\n", code); });
     bool ended = false;
     QObject::connect(&list, &FileList::scanEnded, [&] { ended = true; });
+    // The window is shown and painted once before the clock starts, as a user's is.
+    for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 200;) {
+        if (!settle.isValid()) settle.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     Clock::time_point start = Clock::now();
     if (!list.OpenVolume({image, std::nullopt, false})) return -1;
     StallProbe probe;

@@ -1,5 +1,29 @@
-/* The volume-access library: the twelve exports that tessel and fstessel both provide.
- * Every function returns a code (0 = success, see result_codes.h) unless stated. */
+/* The volume-access library: the twelve exports that libtessel.so (readers loaded as
+ * plug-ins) and libfstessel.so (readers built in) both provide, and the diagnostic sink.
+ * Usable from C11 and C++; nothing else needs including.
+ *
+ * Conventions for every function below
+ * - Result: a code, 0 (NO_ERROR) for success; see result_codes.h. Small numbers are
+ *   platform codes (8 no memory, 26 not a recognised volume, 87 invalid parameter, ...),
+ *   0xC000000x the library's own. Exceptions: JFSType and JFSDrive return an answer, and
+ *   TesselSetDiagnosticSink returns nothing.
+ * - In/out counts: on entry the capacity of the caller's array in records, on return the
+ *   number of records filled. The records after those filled are left as they were.
+ * - "reserved": the high half of a 64-bit inode number; pass 0, the readers ignore it.
+ * - Inode numbers are JFS inode numbers or NTFS MFT record numbers. The root directory
+ *   is inode 2 on both (on NTFS, 2 is taken to mean record 5, the root, and 5 record 2).
+ * - The caller owns the VolumeContext, the FileEntry and PartitionEntry arrays and every
+ *   buffer it passes; the library keeps no pointer to any of them after a call returns.
+ * - Descriptors: an output file is a file descriptor open for writing, passed as
+ *   uint32_t; an event semaphore is an eventfd descriptor, passed the same way (0 = none).
+ * - Threads: every function may run on several threads at once, each thread with its own
+ *   context. Calls for one context come from one thread at a time; only the cancel words
+ *   scanCancel and copyCancel may be set from another thread while a call runs (a plain
+ *   store of 1 is enough).
+ * - Nothing here ever writes to the volume it reads.
+ * - Diagnostic lines of the library and the readers go to standard output unless a sink
+ *   is installed (TesselSetDiagnosticSink).
+ */
 #ifndef TESSEL_H
 #define TESSEL_H
 
@@ -14,37 +38,172 @@
 extern "C" {
 #endif
 
-/* drive: a block device or an image file of one volume; ignored for a partition entry
- * copied into the context (diskNumber != 0). */
+/* ---- Opening and closing ---------------------------------------------------------- */
+
+/* Opens a volume into a context the caller allocated and filled with zeros.
+ * drive: the path of a block device or of an image file holding one volume; ignored when
+ *   the caller copied a PartitionEntry from JFSScan into volume->partition (diskNumber
+ *   not 0): then that partition of that physical disk is opened.
+ * The file system comes from the partition entry's fileSystemName, or for a path from
+ * the system's knowledge of it (libblkid); "JFS" and "NTFS" are read, anything else gives
+ * JTE_FILE_UNKNOWNFS, as does a missing reader plug-in.
+ * On success the reader has filled blockSize (JFS block, NTFS cluster), l2BlockSize,
+ * volumeSize (JFS: the aggregate size in 512-byte blocks; NTFS: clusters), inodeLimit
+ * (an upper bound of inode or record numbers, for progress) and set scanCancel to 0.
+ * Codes: 26 when the volume is not JFS or NTFS as the reader sees it (JFS: neither
+ * superblock valid), 87 when the context is still open (binding not NULL), 8 when memory
+ * runs out, a platform code when the device cannot be opened or its file system cannot
+ * be learnt (libfstessel.so: 3 for the latter).
+ * Whatever JFSOpen returned, call JFSClose on the context before reusing or freeing it.
+ * The JFS reader of libtessel.so prints lines about a damaged superblock ("Error reading
+ * primary superblock rc=%d") and a block size it does not read (it then takes 4096);
+ * libfstessel.so prints none and fails with 26 on such a block size. */
 TESSEL_EXPORT uint32_t JFSOpen(const char* drive, VolumeContext* volume);
+
+/* Releases what JFSOpen took: the reader's state (NTFS: its copies of the MFT record,
+ * bitmap and scratch records), the ReaderBinding block, and the device, which is closed.
+ * The context itself stays the caller's; on return its binding is NULL and its
+ * deviceHandle 0, so it may be zeroed and opened again. Returns the code of closing the
+ * device, or JTE_FILE_UNKNOWNFS (releasing nothing) when no reader is bound, e.g. after a
+ * JFSOpen that failed before binding one. */
+TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
+
+/* ---- File data ------------------------------------------------------------------- */
+
+/* Copies up to *length bytes of a file, from byte offset, into buffer; on return *length
+ * holds the bytes placed there (fewer at the end of the file, 0 at or past it, with
+ * result 0). Live and deleted files alike.
+ * JFS: the data come from the inode's extent tree; holes, and the part of the size past
+ * the last extent, read as zeros. A deleted file whose tree root lost its entries but
+ * still names one block delivers that block for any offset within its size.
+ * Codes: JTE_INODE_NOT_FOUND (*length 0) when the inode cannot be read;
+ * JTE_FILE_OVERWRITTEN (*length untouched) when the inode slot now holds another inode;
+ * JTE_INTERNAL_ERROR (*length 0) for a directory; JTE_UNABLE when no data block is left.
+ * A damaged extent tree or an unreadable block gives fewer bytes, with its code or 0.
+ * NTFS: the unnamed data attribute, resident, sparse, compressed (LZNT1) or split over
+ * extension records alike; bytes past its initialised size read as zeros.
+ * Codes: JTE_INODE_NOT_FOUND (*length 0) when the record cannot be read,
+ * JTE_INTERNAL_ERROR (*length 0) when it has no unnamed data attribute (a directory);
+ * 11 or 13 when its run list or attribute list does not cover the range, or a device
+ * code, with *length the bytes placed before it. */
 TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                uint64_t offset, void* buffer, uint32_t* length);
-TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32_t startInode,
-                               uint32_t reserved, uint32_t* count, uint32_t all);
-TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t reserved,
-                                 void* buffer);
-TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
-/* Returns a type code (or JTE_INTERNAL_ERROR for fewer than 10 bytes); typeText needs 11 bytes. */
-TESSEL_EXPORT uint32_t JFSType(const void* data, char* typeText, uint32_t length);
-/* Returns 1 for a JFS or NTFS volume, 0 for another file system, 3 when it cannot be queried. */
-TESSEL_EXPORT uint32_t JFSDrive(const char* drive);
-TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
-                                  uint32_t directoryInode, uint32_t reserved, uint32_t* count,
-                                  uint32_t skip, uint32_t all);
-TESSEL_EXPORT uint32_t JFSGetVersion(int32_t* major, int32_t* minor);
-/* eventSemaphore: 0 or an event semaphore posted once per block written;
- * outputFile: a file descriptor open for writing. */
+
+/* Copies a whole file into outputFile, from the descriptor's current position on, block
+ * by block (JFS blocks, NTFS clusters); the caller opens, positions and closes the file.
+ * eventSemaphore: 0, or an eventfd descriptor (e.g. eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)
+ * made by the caller) that gets one post per block, holes included, before the block is
+ * read: each post adds 1 to its counter (a hole may add many at once), so a progress
+ * display reads the counter and counts blocks.
+ * copyCancel: checked before every block (once per stretch of a hole); when set the copy
+ * stops with JTE_CANCELLED.
+ * *blocksWritten: set to 0 once the file is found, then counts the blocks that went out,
+ * holes included, so after a failure it says how far the copy got. JFS: a size that is a
+ * whole number of blocks followed by more blocks in the tree counts one more block,
+ * written empty.
+ * NTFS: only whole clusters count; a last, partial cluster is written but not counted.
+ * Holes (JFS), the tail hole included, stay holes when outputFile is a regular file: the
+ * copy seeks past them and finally sets the file's size, so a sparse file, or a size a
+ * damaged inode lies about, costs no space. Where the file already held bytes under a
+ * hole, zeros are written over them. Any other output (a pipe, a device, a file open
+ * with O_APPEND) gets the zeros.
+ * NTFS writes sparse runs as zeros.
+ * Failures: every block read before the first one that fails is written first; the data
+ * written stay in the file and the code of the failing step is returned (a device code,
+ * the output's code, e.g. 112 disk full). JFS: JTE_INODE_NOT_FOUND when the inode cannot
+ * be read or is a directory, JTE_UNABLE when no data block is left, JTE_FILE_OVERWRITTEN
+ * for an extent outside the volume or a damaged tree. NTFS: 1 when the record cannot be
+ * read or has no unnamed data attribute, 11 or 13 as for JFSRead. */
 TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore,
                                   uint32_t outputFile, uint32_t inode, uint32_t reserved,
                                   uint64_t* blocksWritten);
-/* entries needs room for JFSSCAN_MAX_ENTRIES. */
+
+/* ---- Listings ---------------------------------------------------------------------- */
+
+/* Lists inodes by number, from startInode upward, into entries (in/out *count); the next
+ * batch starts at the last inode listed + 1, and a batch shorter than asked is the last.
+ * See FileEntry for what each reader fills.
+ * JFS: the inodes of the root directory's fileset that still hold data or extended
+ * attributes (size or eaSize not 0) and, when all is 0, only those with link count 0:
+ * the deleted files, whose names are gone (the name is left empty). Inodes are found through the inode map whatever its allocation
+ * bits say. scanCancel is checked before every inode; when set the call returns
+ * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
+ * root directory cannot be read.
+ * NTFS: every record the MFT bitmap marks in use, from startInode (record 0, $MFT, on),
+ * with the name and size of its first file-name attribute (the size then replaced by the
+ * data attribute's); all and scanCancel are not looked at. */
+TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32_t startInode,
+                               uint32_t reserved, uint32_t* count, uint32_t all);
+
+/* Lists the entries of a directory (inode 2 = the root) in the directory's own order
+ * (JFS: name order), without "." and "..", in/out *count, after passing over `skip`
+ * entries. For the next batch the caller adds the records received to skip; a batch
+ * shorter than asked is the last.
+ * JFS: all = 0 lists only entries whose inode has link count 0, anything else every
+ * entry. skip counts the directory's entries as they stand, listed or not: with all = 0,
+ * or when an entry's inode cannot be located (it is left out), skip + count does not name
+ * the next entry, so page with all = 1. JTE_INODE_NOT_FOUND when the directory inode
+ * cannot be read, JTE_INTERNAL_ERROR when it is not a directory, JTE_JFS_ERROR for a
+ * damaged tree (entries filled so far stay in *count).
+ * NTFS: all is not looked at; DOS 8.3 names and the system records below 6 are left out
+ * and skip counts only the entries listed, so skip + count always names the next entry.
+ * A record that cannot be read, or that is no directory, lists nothing with result 0. */
+TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
+                                  uint32_t directoryInode, uint32_t reserved, uint32_t* count,
+                                  uint32_t skip, uint32_t all);
+
+/* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
+ * for a file. */
+#define JFSREADEA_MAX_BYTES 65535u
+
+/* Copies a file's extended attributes into buffer: the list as stored, a 32-bit
+ * little-endian length of the whole list (its own 4 bytes included), then per attribute
+ * a flag byte, the name length (8 bits), the value length (16 bits), the name and a zero
+ * byte, the value.
+ * buffer needs the eaSize bytes that JFSFind or JFSReadDir gave for the inode, never more
+ * than JFSREADEA_MAX_BYTES: a buffer of that size always does.
+ * JFS: JTE_FILE_OVERWRITTEN when the inode has no list (eaSize 0), its descriptor is
+ * damaged or the slot now holds another inode; JTE_UNABLE when the list's extent is gone;
+ * JTE_INODE_NOT_FOUND when the inode cannot be read.
+ * NTFS: there are no OS/2 extended attributes; the buffer gets the empty list, 4 bytes
+ * holding the length 4, and the result is 0. */
+TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                 void* buffer);
+
+/* ---- Volumes, types, version ------------------------------------------------------- */
+
+/* The JFS and NTFS partitions of every physical disk (disks 1..n: the whole-disk block
+ * devices of /sys/block sorted by name, or the ':'-separated disk images NALO_DISKS
+ * lists). entries needs room for JFSSCAN_MAX_ENTRIES; partitions beyond that are not
+ * listed. *count is out only. MBR tables with their extended chain and GPT tables are
+ * read; see PartitionEntry for the numbering. A disk whose table cannot be read is
+ * skipped; a disk that cannot be opened ends the scan with its code (entries listed so
+ * far stay). Copy an entry into VolumeContext.partition and call JFSOpen to open it. */
 TESSEL_EXPORT uint32_t JFSScan(PartitionEntry* entries, uint32_t* count);
 
 #define JFSSCAN_MAX_ENTRIES 64
 
+/* 1 when the volume at `drive` holds JFS or NTFS, 0 for another file system, a remote
+ * one or none known, 3 when it cannot be queried (no such path, no permission, neither a
+ * block device, an image file nor a mounted directory, or drive NULL). A block device or
+ * directory that is mounted is judged by its mount, anything else by its contents. */
+TESSEL_EXPORT uint32_t JFSDrive(const char* drive);
+
+/* A file's kind from its first `length` bytes, for a file whose name is lost. Returns
+ * 0x10 "Exe or Dll" (MZ), 1 "Rar", 2 "Zip" (PK\3\4), 0x10000 "Video" (RIFF),
+ * 0x20000 "Audio", 0 when none matches, JTE_INTERNAL_ERROR when length is below 10 or
+ * data is NULL. typeText (may be NULL) needs 11 bytes; it gets the text, or "" when
+ * there is none. */
+TESSEL_EXPORT uint32_t JFSType(const void* data, char* typeText, uint32_t length);
+
+/* Stores 1 and 6 (either pointer may be NULL); returns 0. */
+TESSEL_EXPORT uint32_t JFSGetVersion(int32_t* major, int32_t* minor);
+
 /* Where the diagnostic lines of the library and its readers go: standard output unless
  * a host installs a sink (NULL restores standard output, TESSEL_DIAGNOSTICS_DISCARD
- * drops them). Readers loaded later get the same sink. */
+ * drops them). A reader takes the sink current when a volume of its kind is opened, so
+ * install it before the first JFSOpen. The sink may be called on any thread that calls
+ * the library, with one line or part of one at a time. */
 typedef void (*TesselDiagnosticSink)(const char* text);
 #define TESSEL_DIAGNOSTICS_DISCARD ((TesselDiagnosticSink)1)
 TESSEL_EXPORT void TesselSetDiagnosticSink(TesselDiagnosticSink sink);

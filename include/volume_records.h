@@ -13,14 +13,43 @@ extern "C" {
 /* One element of the JFSScan list: a partition of a physical disk. */
 typedef struct PartitionEntry {
     uint32_t diskNumber;      /* physical disk, from 1; 0 in a context = a volume path */
-    uint32_t partitionIndex;  /* partition index on that disk, from 0 */
+    /* Which partition of that disk. MBR disks: from 0, counting every partition entry of
+     * the primary table and then of each extended boot record in chain order, listed or
+     * not (a FAT partition advances it too), extended-partition links excepted. GPT disks:
+     * the entry number in the partition array, from 1, as partitioning tools number
+     * them (the first entry is 1, unused entries keep their numbers). */
+    uint32_t partitionIndex;
     uint64_t partitionStart;  /* first sector of the partition, 512-byte units */
     char fileSystemName[8];   /* "JFS" or "NTFS", zero-terminated */
 } PartitionEntry;
 
-/* Result record of JFSFind and JFSReadDir. Dates and times are packed:
+/* Result record of JFSFind and JFSReadDir. Dates and times are packed, in UTC:
  * date = (years since 1980) << 9 | month << 5 | day,
- * time = hours << 11 | minutes << 5 | seconds / 2. */
+ * time = hours << 11 | minutes << 5 | seconds / 2.
+ * Every record is zeroed before it is filled; what each reader puts there:
+ *
+ * field          JFS (from the inode)              NTFS (from the MFT record)
+ * inode          inode number                      record number
+ * creation*      change time (ctime)               $STANDARD_INFORMATION creation time
+ * access*        access time                       $STANDARD_INFORMATION access time
+ * write*         modification time                 $STANDARD_INFORMATION modification time
+ * birth*         creation time (otime)             $STANDARD_INFORMATION creation time
+ * size           the inode's size                  the unnamed data attribute's size, 0 for
+ *                                                  a directory (else the file name's size)
+ * attributes     the OS/2 attribute bits kept in   JFSReadDir: FILE_ATTR_DIRECTORY only;
+ *                the mode (0 on volumes made on    JFSFind: the DOS attribute bits (0x3F)
+ *                Linux) | FILE_ATTR_DIRECTORY      of $STANDARD_INFORMATION | DIRECTORY
+ * eaSize         bytes of extended attributes      0
+ *                (the room JFSReadEA needs)
+ * aclSize        bytes of the ACL                  0
+ * name           JFSReadDir: the entry's name;     JFSReadDir: the entry's long name;
+ *                JFSFind: empty                    JFSFind: its first file name (may be
+ *                                                  the DOS 8.3 one)
+ *
+ * Names are converted from UCS-2 into the process's code page (the codeset of the
+ * program's locale, or of the environment's while the program keeps the "C" locale):
+ * set the locale before the first JFSOpen. A name that does not convert whole is cut
+ * where conversion stopped. */
 typedef struct FileEntry {
     uint32_t inode;
     uint16_t creationDate;

@@ -55,7 +55,8 @@ std::uint32_t CodeFromErrno(int error) {
     case EIO: return ERROR_CRC;
     case EBUSY: return ERROR_SHARING_VIOLATION;
     case EINVAL: return ERROR_INVALID_PARAMETER;
-    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOSPC:
+    case EFBIG: return ERROR_DISK_FULL;
     case ENAMETOOLONG:
     case EILSEQ: return ERROR_INVALID_NAME;
     default:

@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -117,6 +118,54 @@ std::uint32_t WriteAll(int fd, const void* data, std::size_t length) {
         bytes += written;
         length -= static_cast<std::size_t>(written);
     }
+    return NO_ERROR;
+}
+
+CopyOutput::CopyOutput(int fd) : fd_(fd) {
+    struct stat info {};
+    off_t position = lseek(fd, 0, SEEK_CUR);
+    int flags = fcntl(fd, F_GETFL);
+    // Appending writes land at the end whatever the position: a seek would lose the hole.
+    if (position < 0 || flags < 0 || (flags & O_APPEND) != 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    sparse_ = true;
+    position_ = static_cast<std::uint64_t>(position);
+    end_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint32_t CopyOutput::write(const void* data, std::size_t length) {
+    if (std::uint32_t code = WriteAll(fd_, data, length)) return code;
+    position_ += length;
+    if (position_ > end_) end_ = position_;
+    return NO_ERROR;
+}
+
+std::uint32_t CopyOutput::writeZeros(std::uint64_t length) {
+    static const unsigned char kZeros[64 * 1024] = {};
+    while (length > 0) {
+        std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof kZeros));
+        if (std::uint32_t code = write(kZeros, step)) return code;
+        length -= step;
+    }
+    return NO_ERROR;
+}
+
+std::uint32_t CopyOutput::hole(std::uint64_t length) {
+    if (!sparse_) return writeZeros(length);
+    std::uint64_t overData = position_ < end_ ? std::min(length, end_ - position_) : 0;
+    if (std::uint32_t code = writeZeros(overData)) return code;
+    std::uint64_t skip = length - overData;
+    if (skip == 0) return NO_ERROR;
+    if (skip > static_cast<std::uint64_t>(LLONG_MAX) - position_) return CodeFromErrno(EFBIG);
+    if (lseek(fd_, static_cast<off_t>(skip), SEEK_CUR) < 0) return CodeFromErrno(errno);
+    position_ += skip;
+    return NO_ERROR;
+}
+
+std::uint32_t CopyOutput::finish() {
+    if (!sparse_ || position_ <= end_) return NO_ERROR;
+    if (ftruncate(fd_, static_cast<off_t>(position_)) != 0) return CodeFromErrno(errno);
+    end_ = position_;
     return NO_ERROR;
 }
 

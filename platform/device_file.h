@@ -41,6 +41,28 @@ struct ReadResult {
 // Writes every byte to a descriptor (the caller's output file): 0 or the platform code.
 std::uint32_t WriteAll(int fd, const void* data, std::size_t length);
 
+// The caller's output file of a copy, written from its current position on. A hole
+// goes out as a hole into a regular file (a seek past it, the size set by finish) and
+// as zeros into anything else (a pipe, a device, a file open for appending), so a sparse
+// file, or a size a damaged record lies about, costs no space on the destination.
+class CopyOutput {
+public:
+    explicit CopyOutput(int fd);
+    std::uint32_t write(const void* data, std::size_t length);
+    // `length` bytes of zeros. Where the file already held data they are written.
+    std::uint32_t hole(std::uint64_t length);
+    // Makes the file reach the end of a hole it ends with.
+    std::uint32_t finish();
+    bool sparse() const { return sparse_; }
+
+private:
+    std::uint32_t writeZeros(std::uint64_t length);
+    int fd_;
+    bool sparse_ = false;
+    std::uint64_t position_ = 0;  // where the next byte goes
+    std::uint64_t end_ = 0;       // the file's size as far as it is known
+};
+
 // Reads the whole range unless the device fails or ends first.
 ReadResult ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t length);
 

@@ -12,14 +12,16 @@
 
 namespace platform {
 
-std::uint32_t PostEventSem(std::uint32_t handle) {
+std::uint32_t PostEventSem(std::uint32_t handle) { return PostEventSem(handle, 1); }
+
+std::uint32_t PostEventSem(std::uint32_t handle, std::uint64_t posts) {
     if (handle == 0) return ERROR_INVALID_HANDLE;
-    std::uint64_t one = 1;
+    if (posts == 0) return NO_ERROR;
     ssize_t written;
     do {
-        written = write(static_cast<int>(handle), &one, sizeof one);
+        written = write(static_cast<int>(handle), &posts, sizeof posts);
     } while (written < 0 && errno == EINTR);
-    return written == sizeof one ? NO_ERROR : CodeFromErrno(errno);
+    return written == sizeof posts ? NO_ERROR : CodeFromErrno(errno);
 }
 
 std::uint32_t WaitEventSem(std::uint32_t handle, int timeoutMilliseconds) {

@@ -16,6 +16,8 @@ constexpr int kWaitForever = -1;
 // Posting adds one to the post count; waiting returns once the count is not zero;
 // resetting returns the count and sets it to zero.
 std::uint32_t PostEventSem(std::uint32_t handle);
+// As many posts at once, as a waiter counts them.
+std::uint32_t PostEventSem(std::uint32_t handle, std::uint64_t posts);
 std::uint32_t WaitEventSem(std::uint32_t handle, int timeoutMilliseconds);
 std::uint32_t ResetEventSem(std::uint32_t handle, std::uint32_t& postCount);
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The test command: installs what the build and the tests need (Debian 12, as root),
 # builds, runs every test, then builds and runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then replays the fuzz regressions and fuzzes every target
+# UndefinedBehaviorSanitizer, runs the test of readers on several threads under
+# ThreadSanitizer, then replays the fuzz regressions and fuzzes every target
 # for FUZZ_SECONDS (60) each. With --install-only it stops after the packages.
 set -eu
 cd "$(dirname "$0")/.."
@@ -37,5 +38,10 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNALO_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The readers on several threads at once, under ThreadSanitizer: only that test is built.
+cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=Debug -DNALO_SANITIZE_THREAD=ON
+cmake --build build-thread -j "$jobs" --target concurrent_readers_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-thread --output-on-failure -R ConcurrentReaders
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} ./fuzz/run.sh

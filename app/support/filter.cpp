@@ -111,6 +111,9 @@ void FilterData::copyCriteriaFrom(const FilterData& other) {
 }
 
 void ResetTypeList(FilterData& filter) {
+    // A chosen type names an entry of the old list; a new scan's list holds other
+    // types, so the choice would select a different one or none at all.
+    if (filter.typeIndex >= 2) filter.typeIndex = 0;
     filter.typeList.clear();
     filter.typeList.add(GetTextString("FD_ALL_TYPES"));
     filter.typeList.add(GetTextString("FD_NOT_DETECTED_TYPES"));
@@ -206,7 +209,8 @@ bool FilterRecord(const FilterData& filter, bool hideUnrecoverable, const Filter
         if (record.size < low || record.size > high) return false;
     }
     if (filter.typeIndex == 1 && !record.type.empty()) return false;
-    if (filter.typeIndex >= 2 && CompareNoCase(record.type, filter.typeList.at(filter.typeIndex).str()) != 0)
+    if (filter.typeIndex >= 2 && filter.typeIndex < filter.typeList.count() &&
+        CompareNoCase(record.type, filter.typeList.at(filter.typeIndex).str()) != 0)
         return false;
     return true;
 }

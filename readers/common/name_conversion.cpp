@@ -11,16 +11,47 @@ namespace {
 
 constexpr std::uint32_t kAlreadyPrepared = 85;
 
+// What the process prepared: the code page and its conversion name. The conversion
+// objects themselves are per thread, since one object carries its conversion state
+// through every call and cannot serve two threads at once.
 struct ConversionState {
     std::mutex lock;
-    platform::ConversionObject object = nullptr;
+    bool prepared = false;
     std::uint32_t codePage = 0;
+    std::string name;
 };
 
 ConversionState& State() {
     static ConversionState state;
     return state;
 }
+
+// The calling thread's object, made on first use and freed when the thread ends.
+class ThreadConversion {
+public:
+    ThreadConversion() = default;
+    ThreadConversion(const ThreadConversion&) = delete;
+    ThreadConversion& operator=(const ThreadConversion&) = delete;
+    ~ThreadConversion() { release(); }
+
+    platform::ConversionObject objectFor(const std::string& name) {
+        if (object_ != nullptr && name == name_) return object_;
+        release();
+        if (platform::CreateConversionObject(name, object_) == 0) name_ = name;
+        return object_;
+    }
+
+private:
+    void release() {
+        if (object_ != nullptr) platform::FreeConversionObject(object_);
+        object_ = nullptr;
+        name_.clear();
+    }
+    platform::ConversionObject object_ = nullptr;
+    std::string name_;
+};
+
+thread_local ThreadConversion threadConversion;
 
 std::size_t LengthOf(const std::uint16_t* name) {
     std::size_t length = 0;
@@ -33,11 +64,24 @@ std::size_t LengthOf(const std::uint16_t* name) {
 std::uint32_t PrepareConversion() {
     ConversionState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.object != nullptr) return kAlreadyPrepared;
-    state.codePage = platform::QueryProcessCodePage();
+    if (state.prepared) return kAlreadyPrepared;
+    std::uint32_t codePage = platform::QueryProcessCodePage();
     std::string name;
-    if (std::uint32_t code = platform::ConversionNameOf(state.codePage, name)) return code;
-    return platform::CreateConversionObject(name, state.object);
+    if (std::uint32_t code = platform::ConversionNameOf(codePage, name)) {
+        state.codePage = codePage;
+        return code;
+    }
+    // One object made here proves the conversion exists; each thread then makes its own.
+    platform::ConversionObject probe = nullptr;
+    if (std::uint32_t code = platform::CreateConversionObject(name, probe)) {
+        state.codePage = codePage;
+        return code;
+    }
+    platform::FreeConversionObject(probe);
+    state.codePage = codePage;
+    state.name = name;
+    state.prepared = true;
+    return 0;
 }
 
 std::uint32_t ConversionCodePage() {
@@ -71,15 +115,17 @@ std::uint32_t ConvertWithTable(const std::uint16_t* name, std::size_t length, co
 std::uint32_t ConvertName(const std::uint16_t* name, char* buffer) {
     ConversionState& state = State();
     std::size_t length = LengthOf(name);
-    platform::ConversionObject object;
+    std::string conversion;
     std::uint32_t codePage;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        object = state.object;
+        if (!state.prepared) return platform::kConversionBadObject;
+        conversion = state.name;
         codePage = state.codePage;
     }
-    if (object == nullptr) return platform::kConversionBadObject;
-    std::uint32_t code = platform::ConvertFromUcs(object, name, length, buffer, kNameBufferSize);
+    platform::ConversionObject object = threadConversion.objectFor(conversion);
+    std::uint32_t code = object == nullptr ? platform::kConversionBadObject
+                                           : platform::ConvertFromUcs(object, name, length, buffer, kNameBufferSize);
     if (code == 0) return 0;
     const std::uint16_t* table = FallbackTableOf(codePage);
     if (table == nullptr) return code;

@@ -1,5 +1,6 @@
-// Names read from a volume (UCS-2) turned into the process code page. One conversion
-// object serves the whole process; it is made at the first volume open and kept.
+// Names read from a volume (UCS-2) turned into the process code page. The code page is
+// chosen once, at the first volume open; each thread converts with its own conversion
+// object, made at its first name and freed when the thread ends.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,12 @@ namespace readers {
 
 constexpr std::size_t kNameBufferSize = 1024;
 
-// Makes the process's conversion object unless it exists (then 85). Thread-safe.
+// Chooses the process code page and checks that a conversion to it exists, unless that
+// was done already (then 85). Thread-safe.
 std::uint32_t PrepareConversion();
 
 // Converts a zero-terminated UCS-2 string into a kNameBufferSize buffer, falling back on
-// the code page tables of 437, 850, 865 and 866 when the conversion object fails.
+// the code page tables of 437, 850, 865 and 866 when the conversion fails. Thread-safe.
 // Returns the conversion's code; the buffer keeps what was converted.
 std::uint32_t ConvertName(const std::uint16_t* name, char* buffer);
 

@@ -7,9 +7,12 @@
 #include "inode.h"
 #include "memory.h"
 #include "result_codes.h"
+#include "tessel.h"
 #include "volume_access.h"
 
 namespace jfs {
+
+static_assert(kMaxEaSize <= JFSREADEA_MAX_BYTES, "a list JFSReadEA copies fits the room callers are told of");
 
 std::uint32_t ReadEA(VolumeContext* volume, std::uint32_t inode, void* buffer) {
     platform::Block image(kInodeSize);

@@ -46,55 +46,94 @@ std::uint64_t ReleasedRootAddress(const XtreeNode& root) {
     return first ? first->address : 0;
 }
 
+// A hole that goes out as zeros is taken this many blocks at a time: counted, posted and
+// checked against the cancel flag per batch. Into a regular file a hole costs nothing
+// and goes in one step, however large a damaged size makes it.
+constexpr std::uint64_t kZeroedHoleBatch = 256;
+
 // What JFSReadAll carries from block to block.
 struct CopyState {
     VolumeContext* volume;
     std::uint32_t semaphore;
-    std::uint32_t file;
+    platform::CopyOutput output;
     std::uint64_t bytesLeft;
     std::uint64_t* blocksWritten;
     std::uint64_t nextBlock = 0;  // logical block the next write stands for
     bool finished = false;
 
-    // Blocks of a run: each is posted, counted and checked against the cancel flag on
-    // its own, while the bytes go out in one write. A partial last block ends the copy;
-    // when the size is a whole number of blocks and the tree goes on, one more block is
-    // still taken (written empty and counted) before the copy ends.
-    std::uint32_t emit(const std::uint8_t* blocks, std::uint32_t count) {
+    // Of `count` blocks, how many the copy takes and their bytes. A partial last block
+    // ends the copy; when the size is a whole number of blocks and the tree goes on, one
+    // more block is still taken (written empty and counted) before the copy ends.
+    std::uint64_t take(std::uint64_t count, std::uint64_t& bytes) {
         const std::uint64_t size = volume->blockSize;
+        const std::uint64_t whole = bytesLeft / size;
+        if (count <= whole) {
+            bytes = count * size;
+            bytesLeft -= bytes;
+            return count;
+        }
+        bytes = bytesLeft;
+        bytesLeft = 0;
+        finished = true;
+        return whole + 1;
+    }
+
+    // Blocks of a run: each is posted, counted and checked against the cancel flag on
+    // its own, while the bytes go out in one write.
+    std::uint32_t emit(const std::uint8_t* blocks, std::uint32_t count) {
         std::uint64_t bytes = 0;
         std::uint32_t result = NO_ERROR;
-        for (std::uint32_t i = 0; i < count; ++i) {
+        for (std::uint32_t i = 0; i < count && !finished; ++i) {
             if (platform::CancelRequested(volume->copyCancel)) {
                 result = JTE_CANCELLED;
                 break;
             }
             if (semaphore != 0) platform::PostEventSem(semaphore);
-            bytes += std::min(bytesLeft, size);
+            std::uint64_t blockBytes = 0;
+            take(1, blockBytes);
+            bytes += blockBytes;
             ++*blocksWritten;
             ++nextBlock;
-            if (bytesLeft < size) {
-                bytesLeft = 0;
-                finished = true;
-                result = kStopWalk;
-                break;
-            }
-            bytesLeft -= size;
         }
-        if (std::uint32_t code = platform::WriteAll(static_cast<int>(file), blocks, static_cast<std::size_t>(bytes))) return code;
+        if (std::uint32_t code = output.write(blocks, static_cast<std::size_t>(bytes))) return code;
+        if (result == NO_ERROR && finished) return kStopWalk;
         return result;
     }
 
-    // Zero blocks up to `block`; `zeros` holds `room` of them.
-    std::uint32_t zerosUntil(std::uint64_t block, const std::uint8_t* zeros, std::uint32_t room) {
+    // The hole up to logical block `block`.
+    std::uint32_t holeUntil(std::uint64_t block) {
         while (nextBlock < block && !finished) {
-            std::uint64_t count = std::min<std::uint64_t>(block - nextBlock, room);
-            std::uint32_t code = emit(zeros, static_cast<std::uint32_t>(count));
-            if (code != NO_ERROR && code != kStopWalk) return code;
+            if (platform::CancelRequested(volume->copyCancel)) return JTE_CANCELLED;
+            std::uint64_t bytes = 0;
+            std::uint64_t batch = output.sparse() ? block - nextBlock : std::min(block - nextBlock, kZeroedHoleBatch);
+            std::uint64_t taken = take(batch, bytes);
+            if (semaphore != 0) platform::PostEventSem(semaphore, taken);
+            *blocksWritten += taken;
+            nextBlock += taken;
+            if (std::uint32_t code = output.hole(bytes)) return code;
         }
         return NO_ERROR;
     }
 };
+
+// Reads `count` blocks from `block` into `into`; when the run cannot be read in one
+// request, block by block up to the first that fails, whose code is returned with
+// `read` telling how many came before it.
+std::uint32_t ReadRunOrItsHead(VolumeContext* volume, std::uint64_t block, std::uint32_t count, std::uint8_t* into,
+                               std::uint32_t& read) {
+    read = 0;
+    std::uint32_t code = ReadBlocks(volume, block, count, into);
+    if (code == NO_ERROR) {
+        read = count;
+        return NO_ERROR;
+    }
+    if (count == 1) return code;
+    for (; read < count; ++read) {
+        code = ReadBlocks(volume, block + read, 1, into + std::uint64_t{read} * volume->blockSize);
+        if (code != NO_ERROR) return code;
+    }
+    return NO_ERROR;
+}
 
 }  // namespace
 
@@ -232,48 +271,48 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     const std::uint32_t perRequest = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(kBlocksPerRequest, dinode.size / blockSize + 2));
     platform::Block run(std::size_t{perRequest} * blockSize);
-    platform::Block zeros(std::size_t{perRequest} * blockSize);
-    if (!run.ok() || !zeros.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    std::memset(zeros.data(), 0, zeros.size());
+    if (!run.ok()) return ERROR_NOT_ENOUGH_MEMORY;
 
     auto root = XtreeNode::Open(TreeRootOf(platform::ByteView(image.data(), kInodeSize)));
     if (!root) return JTE_FILE_OVERWRITTEN;
-    CopyState copy{volume, eventSemaphore, outputFile, dinode.size, blocksWritten};
+    CopyState copy{volume, eventSemaphore, platform::CopyOutput(static_cast<int>(outputFile)), dinode.size,
+                   blocksWritten};
     if (root->nextIndex() <= XtreeNode::kFirstEntry) {
         std::uint64_t address = ReleasedRootAddress(*root);
         if (address == 0) return JTE_UNABLE;
         if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
         if (std::uint32_t code = ReadBlocks(volume, address, 1, run.data())) return code;
         std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(dinode.size, blockSize));
-        if (std::uint32_t code = platform::WriteAll(static_cast<int>(outputFile), run.data(), length)) return code;
+        if (std::uint32_t code = copy.output.write(run.data(), length)) return code;
         ++*blocksWritten;
         return NO_ERROR;
     }
 
     auto copyExtent = [&](const Xad& xad) -> std::uint32_t {
         if (xad.offset < copy.nextBlock) return JTE_FILE_OVERWRITTEN;  // entries out of order
-        if (std::uint32_t code = copy.zerosUntil(xad.offset, zeros.data(), perRequest)) return code;
+        if (std::uint32_t code = copy.holeUntil(xad.offset)) return code;
         if (copy.finished) return kStopWalk;
         for (std::uint64_t done = 0; done < xad.length;) {
             std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(xad.length - done, perRequest));
             std::uint64_t block = xad.address + done;
             std::uint32_t good = PlausibleRun(volume, block, count);
             if (good == 0) return JTE_FILE_OVERWRITTEN;
-            if (std::uint32_t code = ReadBlocks(volume, block, good, run.data())) return code;
-            if (std::uint32_t code = copy.emit(run.data(), good)) return code;
+            std::uint32_t read = 0;
+            std::uint32_t failed = ReadRunOrItsHead(volume, block, good, run.data(), read);
+            // What was read goes out before a failure is reported.
+            if (std::uint32_t code = copy.emit(run.data(), read)) return code;
+            if (failed != NO_ERROR) return failed;
             if (good < count) return JTE_FILE_OVERWRITTEN;
             done += good;
         }
         return NO_ERROR;
     };
     std::uint32_t code = WalkLeaves(volume, *root, kCopyCodes, copyExtent);
-    if (code != NO_ERROR) return code;
-    while (!copy.finished && copy.bytesLeft > 0) {  // the file ends in a hole
-        std::uint64_t blocks = platform::CeilDiv(copy.bytesLeft, blockSize);
-        std::uint32_t step = copy.emit(zeros.data(), static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, perRequest)));
-        if (step != NO_ERROR && step != kStopWalk) return step;
-    }
-    return NO_ERROR;
+    // The file may end in a hole; what was skipped of one before a failure counts too.
+    if (code == NO_ERROR && !copy.finished && copy.bytesLeft > 0)
+        code = copy.holeUntil(copy.nextBlock + platform::CeilDiv(copy.bytesLeft, blockSize));
+    std::uint32_t finished = copy.output.finish();
+    return code != NO_ERROR ? code : finished;
 }
 
 }  // namespace jfs

@@ -184,6 +184,50 @@ std::uint32_t ReadCompressedAttribute(VolumeContext* volume, const Attribute& at
     return NO_ERROR;
 }
 
+bool IsCompressed(const Attribute& attribute) {
+    return attribute.nonResident && (attribute.flags & kAttributeCompressed) != 0 && attribute.compressionUnit != 0;
+}
+
+// Every run of the parts that cover [first, end): a compression unit may begin in one
+// extension record and end in the next. Parts are taken while each goes on where the
+// last one stopped.
+std::optional<RunList> RunsOfParts(VolumeContext* volume, const std::uint8_t* record, std::uint32_t type,
+                                   std::optional<Name> name, std::uint64_t first, std::uint64_t end) {
+    RunList runs;
+    std::uint64_t vcn = first;
+    while (vcn < end) {
+        auto part = FindAttribute(volume, record, type, name, vcn);
+        if (!part || !part->nonResident) break;
+        if (runs.runs.empty() ? part->lowestVcn > vcn : part->lowestVcn != vcn) break;
+        RunList piece = DecodeRunList(*part);
+        runs.runs.insert(runs.runs.end(), piece.runs.begin(), piece.runs.end());
+        if (part->highestVcn == UINT64_MAX) break;
+        vcn = part->highestVcn + 1;
+    }
+    if (runs.runs.empty()) return std::nullopt;
+    return runs;
+}
+
+// Clusters [vcn, vcn + count) of a compressed attribute, its units decoded from the
+// runs of every part that holds some of their clusters.
+std::uint32_t ReadCompressedParts(VolumeContext* volume, const std::uint8_t* record, std::uint32_t type,
+                                  std::optional<Name> name, const Attribute& part, std::uint64_t vcn,
+                                  std::uint64_t count, std::uint8_t* buffer) {
+    if (part.compressionUnit > 16) return kRunNotFound;
+    const Attribute attribute = part;  // the fields it needs; its bytes may be overwritten below
+    const std::uint64_t unitClusters = std::uint64_t{1} << attribute.compressionUnit;
+    const std::uint64_t first = vcn / unitClusters * unitClusters;
+    const std::uint64_t last = vcn + count - 1;
+    const std::uint64_t end = last / unitClusters * unitClusters + unitClusters;
+    auto runs = RunsOfParts(volume, record, type, name, first, end);
+    if (!runs) return kRunNotFound;
+    Diagnostic("ReadVCN: Cunit %d CSize:%lld USize:%lld D:%lld A:%lld I:%lld\n", attribute.compressionUnit,
+               static_cast<long long>(attribute.compressedSize), static_cast<long long>(attribute.dataSize),
+               static_cast<long long>(attribute.dataSize), static_cast<long long>(attribute.allocatedSize),
+               static_cast<long long>(attribute.initializedSize));
+    return ReadCompressedAttribute(volume, attribute, *runs, vcn, count, buffer);
+}
+
 }  // namespace
 
 bool SameName(const Attribute& attribute, Name name) {
@@ -274,6 +318,8 @@ std::uint32_t ReadVCN(VolumeContext* volume, const std::uint8_t* record, std::ui
             Diagnostic("Attribute not found in attrlist\n");
             return kAttributeMissing;
         }
+        if (IsCompressed(*attribute))
+            return ReadCompressedParts(volume, record, type, name, *attribute, vcn, count, buffer);
         std::uint64_t here = count;
         if (attribute->nonResident && vcn <= attribute->highestVcn)
             here = std::min(count, attribute->highestVcn - vcn + 1);

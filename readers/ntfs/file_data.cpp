@@ -54,6 +54,17 @@ std::uint64_t BatchBytesFor(std::uint64_t bytes, std::uint64_t clusterSize) {
     return clusters * clusterSize;
 }
 
+// After a batch failed: its clusters one by one into `batch` up to the first that
+// cannot be read; how many were read.
+std::uint64_t ReadClustersUpToFailure(VolumeContext* volume, const std::uint8_t* record, std::uint64_t vcn,
+                                      std::uint64_t clusters, std::uint8_t* batch) {
+    std::uint64_t read = 0;
+    while (read < clusters && ReadVCN(volume, record, kAttributeData, std::nullopt, vcn + read, 1,
+                                      batch + read * volume->blockSize) == NO_ERROR)
+        ++read;
+    return read;
+}
+
 }  // namespace
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t offset, void* buffer,
@@ -118,9 +129,17 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::uint64_t remaining = attribute.size();
     for (std::uint64_t vcn = 0; remaining > 0;) {
         std::uint64_t clusters = std::min(perBatch, platform::CeilDiv(remaining, clusterSize));
-        if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data())) {
-            platform::Diagnostic("Wrong VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
-            return code;
+        std::uint32_t failed = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data());
+        if (failed != NO_ERROR) {
+            // What can be read of the batch before the bad cluster still goes out.
+            std::uint64_t read = ReadClustersUpToFailure(volume, record.data(), vcn, clusters, batch.data());
+            if (read == clusters) {
+                failed = NO_ERROR;  // it read this time
+            } else {
+                platform::Diagnostic("Wrong VCN %lld rc=%d\n", static_cast<long long>(vcn + read), failed);
+                if (read == 0) return failed;
+                clusters = read;
+            }
         }
         ZeroUninitialised(attribute, vcn * clusterSize, batch.data(), clusters * clusterSize);
         std::uint64_t bytes = 0;
@@ -136,6 +155,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
             if (take == clusterSize) ++*clustersWritten;  // a last partial cluster is not counted
         }
         if (std::uint32_t code = platform::WriteAll(static_cast<int>(outputFile), batch.data(), static_cast<std::size_t>(bytes))) return code;
+        if (failed != NO_ERROR) return failed;
         vcn += clusters;
     }
     return NO_ERROR;

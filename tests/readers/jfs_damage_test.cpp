@@ -1,10 +1,15 @@
 // The JFS reader on damaged copies of a real volume: each case patches a few bytes of
 // the image in memory and checks the code the reader answers with (and that it ends).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 
 #include "diagnostics.h"
@@ -17,6 +22,7 @@
 #include "memory_volume.h"
 #include "jfs_reader.h"
 #include "result_codes.h"
+#include "semaphores.h"
 #include "volume_access.h"
 #include "xtree.h"
 
@@ -57,6 +63,14 @@ std::uint32_t CopyOut(VolumeContext* volume, std::uint32_t inode, std::uint64_t&
     }
     close(fd);
     return code;
+}
+
+// Opens the volume and copies a file as it is before a test patches it.
+std::string OpenAndCopy(MemoryVolume& image, std::uint32_t inode) {
+    std::uint64_t blocks = 0;
+    std::string bytes;
+    if (jfs::Open(image.context(), {}) != 0 || CopyOut(image.context(), inode, blocks, &bytes) != 0) return "";
+    return bytes;
 }
 
 // Block address of the leftmost leaf page of a directory whose root is internal.
@@ -287,4 +301,108 @@ TEST_F(Damaged, CancelFlagsStopScanAndCopy) {
     std::uint32_t count = 16;
     EXPECT_EQ(jfs::Find(image.context(), entries, 2, &count, 1), JTE_CANCELLED);
     EXPECT_EQ(count, 0u);
+}
+
+// Holes of a copy, the tail hole included, stay holes in a regular file, so a size a
+// damaged inode lies about costs no space; a pipe gets zeros; zeros also replace what a
+// file already held where a hole lands on it. JFSRead gives zeros past the last extent.
+TEST_F(Damaged, HolesOfACopyStayHolesInARegularFile) {
+    MemoryVolume image = Load();
+    const std::uint32_t inode = InodeOf("/sizes/size-10000.bin");
+    const std::string original = OpenAndCopy(image, inode);
+    ASSERT_FALSE(original.empty());
+    std::uint64_t blocks = 0;
+    ASSERT_EQ(original.size(), 10000u);
+    const std::uint64_t dinode = DinodeAt(image, inode);
+
+    const std::uint64_t terabyte = std::uint64_t{1} << 40;
+    image.put<std::uint64_t>(dinode + 24, terabyte);
+    platform::EventSemaphore progress;
+    int fd = memfd_create("copy", MFD_CLOEXEC);
+    // Should the zeros be written after all, the copy is cancelled before they fill memory.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        struct stat now {};
+        while (!done && fstat(fd, &now) == 0 && now.st_blocks * 512 < (64 << 20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        image.context()->copyCancel = 1;
+    });
+    std::uint32_t code = jfs::ReadAll(image.context(), progress.handle(), static_cast<std::uint32_t>(fd), inode, &blocks);
+    done = true;
+    watchdog.join();
+    image.context()->copyCancel = 0;
+    ASSERT_EQ(code, 0u);
+    struct stat info {};
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), terabyte);
+    EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the hole takes no space";
+    EXPECT_EQ(blocks, terabyte / 4096);
+    std::uint32_t posts = 0;
+    progress.reset(posts);
+    EXPECT_EQ(posts, static_cast<std::uint32_t>(terabyte / 4096)) << "one post per block, holes included";
+    std::string head(12288, '\x7F');
+    ASSERT_EQ(pread(fd, head.data(), head.size(), 0), 12288);
+    EXPECT_EQ(head, original + std::string(12288 - 10000, '\0'));
+    close(fd);
+
+    const std::uint64_t size = 10000 + 3 * 4096 + 5;
+    const std::string expected = original + std::string(size - 10000, '\0');
+    image.put<std::uint64_t>(dinode + 24, size);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(jfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(ends[1]), inode, &blocks), 0u);
+    close(ends[1]);
+    std::string piped(size + 1, '\x7F');
+    EXPECT_EQ(read(ends[0], piped.data(), piped.size()), static_cast<ssize_t>(size));
+    piped.resize(size);
+    EXPECT_EQ(piped, expected) << "a pipe gets the zeros";
+    close(ends[0]);
+
+    fd = memfd_create("copy", MFD_CLOEXEC);
+    std::string filler(40000, '\x55');
+    ASSERT_EQ(write(fd, filler.data(), filler.size()), 40000);
+    ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
+    ASSERT_EQ(jfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), inode, &blocks), 0u);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(100 + size));
+    std::string copied(40000, '\x7F');
+    ASSERT_EQ(pread(fd, copied.data(), copied.size(), 0), 40000);
+    EXPECT_EQ(copied, filler.substr(0, 100) + expected + filler.substr(100 + size))
+        << "a hole over bytes the file held reads as zeros";
+    close(fd);
+
+    fd = memfd_create("copy", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, filler.data(), 100), 100);
+    ASSERT_EQ(fcntl(fd, F_SETFL, O_APPEND), 0);
+    ASSERT_EQ(jfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), inode, &blocks), 0u);
+    copied.assign(100 + size + 1, '\x7F');
+    ASSERT_EQ(pread(fd, copied.data(), copied.size(), 0), static_cast<ssize_t>(100 + size));
+    copied.resize(100 + size);
+    EXPECT_EQ(copied, filler.substr(0, 100) + expected) << "a file open for appending gets the zeros";
+    close(fd);
+
+    for (std::uint64_t offset : {std::uint64_t{10000}, std::uint64_t{12288}, std::uint64_t{15000}}) {
+        std::string bytes(4096, '\x7F');
+        std::uint32_t length = 4096;
+        EXPECT_EQ(jfs::Read(image.context(), inode, offset, bytes.data(), &length), 0u) << offset;
+        ASSERT_EQ(length, std::min<std::uint64_t>(4096, size - offset)) << offset;
+        EXPECT_EQ(bytes.substr(0, length), expected.substr(offset, length)) << offset;
+    }
+}
+
+// A block that cannot be read ends a copy with its code, after every block read before
+// it went out; the count says how far the copy got.
+TEST_F(Damaged, FailedCopyKeepsTheBlocksReadBeforeTheBadOne) {
+    MemoryVolume image = Load();
+    const std::uint32_t inode = InodeOf("/big/few-mib.bin");
+    const std::string original = OpenAndCopy(image, inode);
+    ASSERT_FALSE(original.empty());
+    std::uint64_t blocks = 0;
+    const std::uint64_t dinode = DinodeAt(image, inode);
+    ASSERT_GT(image.get<std::uint32_t>(dinode + 224 + 32 + 8) & 0xFFFFFF, 20u) << "a first extent of 20 blocks";
+    std::uint64_t first = image.get<std::uint32_t>(dinode + 224 + 32 + 12);
+    image.failReadsOf((first + 10) * 4096 + 512);
+    std::string bytes;
+    EXPECT_EQ(CopyOut(image.context(), inode, blocks, &bytes), 23u);
+    EXPECT_EQ(blocks, 10u);
+    EXPECT_EQ(bytes, original.substr(0, 10 * 4096));
 }

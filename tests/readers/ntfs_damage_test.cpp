@@ -257,3 +257,35 @@ TEST_F(DamagedNtfs, DamagedIndexBlocksEndTheListing) {
     EXPECT_LT(count, 1100u);
     ntfs::Close(image.context());
 }
+
+// A cluster that cannot be read ends a copy with its code, after every cluster read
+// before it went out; the count says how far the copy got.
+TEST_F(DamagedNtfs, FailedCopyKeepsTheClustersReadBeforeTheBadOne) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(ntfs::Open(image.context()), 0u);
+    std::uint32_t record = InodeOf("/big/few-mib.bin");
+    std::uint64_t data = AttributeAt(image, RecordAt(image, record), 0x80);
+    std::uint64_t runs = data + image.get<std::uint16_t>(data + 32);
+    std::uint8_t header = image.get<std::uint8_t>(runs);
+    const unsigned lengthBytes = header & 0x0F, offsetBytes = header >> 4;
+    std::uint64_t length = 0, first = 0;
+    for (unsigned i = 0; i < lengthBytes; ++i) length |= std::uint64_t{image.get<std::uint8_t>(runs + 1 + i)} << (8 * i);
+    for (unsigned i = 0; i < offsetBytes; ++i)
+        first |= std::uint64_t{image.get<std::uint8_t>(runs + 1 + lengthBytes + i)} << (8 * i);
+    ASSERT_GT(length, 20u) << "a first run of 20 clusters";
+    image.failReadsOf((first + 10) * 4096);
+    int fd = memfd_create("copy", MFD_CLOEXEC);
+    std::uint64_t clusters = 0;
+    EXPECT_EQ(ntfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), record, &clusters), 23u);
+    EXPECT_EQ(clusters, 10u);
+    std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    ASSERT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    ASSERT_EQ(bytes.size(), 10u * 4096);
+    std::vector<std::uint8_t> expected(10 * 4096);
+    std::uint32_t want = static_cast<std::uint32_t>(expected.size());
+    image.failReadsOf(UINT64_MAX);
+    ASSERT_EQ(ntfs::Read(image.context(), record, 0, expected.data(), &want), 0u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin()));
+    ntfs::Close(image.context());
+}

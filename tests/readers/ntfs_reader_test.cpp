@@ -168,3 +168,45 @@ INSTANTIATE_TEST_SUITE_P(Images, NtfsImage, ::testing::Values("ntfs-512.img", "n
     std::string name = info.param;
     return "clusters" + name.substr(5, name.size() - 9);
 });
+
+// A compressed file whose data attribute ntfs-3g split over extension records at clusters
+// inside compression units: the unit across each split is decoded from both parts.
+TEST(NtfsCompressedAttributeList, UnitsAcrossTheSplitsReadWhole) {
+    ASSERT_TRUE(kUtf8Locale);
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    const char* image = "ntfs-compressed-list.img";
+    const Manifest& manifest = fixtures::LoadManifest(image);
+    OpenVolume volume;
+    ASSERT_EQ(volume.open(fixtures::ImagePath(image)), 0u);
+    const Entry* listed = manifest.find("/compressed/listed.bin");
+    ASSERT_NE(listed, nullptr);
+    for (const Entry& entry : manifest.entries) {
+        if (entry.type != "file") continue;
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode);
+        EXPECT_EQ(copy.code, 0u) << entry.path;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *entry.sha256) << entry.path;
+    }
+    std::vector<std::uint8_t> whole = testing_support::ReadWholeFile(volume.get(), listed->inode).bytes;
+    ASSERT_EQ(testing_support::Sha256Hex(whole), *listed->sha256);
+    const std::uint64_t cluster = volume.get()->blockSize;
+    std::size_t inside = 0;
+    for (const auto& part : manifest.raw.at("data_parts")) {
+        std::uint64_t vcn = part.at("vcn").get<std::uint64_t>();
+        if (vcn % 16 == 0) continue;
+        ++inside;
+        const std::uint64_t unitStart = vcn / 16 * 16 * cluster;
+        // From the unit's start, from just before the split, from the split, and past the unit.
+        for (std::uint64_t offset : {unitStart, vcn * cluster - 700, vcn * cluster, vcn * cluster + 1}) {
+            for (std::uint32_t want : {1u, 600u, 9000u, 40000u}) {
+                std::vector<std::uint8_t> buffer(want);
+                std::uint32_t length = want;
+                EXPECT_EQ(JFSRead(volume.get(), listed->inode, 0, offset, buffer.data(), &length), 0u)
+                    << "@" << offset << "+" << want;
+                ASSERT_EQ(length, want) << "@" << offset;
+                EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), whole.begin() + static_cast<long>(offset)))
+                    << "@" << offset << "+" << want;
+            }
+        }
+    }
+    EXPECT_GE(inside, 1u) << "the volume splits the attribute inside a compression unit";
+}

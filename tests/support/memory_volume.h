@@ -34,12 +34,15 @@ public:
         volume_ = other.volume_;
         binding_ = other.binding_;
         volume_.binding = &binding_;
+        failing_ = other.failing_;
         instance() = this;
     }
 
     VolumeContext* context() { return &volume_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
     std::uint64_t reads() const { return reads_; }
+    // Every later read that covers this byte fails as a bad sector does (23).
+    void failReadsOf(std::uint64_t offset) { failing_ = offset; }
 
     template <typename T>
     void put(std::uint64_t at, T value) {
@@ -62,6 +65,7 @@ private:
         MemoryVolume* self = instance();
         if (offset % 512 != 0 || length % 512 != 0) return 87;
         if (offset > self->bytes_.size() || length > self->bytes_.size() - offset) return 87;
+        if (self->failing_ >= offset && self->failing_ - offset < length) return 23;
         ++self->reads_;
         std::memcpy(buffer, self->bytes_.data() + offset, length);
         return 0;
@@ -71,6 +75,7 @@ private:
     VolumeContext volume_;
     ReaderBinding binding_;
     std::uint64_t reads_ = 0;
+    std::uint64_t failing_ = UINT64_MAX;
 };
 
 }  // namespace testing_support

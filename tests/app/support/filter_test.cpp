@@ -242,6 +242,19 @@ TEST_F(FilterTest, TypesHideUnrecoverableAndWhatTheConfirmationKeeps) {
     EXPECT_TRUE(FilterRecord(filter, false, unreadable));
     EXPECT_FALSE(FilterRecord(filter, true, unreadable));
 
+    // A new scan empties the type list: a type chosen from the old one no longer hides
+    // anything, while "not detected" keeps its meaning.
+    filter.typeIndex = 3;
+    ResetTypeList(filter);
+    EXPECT_EQ(filter.typeIndex, 0u);
+    EXPECT_TRUE(FilterRecord(filter, false, other));
+    filter.typeIndex = 1;
+    ResetTypeList(filter);
+    EXPECT_EQ(filter.typeIndex, 1u);
+    filter.typeIndex = 7;
+    EXPECT_TRUE(FilterRecord(filter, false, other));
+    filter.typeIndex = 0;
+
     FilterDialogValues empty;
     empty.searchContents = true;
     ConfirmFilter(empty, units_, 0, filter);
