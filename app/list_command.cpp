@@ -33,8 +33,8 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
     ScanWorker worker;
     worker.setCompletionPause(0);
     worker.prepare(volume, nullptr);
-    QObject::connect(&worker, &ScanWorker::batchFound, [&records](std::vector<FileRecord> batch) {
-        std::move(batch.begin(), batch.end(), std::back_inserter(records));
+    QObject::connect(&worker, &ScanWorker::batchFound, [&records](const RecordBatch& batch) {
+        std::move(batch->begin(), batch->end(), std::back_inserter(records));
     });
     QObject::connect(&worker, &ScanWorker::scanFailed, [&failureCode](quint32 code) { failureCode = code; });
     if (showProgress)
