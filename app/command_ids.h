@@ -10,6 +10,7 @@ enum CommandId : int {
     kViewFile = 104,
     kViewEa = 105,
     kExit = 106,
+    kExportList = 107,
     kSortInode = 201,
     kSortFileName = 202,
     kSortType = 203,

@@ -44,6 +44,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "Usage: nalo [--recovery] [VOLUME]\n"
+           "       nalo --list [--recovery] [--format=csv|json|body] VOLUME\n"
            "Finds deleted files on a JFS volume and copies them out; in recovery mode shows\n"
            "the directory tree of a JFS or NTFS volume to copy files from it.\n"
            "\n"
@@ -57,6 +58,13 @@ std::string UsageText() {
            "  --view NAME   when the scan has ended, select the file of that name and show\n"
            "                it in the file viewer and the extended-attribute viewer; with\n"
            "                --screenshot their pictures go beside: FILE-file.png, FILE-ea.png\n"
+           "  --list        write the list to standard output instead of showing a window:\n"
+           "                inode, name, type, size, the three dates (ISO 8601, the\n"
+           "                volume's local time), attributes, EA size and whether the data\n"
+           "                can be recovered; in recovery mode the whole tree with paths\n"
+           "  --format=FORMAT\n"
+           "                csv (the default), json, or body: the bodyfile lines mactime\n"
+           "                reads, for a timeline of the deleted files\n"
            "  --help        this text\n"
            "\n"
            "Nothing is ever written to the volume that is read. Reading a block device\n"

@@ -19,6 +19,7 @@ CommandTable::CommandTable(QObject* parent) : QObject(parent) {
     add(kViewFile, "MENU_VIEWFILE");
     add(kViewEa, "MENU_VIEWEA");
     add(kExit, "MENU_EXIT");
+    add(kExportList, "MENU_EXPORT_LIST");
     for (int i = 0; i < 9; ++i) add(kSortInode + i, kSortKeys[i], true);
     add(kFirstColumnSwitch, "MENU_SORT_ICON", true);
     for (int i = 0; i < 9; ++i) add(kFirstColumnSwitch + 1 + i, kSortKeys[i], true);

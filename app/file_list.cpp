@@ -16,6 +16,7 @@
 #include "translate.h"
 #include "command_states.h"
 #include "command_table.h"
+#include "directory_records.h"
 #include "file_list_model.h"
 #include "file_list_proxy.h"
 #include "record_order.h"
@@ -28,10 +29,7 @@ namespace {
 // Batches of the scan are gathered this long before they enter the model in one
 // insertion, so the list grows smoothly however fast the volume answers.
 constexpr int kFlushIntervalMs = 40;
-constexpr std::uint32_t kDirectoryBatch = 16;
 constexpr std::uint32_t kRootInode = 2;
-// A directory that never stops answering full batches is cut here.
-constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
                                         "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE",
@@ -362,19 +360,7 @@ void FileList::BuildTree() {
 void FileList::LoadChildren(const QModelIndex& sourceParent) {
     const FileRecord* parent = model_->record(sourceParent);
     if (parent == nullptr) return;
-    auto directory = static_cast<std::uint32_t>(parent->inode);
-    std::vector<FileEntry> batch(kDirectoryBatch);
-    std::vector<FileRecord> children;
-    for (std::uint32_t start = 0;;) {
-        std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
-        std::uint32_t count = kDirectoryBatch;
-        if (JFSReadDir(volume_.get(), batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch)
-            break;
-        for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
-        start += count;
-        if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
-    }
-    model_->appendRecords(std::move(children), sourceParent);
+    model_->appendRecords(ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode)), sourceParent);
 }
 
 void FileList::ExpandRecord(const QModelIndex& proxyIndex) {

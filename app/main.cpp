@@ -1,3 +1,12 @@
+#include <string>
+#include <vector>
+
+#include "list_command.h"
+#include "list_command_line.h"
 #include "nalo_app.h"
 
-int main(int argc, char** argv) { return nalo::RunNalo(argc, argv); }
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (nalo::IsListCommandLine(arguments)) return nalo::RunListCommand(arguments);
+    return nalo::RunNalo(argc, argv);
+}

@@ -63,6 +63,8 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     for (int id : {kUndelete, kViewFile, kViewEa}) file->addAction(commands_->action(id));
     file->addSeparator();
+    file->addAction(commands_->action(kExportList));
+    file->addSeparator();
     file->addAction(commands_->action(kExit));
 
     QMenu* sort = bar->addMenu(QStringLiteral("MENU_SORT"));

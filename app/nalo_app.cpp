@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "file_list.h"
 #include "icon_set.h"
+#include "list_export_action.h"
 #include "main_window.h"
 #include "save_selection.h"
 #include "services.h"
@@ -86,6 +87,7 @@ int RunNalo(int argc, char** argv) {
     IconSet icons;
     MainWindow window(icons);
     ConnectSaveDialogs(window);
+    InstallListExport(window);
     window.restorePlacement();
     if (!line.volume.empty()) {
         VolumeChoice choice{line.volume, std::nullopt, line.recovery};

@@ -22,7 +22,8 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
     if (moduleName == nullptr) return JTE_FILE_UNKNOWNFS;
     platform::ModuleHandle module = nullptr;
     std::string failedName;
-    if (platform::LoadModule(moduleName, reinterpret_cast<const void*>(&BindPlugin), module, failedName) != 0)
+    if (platform::LoadModule(moduleName, reinterpret_cast<const void*>(&BindPlugin), module, failedName,
+                             NALO_PLUGIN_FOLDER) != 0)
         return JTE_FILE_UNKNOWNFS;
     if (auto share = reinterpret_cast<ReaderSetDiagnosticSinkFn>(dlsym(module, READER_DIAGNOSTIC_SINK_SYMBOL))) {
         share(platform::CurrentDiagnosticSink());

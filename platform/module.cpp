@@ -21,10 +21,12 @@ std::string DirectoryOf(const void* anchor) {
 }  // namespace
 
 std::uint32_t LoadModule(const char* fileName, const void* anchor, ModuleHandle& module,
-                         std::string& failedName) {
+                         std::string& failedName, const char* privateFolder) {
     module = nullptr;
     std::string directory = DirectoryOf(anchor);
     if (!directory.empty()) module = dlopen((directory + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr && !directory.empty() && privateFolder != nullptr)
+        module = dlopen((directory + privateFolder + '/' + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) module = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
     if (module != nullptr) return NO_ERROR;
     failedName = fileName;

@@ -14,6 +14,9 @@
 #ifndef NALO_DATA_DIR
 #define NALO_DATA_DIR "/usr/share/nalo"
 #endif
+#ifndef NALO_DATA_DIR_FROM_PROGRAM
+#define NALO_DATA_DIR_FROM_PROGRAM "../share/nalo"
+#endif
 
 namespace nalo {
 namespace {
@@ -56,7 +59,11 @@ const AppEnvironment& Environment() { return processEnvironment; }
 
 LanguageSetup ApplicationLanguageSetup(const AppEnvironment& environment) {
     LanguageSetup setup;
-    setup.directories = {environment.programDirectory, std::string(NALO_DATA_DIR) + "/"};
+    // Installed, the data folder lies at the same place relative to the program in
+    // every prefix; the configured prefix's folder comes last.
+    setup.directories = {environment.programDirectory,
+                         environment.programDirectory + NALO_DATA_DIR_FROM_PROGRAM "/",
+                         std::string(NALO_DATA_DIR) + "/"};
     setup.lang = std::getenv("LANG");
     setup.defaultFileMissing = [](const std::string& path) {
         ShowDefaultLanguageFileMissing(path);

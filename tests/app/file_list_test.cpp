@@ -29,13 +29,13 @@
 #include "profile.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "window_test_support.h"
 #include "qt_text.h"
 #include "services.h"
 #include "app_texts.h"
 #include "record_order.h"
 #include "record_texts.h"
 #include "volume_helpers.h"
-#include "window_test_support.h"
 
 using namespace nalo;
 

@@ -363,7 +363,8 @@ private slots:
         QVERIFY(environment.iconWidth > 0);
         LanguageSetup setup = ApplicationLanguageSetup(environment);
         QCOMPARE(setup.directories.front(), environment.programDirectory);
-        QVERIFY(setup.directories.size() == 2);
+        QVERIFY(setup.directories.size() == 3);
+        QCOMPARE(setup.directories[1], environment.programDirectory + "../share/nalo/");
 
         InitializeServices();
         QVERIFY(ApplicationLog() != nullptr);

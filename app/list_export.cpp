@@ -1,0 +1,176 @@
+#include "list_export.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace nalo {
+
+namespace {
+
+bool ValidDateTime(const DateTime& value) {
+    return value.month >= 1 && value.month <= 12 && value.day >= 1 && value.day <= 31 && value.hours < 24 &&
+           value.minutes < 60 && value.seconds < 60;
+}
+
+std::string HexEscape(const char* prefix, unsigned byte, int digits) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%s%0*X", prefix, digits, byte);
+    return text;
+}
+
+// Length of the well-formed UTF-8 sequence at `at`, or 0 (overlong forms, surrogates
+// and values above U+10FFFF are not well formed).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned lead = byte(at);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                          : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    unsigned second = length > 1 ? byte(at + 1) : 0;
+    if (lead == 0xE0 && second < 0xA0) return 0;
+    if (lead == 0xED && second >= 0xA0) return 0;
+    if (lead == 0xF0 && second < 0x90) return 0;
+    if (lead == 0xF4 && second >= 0x90) return 0;
+    return length;
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+
+std::string CsvLine(const ListedFile& file) {
+    const FileRecord& r = *file.record;
+    std::string line = std::to_string(r.inode) + ',' + CsvField(file.name) + ',' + CsvField(r.type) + ',' +
+                       std::to_string(r.size) + ',' + IsoDateTime(r.lastWrite) + ',' + IsoDateTime(r.lastAccess) +
+                       ',' + IsoDateTime(r.creation) + ',' + FlagsText(r.attributes) + ',' +
+                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData);
+    return line + "\n";
+}
+
+std::string JsonDate(const DateTime& value) {
+    std::string text = IsoDateTime(value);
+    return text.empty() ? "null" : '"' + text + '"';
+}
+
+std::string JsonObject(const ListedFile& file) {
+    const FileRecord& r = *file.record;
+    return "{\"inode\":" + std::to_string(r.inode) + ",\"name\":" + JsonString(file.name) +
+           ",\"type\":" + JsonString(r.type) + ",\"size\":" + std::to_string(r.size) +
+           ",\"last_write\":" + JsonDate(r.lastWrite) + ",\"last_access\":" + JsonDate(r.lastAccess) +
+           ",\"creation\":" + JsonDate(r.creation) + ",\"attributes\":\"" + FlagsText(r.attributes) +
+           "\",\"ea_size\":" + std::to_string(r.eaSize) + ",\"recoverable\":" + TrueFalse(!r.noData) + "}";
+}
+
+// The owner's write right follows the read-only flag; the volume keeps no other rights.
+std::string BodyMode(const FileRecord& record) {
+    bool readOnly = (record.attributes & FILE_ATTR_READONLY) != 0;
+    if (record.isDirectory()) return readOnly ? "d/dr-xr-xr-x" : "d/drwxr-xr-x";
+    return readOnly ? "r/rr--r--r--" : "r/rrw-r--r--";
+}
+
+// MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime; the volume records no
+// change time, so ctime is 0 (mactime leaves it out).
+std::string BodyLine(const ListedFile& file) {
+    const FileRecord& r = *file.record;
+    std::string name = '/' + BodyName(file.name);
+    if (file.deleted) name += " (deleted)";
+    return "0|" + name + '|' + std::to_string(r.inode) + '|' + BodyMode(r) + "|0|0|" + std::to_string(r.size) + '|' +
+           std::to_string(LocalEpochSeconds(r.lastAccess)) + '|' + std::to_string(LocalEpochSeconds(r.lastWrite)) +
+           "|0|" + std::to_string(LocalEpochSeconds(r.creation)) + '\n';
+}
+
+}  // namespace
+
+std::optional<ListFormat> ParseListFormat(std::string_view text) {
+    if (text == "csv") return ListFormat::Csv;
+    if (text == "json") return ListFormat::Json;
+    if (text == "body") return ListFormat::Body;
+    return std::nullopt;
+}
+
+std::string IsoDateTime(const DateTime& value) {
+    if (!ValidDateTime(value)) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned{value.year}, unsigned{value.month},
+                  unsigned{value.day}, unsigned{value.hours}, unsigned{value.minutes}, unsigned{value.seconds});
+    return text;
+}
+
+std::int64_t LocalEpochSeconds(const DateTime& value) {
+    if (!ValidDateTime(value)) return 0;
+    std::tm local{};
+    local.tm_year = value.year - 1900;
+    local.tm_mon = value.month - 1;
+    local.tm_mday = value.day;
+    local.tm_hour = value.hours;
+    local.tm_min = value.minutes;
+    local.tm_sec = value.seconds;
+    local.tm_isdst = -1;
+    std::time_t moment = std::mktime(&local);
+    return moment == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(moment);
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += HexEscape("\\u", byte, 4);
+            ++i;
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += HexEscape("\\u", byte, 4);
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out + '"';
+}
+
+std::string BodyName(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '|' || byte == '\\' || byte < 0x20 || byte == 0x7F) out += HexEscape("\\x", byte, 2);
+        else out += c;
+    }
+    return out;
+}
+
+std::string FormatList(ListFormat format, const std::vector<ListedFile>& files) {
+    std::string out;
+    switch (format) {
+        case ListFormat::Csv:
+            out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable\n";
+            for (const ListedFile& file : files) out += CsvLine(file);
+            break;
+        case ListFormat::Json:
+            out = "[";
+            for (std::size_t i = 0; i < files.size(); ++i) out += (i == 0 ? "\n" : ",\n") + JsonObject(files[i]);
+            out += "\n]\n";
+            break;
+        case ListFormat::Body:
+            for (const ListedFile& file : files) out += BodyLine(file);
+            break;
+    }
+    return out;
+}
+
+}  // namespace nalo

@@ -1,0 +1,302 @@
+// nalo --list against the window: the listing of each committed JFS volume holds exactly
+// the rows the window's list shows, the bodyfile makes a mactime timeline of the removed
+// files, and File > Export list... writes the rows left after the filter and the hiding.
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "command_table.h"
+#include "file_list.h"
+#include "file_list_model.h"
+#include "file_list_proxy.h"
+#include "fixtures.h"
+#include "icon_set.h"
+#include "list_export.h"
+#include "list_export_action.h"
+#include "main_window.h"
+#include "window_test_support.h"
+#include "services.h"
+#include "record_texts.h"
+#include "run_program.h"
+
+using namespace nalo;
+using nlohmann::json;
+
+namespace {
+
+testing_support::ProgramResult RunNalo(const std::vector<std::string>& arguments) {
+    // Names reach the listing in the locale's code page, as they reach this process's window.
+    return testing_support::RunProgram(NALO_BINARY, arguments, "", {"LC_ALL=C.UTF-8"});
+}
+
+// "YYYY-MM-DDTHH:MM:SS" back into the list's moment; null gives the packed zero.
+DateTime FromIso(const json& value) {
+    if (value.is_null()) return DateTimeFromPacked(0, 0);
+    unsigned year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    std::sscanf(value.get<std::string>().c_str(), "%u-%u-%uT%u:%u:%u", &year, &month, &day, &hours, &minutes, &seconds);
+    return DateTime{static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month), static_cast<std::uint16_t>(year),
+                    static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
+                    static_cast<std::uint8_t>(seconds), 0};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string ReadFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+FileRecord Synthetic(std::uint64_t inode, std::uint64_t size, bool noData) {
+    FileRecord record;
+    record.inode = inode;
+    record.fileName = "file" + std::to_string(inode) + ".txt";
+    record.size = size;
+    record.noData = noData;
+    record.lastWrite = DateTime{1, 3, 2003, 1, 2, 4, 0};
+    FillRecordTexts(record);
+    return record;
+}
+
+}  // namespace
+
+class ListCommandTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IconSet> icons_;
+    std::unique_ptr<MainWindow> window_;
+
+    FileList& list() { return window_->fileList(); }
+    QString cell(int row, int column, const QModelIndex& parent = QModelIndex()) {
+        return list().proxy()->data(list().proxy()->index(row, column, parent)).toString();
+    }
+    void expandAll(const QModelIndex& parent) {
+        for (int row = 0; row < list().proxy()->rowCount(parent); ++row) {
+            QModelIndex child = list().proxy()->index(row, 0, parent);
+            if (!list().proxy()->record(child)->isDirectory()) continue;
+            list().view()->expand(child);
+            expandAll(child);
+        }
+    }
+    void collectPaths(const QModelIndex& parent, const std::string& prefix, std::vector<std::string>& paths) {
+        for (int row = 0; row < list().proxy()->rowCount(parent); ++row) {
+            QModelIndex child = list().proxy()->index(row, 0, parent);
+            const FileRecord* record = list().proxy()->record(child);
+            std::string path = prefix + record->fileName + (record->isDirectory() ? "/" : "");
+            paths.push_back(std::to_string(record->inode) + " " + path);
+            collectPaths(child, path, paths);
+        }
+    }
+
+private slots:
+    void init() {
+        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
+        icons_ = std::make_unique<IconSet>();
+        window_ = std::make_unique<MainWindow>(*icons_);
+        list().setErrorReporter([](std::uint32_t code) { QFAIL(qPrintable(QString::number(code, 16))); });
+        list().setCompletionPause(0);
+    }
+    void cleanup() {
+        window_.reset();
+        icons_.reset();
+    }
+
+    void jsonListsWhatTheWindowLists_data() {
+        QTest::addColumn<QString>("image");
+        for (const std::string& image : fixtures::CommittedImages())
+            if (image.rfind("jfs-", 0) == 0) QTest::newRow(image.c_str()) << QString::fromStdString(image);
+    }
+    void jsonListsWhatTheWindowLists() {
+        QFETCH(QString, image);
+        std::string path = fixtures::ImagePath(image.toStdString());
+        testing_support::ProgramResult run = RunNalo({"--list", "--format=json", path});
+        QCOMPARE(run.exitCode, 0);
+        json listed = json::parse(run.out);
+
+        QVERIFY(list().OpenVolume({path, std::nullopt, false}));
+        list().waitForScanEnd();
+        int rows = list().proxy()->rowCount();
+        QVERIFY(rows > 0);
+        QCOMPARE(listed.size(), static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
+            const json& file = listed[static_cast<std::size_t>(row)];
+            const FileRecord* record = list().proxy()->record(list().proxy()->index(row, 0));
+            QCOMPARE(cell(row, kColumnInode), QString::number(file["inode"].get<std::uint64_t>()));
+            QCOMPARE(cell(row, kColumnFileName), QString::fromStdString(file["name"].get<std::string>()));
+            QCOMPARE(cell(row, kColumnType), QString::fromStdString(file["type"].get<std::string>()));
+            QCOMPARE(cell(row, kColumnSize), QString::fromStdString(SizeText(file["size"].get<std::uint64_t>())));
+            QCOMPARE(file["size"].get<std::uint64_t>(), record->size);
+            QCOMPARE(cell(row, kColumnLastWrite), QString::fromStdString(DateTimeText(FromIso(file["last_write"]))));
+            QCOMPARE(cell(row, kColumnLastAccess), QString::fromStdString(DateTimeText(FromIso(file["last_access"]))));
+            QCOMPARE(cell(row, kColumnCreation), QString::fromStdString(DateTimeText(FromIso(file["creation"]))));
+            QCOMPARE(cell(row, kColumnFlags), QString::fromStdString(file["attributes"].get<std::string>()));
+            QCOMPARE(cell(row, kColumnEaSize), QString::number(file["ea_size"].get<std::uint32_t>()));
+            QCOMPARE(file["recoverable"].get<bool>(), !record->noData);
+        }
+    }
+
+    void recoveryListHoldsTheWholeTree_data() {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("jfs") << "jfs-legacy.img";
+        QTest::newRow("ntfs") << "ntfs-512.img";
+    }
+    void recoveryListHoldsTheWholeTree() {
+        QFETCH(QString, image);
+        std::string path = fixtures::ImagePath(image.toStdString());
+        testing_support::ProgramResult run = RunNalo({"--list", "--recovery", "--format=json", path});
+        QCOMPARE(run.exitCode, 0);
+        std::vector<std::string> listed;
+        for (const json& file : json::parse(run.out))
+            listed.push_back(std::to_string(file["inode"].get<std::uint64_t>()) + " " + file["name"].get<std::string>());
+
+        QVERIFY(list().OpenVolume({path, std::nullopt, true}));
+        QModelIndex root = list().proxy()->index(0, 0);
+        expandAll(root);
+        std::vector<std::string> shown;
+        collectPaths(root, std::string(), shown);
+        QVERIFY(shown.size() > 10);
+        QCOMPARE(listed, shown);
+    }
+
+    void bodyfileGivesATimelineOfTheRemovedFiles() {
+        const std::string image = "jfs-os2.img";
+        std::string command = "TZ=UTC '" NALO_BINARY "' --list --format=body '" + fixtures::ImagePath(image) +
+                              "' | TZ=UTC mactime -b - -d -z UTC";
+        testing_support::ProgramResult run = testing_support::RunProgram("/bin/sh", {"-c", command});
+        QCOMPARE(run.exitCode, 0);
+        std::vector<std::string> timeline = Lines(run.out);
+        QVERIFY(!timeline.empty());
+        QCOMPARE(timeline.front(), std::string("Date,Size,Type,Mode,UID,GID,Meta,File Name"));
+        // The volume keeps times to two seconds.
+        auto dateText = [](std::int64_t seconds) {
+            std::time_t moment = static_cast<std::time_t>(seconds - seconds % 2);
+            std::tm utc{};
+            gmtime_r(&moment, &utc);
+            char text[40];
+            std::strftime(text, sizeof text, "%a %b %d %Y %H:%M:%S", &utc);
+            return std::string(text);
+        };
+        auto hasLine = [&](const std::string& date, char letter, std::uint32_t inode) {
+            for (const std::string& line : timeline) {
+                std::vector<std::string> fields;
+                std::istringstream in(line);
+                for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+                if (fields.size() >= 8 && fields[0] == date && fields[2].find(letter) != std::string::npos &&
+                    fields[6] == std::to_string(inode) && line.find(" (deleted)") != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        int removed = 0;
+        for (const fixtures::Entry& entry : fixtures::LoadManifest(image).entries) {
+            if (!entry.deleted || entry.type != "file" || (entry.size == 0 && entry.xattrs.empty())) continue;
+            ++removed;
+            QVERIFY2(hasLine(dateText(entry.mtime), 'm', entry.inode), entry.path.c_str());
+            QVERIFY2(hasLine(dateText(entry.atime), 'a', entry.inode), entry.path.c_str());
+        }
+        QVERIFY(removed > 3);
+    }
+
+    void mistakesAreTold_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no volume") << QStringList{"--list"} << 2 << "--list needs a volume";
+        QTest::newRow("format") << QStringList{"--list", "--format=xml", "v.img"} << 2 << "unknown format xml";
+        QTest::newRow("missing") << QStringList{"--list", "/nonexistent/v.img"} << 1 << "cannot open /nonexistent/v.img";
+        QTest::newRow("not a volume") << QStringList{"--list", "/dev/null"} << 1 << "cannot open /dev/null";
+        QTest::newRow("help") << QStringList{"--list", "--help"} << 0 << "--format=FORMAT";
+    }
+    void mistakesAreTold() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        std::vector<std::string> line;
+        for (const QString& argument : arguments) line.push_back(argument.toStdString());
+        testing_support::ProgramResult run = RunNalo(line);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.out.find(message.toStdString()) != std::string::npos, run.out.c_str());
+    }
+
+    // script(1) gives the program a terminal; the listing itself goes elsewhere.
+    void progressOnlyOnATerminal_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("scan") << "" << "scanning 100%";
+        QTest::newRow("tree") << "--recovery" << "entries read";
+    }
+    void progressOnlyOnATerminal() {
+        QFETCH(QString, mode);
+        QFETCH(QString, last);
+        QTemporaryDir scratch;
+        std::string listing = scratch.filePath(QStringLiteral("list.csv")).toStdString();
+        std::string command = "'" NALO_BINARY "' --list " + mode.toStdString() + " '" +
+                              fixtures::ImagePath("jfs-os2.img") + "' >'" + listing + "'";
+        testing_support::ProgramResult run =
+            testing_support::RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.find(last.toStdString()) != std::string::npos, run.out.c_str());
+        std::string written = ReadFile(QString::fromStdString(listing));
+        QVERIFY(written.rfind("inode,name,", 0) == 0);
+        QVERIFY(written.find("nalo:") == std::string::npos);
+    }
+
+    void exportWritesWhatTheListShows() {
+        QVERIFY(window_->menuBar()->actions()[0]->menu()->actions().contains(window_->commands().action(kExportList)));
+        std::vector<FileRecord> records;
+        for (std::uint64_t i = 0; i < 12; ++i) records.push_back(Synthetic(100 + i, (i * 7919) % 13 * 1000, i % 4 == 0));
+        list().model()->appendRecords(std::move(records));
+        list().ToggleHideUnrecoverable();
+        list().filterData().sizeMode = FilterData::kBetweenSizes;
+        list().filterData().sizeFromBytes = 2000;
+        list().filterData().sizeToBytes = 11000;
+        list().applyFilter();
+        list().SortBy(kSortSize);
+
+        std::vector<std::string> expected{"inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable"};
+        for (int row = 0; row < list().proxy()->rowCount(); ++row) {
+            const FileRecord* record = list().proxy()->record(list().proxy()->index(row, 0));
+            QVERIFY(!record->noData && record->size >= 2000 && record->size <= 11000);
+            expected.push_back(std::to_string(record->inode) + "," + record->fileName + ",," + std::to_string(record->size) +
+                               ",2003-03-01T01:02:04,,,----,0,yes");
+        }
+        QVERIFY(expected.size() > 3 && expected.size() < 13);
+        QTemporaryDir scratch;
+        QString target = scratch.filePath(QStringLiteral("list.csv"));
+        QString error;
+        QVERIFY(ExportShownList(list(), target, error));
+        QCOMPARE(Lines(ReadFile(target)), expected);
+
+        QVERIFY(!ExportShownList(list(), scratch.filePath(QStringLiteral("missing/list.csv")), error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void exportOfTheTreeHoldsItsLoadedPart() {
+        QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-legacy.img"), std::nullopt, true}));
+        std::vector<ListedFile> shown = ShownFiles(list());
+        auto has = [&shown](const std::string& name) {
+            return std::any_of(shown.begin(), shown.end(), [&](const ListedFile& file) { return file.name == name; });
+        };
+        QVERIFY(has("deep/") && has("deep/l1/"));
+        QVERIFY(!has("deep/l1/l2/"));  // not loaded until deep/ is expanded
+    }
+};
+
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<ListCommandTest>(argc, argv); }
+
+#include "list_command_test.moc"

@@ -1,0 +1,167 @@
+// The listing formats of nalo --list and File > Export list..., the listing's command
+// line and its walk of the recovery tree. Plain logic.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "directory_records.h"
+#include "list_command_line.h"
+#include "list_export.h"
+
+using namespace nalo;
+
+namespace {
+
+FileRecord Record(std::uint64_t inode, std::string name, std::uint32_t attributes = 0, bool noData = false) {
+    FileRecord record;
+    record.inode = inode;
+    record.fileName = std::move(name);
+    record.type = "Plain Text";
+    record.size = 1234567;
+    record.lastWrite = DateTime{22, 12, 2026, 14, 38, 46, 0};
+    record.lastAccess = DateTime{1, 2, 2003, 4, 5, 6, 0};
+    record.creation = DateTime{0, 0, 1980, 0, 0, 0, 0};  // packed zero: no date
+    record.attributes = attributes;
+    record.eaSize = 70;
+    record.noData = noData;
+    return record;
+}
+
+class ListInUtc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        saved_ = zone ? std::optional<std::string>(zone) : std::nullopt;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (saved_) setenv("TZ", saved_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+TEST(ListFields, EscapesKeepEveryFieldApart) {
+    struct Case {
+        std::string text, csv, json, body;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt", "\"plain.txt\"", "plain.txt"},
+        {"a,b", "\"a,b\"", "\"a,b\"", "a,b"},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\"", "say \"hi\""},
+        {"two\nlines\r", "\"two\nlines\r\"", "\"two\\u000Alines\\u000D\"", "two\\x0Alines\\x0D"},
+        {"pipe|and\\back", "pipe|and\\back", "\"pipe|and\\\\back\"", "pipe\\x7Cand\\x5Cback"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC\"", "caf\xC3\xA9 \xE2\x82\xAC"},
+        // Code-page bytes, a cut sequence, an overlong form and a surrogate are not UTF-8.
+        {"\xE9t\xE9", "\xE9t\xE9", "\"\\u00E9t\\u00E9\"", "\xE9t\xE9"},
+        {"end\xE2\x82", "end\xE2\x82", "\"end\\u00E2\\u0082\"", "end\xE2\x82"},
+        {"\xC0\xAF", "\xC0\xAF", "\"\\u00C0\\u00AF\"", "\xC0\xAF"},
+        {"\xED\xA0\x80", "\xED\xA0\x80", "\"\\u00ED\\u00A0\\u0080\"", "\xED\xA0\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.csv) << c.text;
+        EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+        EXPECT_EQ(BodyName(c.text), c.body) << c.text;
+        EXPECT_TRUE(nlohmann::json::accept(JsonString(c.text))) << c.text;
+    }
+}
+
+TEST(ListFields, DatesNoCalendarHasAreLeftEmpty) {
+    EXPECT_EQ(IsoDateTime(DateTime{22, 12, 2026, 14, 38, 46, 0}), "2026-12-22T14:38:46");
+    EXPECT_EQ(IsoDateTime(DateTime{1, 1, 1980, 0, 0, 0, 0}), "1980-01-01T00:00:00");
+    for (DateTime bad : {DateTime{0, 0, 1980, 0, 0, 0, 0}, DateTime{1, 13, 2000, 0, 0, 0, 0},
+                         DateTime{32, 1, 2000, 0, 0, 0, 0}, DateTime{1, 1, 2000, 24, 0, 0, 0},
+                         DateTime{1, 1, 2000, 0, 60, 0, 0}, DateTime{1, 1, 2000, 0, 0, 60, 0}}) {
+        EXPECT_EQ(IsoDateTime(bad), "");
+        EXPECT_EQ(LocalEpochSeconds(bad), 0);
+    }
+}
+
+TEST_F(ListInUtc, EveryFormatCarriesEveryField) {
+    FileRecord file = Record(374, "Removed, \"letter\".txt", FILE_ATTR_READONLY | FILE_ATTR_ARCHIVED);
+    FileRecord empty = Record(9, "I0000009.RCN", 0, true);
+    std::vector<ListedFile> files{{&file, file.fileName, true}, {&empty, empty.fileName, true}};
+
+    EXPECT_EQ(FormatList(ListFormat::Csv, files),
+              "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable\n"
+              "374,\"Removed, \"\"letter\"\".txt\",Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,RA--,70,yes\n"
+              "9,I0000009.RCN,Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,----,70,no\n");
+
+    nlohmann::json json = nlohmann::json::parse(FormatList(ListFormat::Json, files));
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[0], nlohmann::json::parse(R"({"inode":374,"name":"Removed, \"letter\".txt","type":"Plain Text",
+        "size":1234567,"last_write":"2026-12-22T14:38:46","last_access":"2003-02-01T04:05:06","creation":null,
+        "attributes":"RA--","ea_size":70,"recoverable":true})"));
+    EXPECT_EQ(json[1]["recoverable"], false);
+    EXPECT_EQ(nlohmann::json::parse(FormatList(ListFormat::Json, {})), nlohmann::json::array());
+
+    // MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime
+    EXPECT_EQ(FormatList(ListFormat::Body, {files[0]}),
+              "0|/Removed, \"letter\".txt (deleted)|374|r/rr--r--r--|0|0|1234567|1044072306|1797950326|0|0\n");
+    FileRecord folder = Record(64, "big", FILE_ATTR_DIRECTORY);
+    EXPECT_EQ(FormatList(ListFormat::Body, {{&folder, "big/", false}}),
+              "0|/big/|64|d/drwxr-xr-x|0|0|1234567|1044072306|1797950326|0|0\n");
+}
+
+TEST(ListCommandLine, OptionsAndMistakes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool recovery;
+        ListFormat format;
+        std::string volume, error;
+    };
+    const Case cases[] = {
+        {{"--list", "v.img"}, false, ListFormat::Csv, "v.img", ""},
+        {{"--list", "--recovery", "--format=json", "/dev/sdb1"}, true, ListFormat::Json, "/dev/sdb1", ""},
+        {{"-r", "--format", "body", "--list", "v.img"}, true, ListFormat::Body, "v.img", ""},
+        {{"--list"}, false, ListFormat::Csv, "", "--list needs a volume"},
+        {{"--list", "--format=xml", "v.img"}, false, ListFormat::Csv, "", "unknown format xml (csv, json or body)"},
+        {{"--list", "v.img", "--format"}, false, ListFormat::Csv, "v.img", "--format needs csv, json or body"},
+        {{"--list", "a.img", "b.img"}, false, ListFormat::Csv, "a.img", "only one volume can be listed"},
+        {{"--list", "--screenshot", "x.png", "v.img"}, false, ListFormat::Csv, "", "unknown option --screenshot"},
+    };
+    for (const Case& c : cases) {
+        ListCommandLine line = ParseListCommandLine(c.arguments);
+        EXPECT_EQ(line.error, c.error) << c.arguments.size();
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(line.recovery, c.recovery);
+        EXPECT_EQ(line.format, c.format);
+        EXPECT_EQ(line.volume, c.volume);
+    }
+    EXPECT_TRUE(IsListCommandLine({"v.img", "--list"}));
+    EXPECT_FALSE(IsListCommandLine({"v.img"}));
+    EXPECT_TRUE(ParseListCommandLine({"--list", "--format=xml", "--help"}).help);
+}
+
+TEST(TreeWalk, FoldersFirstEachFollowedByItsContentsAndDamagedTreesEnd) {
+    auto entry = [](std::uint32_t inode, const char* name, bool folder) {
+        FileRecord record;
+        record.inode = inode;
+        record.fileName = name;
+        record.attributes = folder ? FILE_ATTR_DIRECTORY : 0;
+        return record;
+    };
+    int reads = 0;
+    DirectoryReader read = [&](std::uint32_t directory) -> std::vector<FileRecord> {
+        ++reads;
+        if (directory == 2) return {entry(11, "note", false), entry(10, "beta", true), entry(12, "alpha", true)};
+        if (directory == 10) return {entry(13, "x", false), entry(2, "back to the top", true)};
+        if (directory >= 12) return {entry(directory < 1000 ? 1000 : directory + 1, "again", true)};  // no end
+        return {};
+    };
+    std::vector<std::string> paths;
+    for (const TreeRecord& tree : WalkTree(read, 2)) paths.push_back(tree.path);
+
+    std::string chain = "alpha/";
+    std::vector<std::string> expected{chain};
+    for (int depth = 0; depth < kMaxTreeDepth; ++depth) expected.push_back(chain += "again/");
+    for (const char* path : {"beta/", "beta/back to the top/", "beta/x", "note"}) expected.push_back(path);
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(reads, 2 + kMaxTreeDepth);  // the top once, beta, and the levels of the chain entered
+}
