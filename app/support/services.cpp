@@ -73,6 +73,9 @@ LanguageSetup ApplicationLanguageSetup(const AppEnvironment& environment) {
 }
 
 bool CountryInfoFromLocale(const QLocale& locale, NationalSettings& settings) {
+    // The C locale names no country: its date pattern ("d MMM yyyy") would make the
+    // numeric dates read "22 12 2026", so the defaults stand as for a missing country.
+    if (locale.language() == QLocale::C) return false;
     QString date = locale.dateFormat(QLocale::ShortFormat);
     qsizetype day = date.indexOf('d'), month = date.indexOf('M'), year = date.indexOf('y');
     if (day >= 0 && month >= 0 && year >= 0) {

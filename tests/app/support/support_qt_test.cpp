@@ -347,9 +347,17 @@ private slots:
             QCOMPARE(settings.decimalSeparator, c.decimal);
             QCOMPARE(settings.timeFormat, c.timeFormat);
         }
+        NationalSettings plain;
+        QVERIFY(!CountryInfoFromLocale(QLocale::c(), plain));
+        QCOMPARE(plain.dateSeparator, '.');
+        QCOMPARE(plain.thousandsSeparator, '\'');
         WriteProfileString(profile_, "PM_National", "sThousand", " ");
         WriteProfileString(profile_, "PM_National", "sDate", "-x");
-        NationalSettings loaded = LoadNationalSettings(SystemNationalSource(profile_));
+        // The tests run in the C locale, which names no country: the profile's overrides
+        // stand on a country's settings.
+        NationalSource source = SystemNationalSource(profile_);
+        source.countryInfo = [](NationalSettings& settings) { return CountryInfoFromLocale(QLocale("de_DE"), settings); };
+        NationalSettings loaded = LoadNationalSettings(source);
         QCOMPARE(loaded.thousandsSeparator, ' ');
         QCOMPARE(loaded.dateSeparator, '-');
         QCOMPARE(ToQString(FormatNumber(1234567.0, 32, 0, true, loaded).trimLeft().str()), QString("1 234 567"));
