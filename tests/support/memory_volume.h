@@ -34,8 +34,7 @@ public:
               faults_(std::move(other.faults_)),
               context_(std::move(other.context_)),
               binding_(std::move(other.binding_)),
-              reads_(other.reads_),
-              failing_(other.failing_) {
+              reads_(other.reads_) {
         context_->owner = this;
     }
     MemoryVolume& operator=(MemoryVolume&&) = delete;
@@ -61,10 +60,6 @@ public:
     platform::ReadResult readAt(std::uint64_t offset, void* buffer, std::size_t length) {
         ++reads_;
         platform::ReadResult result;
-        if (failing_ >= offset && failing_ - offset < length) {
-            result.code = 23;
-            return result;
-        }
         std::uint64_t end = offset > bytes_.size() ? offset : bytes_.size();
         for (const Fault& fault : faults_) {
             if (fault.offset < offset || fault.offset - offset >= length) continue;
