@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,10 @@ namespace fuzzing {
 // The image the target works on: NALO_FUZZ_IMAGE, else the build's unpacked fixture.
 inline std::vector<std::uint8_t> LoadImage(const char* fallback) {
     const char* path = std::getenv("NALO_FUZZ_IMAGE");
-    std::ifstream in(path ? path : fallback, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (bytes.empty()) {
+    std::ifstream in(path ? path : fallback, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    if (bytes.empty() || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         std::fprintf(stderr, "fuzz target: no image at %s\n", path ? path : fallback);
         std::abort();
     }
@@ -51,6 +51,12 @@ public:
     }
     std::uint64_t windowBytes() const { return windowBytes_; }
     const std::vector<std::uint8_t>& image() const { return image_; }
+    // The positions the last apply changed: put back from the input before, patched now.
+    template <class Visit>
+    void forEachChanged(Visit visit) const {
+        for (std::uint64_t at : restored_) visit(at, image_[at]);
+        for (std::uint64_t at : touched_) visit(at, image_[at]);
+    }
 
     // Input: patches of (24-bit position among the windows, length, bytes).
     void apply(const std::uint8_t* data, std::size_t size) {
@@ -85,6 +91,7 @@ private:
     }
     void restore() {
         for (std::uint64_t at : touched_) image_[at] = pristine_[at];
+        restored_.swap(touched_);
         touched_.clear();
     }
     static PatchedVolume*& current() {
@@ -104,6 +111,7 @@ private:
     std::vector<Window> windows_;
     std::uint64_t windowBytes_ = 0;
     std::vector<std::uint64_t> touched_;
+    std::vector<std::uint64_t> restored_;
     VolumeContext volume_;
     ReaderBinding binding_;
 };

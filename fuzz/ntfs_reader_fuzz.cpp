@@ -8,27 +8,14 @@
 #include "diagnostics.h"
 #include "ntfs/directory.h"
 #include "ntfs/file_data.h"
-#include "fuzz_support.h"
+#include "ntfs_windows.h"
 #include "ntfs_reader.h"
 
 namespace {
 
 fuzzing::PatchedVolume* volume = nullptr;
 int output = -1;
-constexpr std::uint64_t kRecordSize = 1024;
-constexpr std::uint64_t kRecords = 1600;
 constexpr std::uint32_t kFirstRemovedRecord = 420;  // /doomed on ntfs-4096.img
-
-void FindWindows(fuzzing::PatchedVolume& v) {
-    const std::vector<std::uint8_t>& image = v.image();
-    v.addWindow(0, 512);
-    std::uint64_t cluster = (image[11] | image[12] << 8) * std::uint64_t{image[13]};
-    std::uint64_t mft = 0;
-    std::memcpy(&mft, &image[48], sizeof mft);
-    v.addWindow(mft * cluster, kRecords * kRecordSize);
-    for (std::size_t at = 0; at + 4096 <= image.size(); at += 512)
-        if (std::memcmp(&image[at], "INDX", 4) == 0) v.addWindow(at, 4096);
-}
 
 void WalkTree(VolumeContext* context, std::uint32_t directory, int depth, int& budget) {
     std::vector<FileEntry> entries(16);
@@ -73,7 +60,7 @@ void ScanDeleted(VolumeContext* context) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetDiagnosticSink(platform::kDiscardDiagnostics);
     volume = new fuzzing::PatchedVolume(fuzzing::LoadImage(NALO_FUZZ_NTFS_IMAGE));
-    FindWindows(*volume);
+    fuzzing::FindNtfsWindows(*volume);
     output = fuzzing::BoundedOutput();
     return 0;
 }
