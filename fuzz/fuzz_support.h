@@ -127,4 +127,23 @@ inline int BoundedOutput() {
 
 inline void Rewind(int fd) { lseek(fd, 0, SEEK_SET); }
 
+// One of a set of real samples (the attribute lists or icons of a volume) changed by an
+// input: a byte choosing the sample, a 16-bit new length (0 keeps it; longer pads with
+// zeros), then patches as for a volume. With no samples the input is the sample itself.
+inline std::vector<std::uint8_t> PatchedSample(const std::vector<std::vector<std::uint8_t>>& samples,
+                                               const std::uint8_t* data, std::size_t size) {
+    if (samples.empty() || size < 3) return std::vector<std::uint8_t>(data, data + size);
+    std::vector<std::uint8_t> sample = samples[data[0] % samples.size()];
+    if (std::size_t length = data[1] | data[2] << 8) sample.resize(length);
+    data += 3;
+    size -= 3;
+    for (std::size_t at = 0; !sample.empty() && at + 4 <= size;) {
+        std::size_t position = (data[at] | data[at + 1] << 8 | data[at + 2] << 16) % sample.size();
+        std::size_t length = data[at + 3];
+        at += 4;
+        for (std::size_t i = 0; i < length && at < size; ++i, ++at) sample[(position + i) % sample.size()] = data[at];
+    }
+    return sample;
+}
+
 }  // namespace fuzzing

@@ -14,7 +14,7 @@ targets="jfs_reader_fuzz ntfs_reader_fuzz lznt1_fuzz partition_walk_fuzz rescue_
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNALO_FUZZ=ON -DNALO_TESTS=OFF >/dev/null
 cmake --build "$build" --target $targets -j "$(nproc 2>/dev/null || echo 2)"
 mkdir -p "$build/images"
-for image in jfs-legacy ntfs-4096; do
+for image in jfs-legacy jfs-os2 ntfs-4096 disk-mbr; do
     [ -f "$build/images/$image.img" ] || xz -dc "$top/tests/fixtures/images/$image.img.xz" > "$build/images/$image.img"
 done
 mkdir -p /tmp/nalo-fuzz
