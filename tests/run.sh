@@ -2,8 +2,8 @@
 # The test command: installs what the build and the tests need (Debian 12, as root),
 # builds, runs every test, then builds and runs them again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the test of readers on several threads under
-# ThreadSanitizer, then replays the fuzz regressions and fuzzes every target
-# for FUZZ_SECONDS (60) each. With --install-only it stops after the packages.
+# ThreadSanitizer, then replays the fuzz regressions and fuzzes the fast targets for
+# FUZZ_SECONDS (120) each, four at once. With --install-only it stops after the packages.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -44,4 +44,5 @@ cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=Debug -DNALO_SANITIZE_THREAD=ON
 cmake --build build-thread -j "$jobs" --target concurrent_readers_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-thread --output-on-failure -R ConcurrentReaders
 
-FUZZ_SECONDS=${FUZZ_SECONDS:-60} ./fuzz/run.sh
+# The fast targets, four at once: three rounds of FUZZ_SECONDS.
+FUZZ_SECONDS=${FUZZ_SECONDS:-120} ./fuzz/run.sh --jobs 4

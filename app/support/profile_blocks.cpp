@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,16 @@ std::optional<WindowPosBlock> WindowPosBlock::decode(std::span<const std::uint8_
     return block;
 }
 
+namespace {
+
+// a - b held within 32 bits: a stored size may be anything another program wrote.
+std::int32_t SaturatedDifference(std::int32_t a, std::int32_t b) {
+    const std::int64_t difference = std::int64_t{a} - b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(difference, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 WindowPlacement ComputeRestore(const WindowPosBlock& block, const RestoreOptions& options,
                                std::int32_t screenWidth, std::int32_t screenHeight) {
     WindowPlacement placement{SWP_SIZE | SWP_MOVE | SWP_SHOW, block.x, block.y, block.cx, block.cy};
@@ -56,8 +67,8 @@ WindowPlacement ComputeRestore(const WindowPosBlock& block, const RestoreOptions
     if (options.forceMaximize) placement.flags = (placement.flags & ~(SWP_MAXIMIZE | SWP_MINIMIZE)) | SWP_MAXIMIZE;
     if (options.hidden) placement.flags = (placement.flags & ~SWP_SHOW) | SWP_HIDE;
     if (options.clampToScreen) {
-        if (placement.x > screenWidth) placement.x = screenWidth - placement.cx;
-        if (placement.y > screenHeight) placement.y = screenHeight - placement.cy;
+        if (placement.x > screenWidth) placement.x = SaturatedDifference(screenWidth, placement.cx);
+        if (placement.y > screenHeight) placement.y = SaturatedDifference(screenHeight, placement.cy);
     }
     return placement;
 }

@@ -25,6 +25,10 @@ bool ModestWidths(const std::string& spec) {
     return true;
 }
 
+// Whether `c` is one of the characters of `set`: a zero byte never is (strchr would find
+// the set's own terminator).
+bool Among(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
 // Splits a format into conversions; false for one this formatting does not take.
 bool ParseConversions(const std::string& format, std::vector<Conversion>& conversions) {
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -32,14 +36,14 @@ bool ParseConversions(const std::string& format, std::vector<Conversion>& conver
         std::size_t begin = i++;
         if (i < format.size() && format[i] == '%') continue;
         std::size_t specStart = i;
-        while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
+        while (i < format.size() && Among("-+ #0", format[i])) ++i;
         while (i < format.size() && (std::isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.')) ++i;
         std::string spec = format.substr(specStart, i - specStart);
         if (!ModestWidths(spec)) return false;
-        while (i < format.size() && std::strchr("hlLqjzt", format[i])) ++i;
+        while (i < format.size() && Among("hlLqjzt", format[i])) ++i;
         if (i >= format.size()) return false;
         char letter = format[i];
-        if (!std::strchr("diouxXcs", letter)) return false;
+        if (!Among("diouxXcs", letter)) return false;
         conversions.push_back({begin, i + 1, spec, letter});
     }
     return true;

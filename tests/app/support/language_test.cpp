@@ -225,6 +225,14 @@ TEST(CheckedFormat, ConversionsMustMatchTheArguments) {
     EXPECT_EQ(result, "4294967295 0");
     EXPECT_TRUE(FormatChecked("100%% sure", {}, result));
     EXPECT_EQ(result, "100% sure");
+
+    // A zero byte (a damaged file) is no flag, modifier or letter of a conversion.
+    using namespace std::string_literals;
+    for (const std::string& format : {"%\0d"s, "%\0\0i"s, "%5\0s"s, "%l\0d"s, "%\0"s}) {
+        std::string kinds;
+        EXPECT_FALSE(FormatConversions(format, kinds)) << kinds;
+        EXPECT_FALSE(FormatChecked(format, {7}, result));
+    }
 }
 
 }  // namespace

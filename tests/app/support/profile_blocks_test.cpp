@@ -71,23 +71,27 @@ TEST(WindowPosBlock, ClampToASmallerScreen) {
         std::int32_t x, y;
         bool clamp;
         std::int32_t expectedX, expectedY;
+        std::int32_t cx = 600, cy = 400;
     } cases[] = {
         {1000, 100, true, 800 - 600, 100},  // left edge beyond the screen: far edge on the screen edge
         {790, 100, true, 790, 100},         // just inside stays, though it reaches past the edge
         {800, 100, true, 800, 100},
         {100, 700, true, 100, 600 - 400},
         {1000, 700, false, 1000, 700},
+        // Sizes another program wrote: the moved edge stays within the 32-bit range.
+        {1000, 700, true, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+        {INT32_MAX, INT32_MAX, true, 800 - INT32_MAX, 600 - INT32_MAX, INT32_MAX, INT32_MAX},
     };
     for (const Case& c : cases) {
         WindowPosBlock block;
         block.x = c.x;
         block.y = c.y;
-        block.cx = 600;
-        block.cy = 400;
+        block.cx = c.cx;
+        block.cy = c.cy;
         WindowPlacement placement = ComputeRestore(block, {.clampToScreen = c.clamp}, 800, 600);
         EXPECT_EQ(placement.x, c.expectedX);
         EXPECT_EQ(placement.y, c.expectedY);
-        EXPECT_EQ(placement.cx, 600);
+        EXPECT_EQ(placement.cx, c.cx);
     }
 }
 
