@@ -1,8 +1,10 @@
 // Both readers on several threads at once, each thread with its own context, as the
 // application's scan, content search and copy threads use them: every walk of the
-// directory tree gives what a walk on one thread gives.
+// directory tree (listings, file reads, extended attributes) and every deleted-file scan
+// (with the names pass and the folders it gives) gives what it gives on one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <thread>
@@ -17,7 +19,37 @@ const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 3;
-const char* const kImages[] = {"jfs-indexed.img", "ntfs-512.img"};
+// jfs-os2 holds OS/2 attributes and removed files with them, ntfs-deleted removed records.
+struct Image {
+    const char* name;
+    std::size_t fewestLines;  // what a walk that reached the whole volume gives at least
+};
+const Image kImages[] = {{"jfs-indexed.img", 350}, {"ntfs-512.img", 350}, {"jfs-os2.img", 8}, {"ntfs-deleted.img", 8}};
+
+std::string EaLine(VolumeContext* volume, const FileEntry& entry) {
+    if (entry.eaSize == 0) return "";
+    static thread_local std::vector<std::uint8_t> buffer(JFSREADEA_MAX_BYTES + 1);
+    std::uint32_t code = JFSReadEA(volume, entry.inode, 0, buffer.data());
+    std::size_t shown = std::min<std::size_t>(entry.eaSize, buffer.size());
+    return " ea " + std::to_string(code) + " " + std::string(buffer.begin(), buffer.begin() + shown);
+}
+
+// The deleted-file scan in batches from inode 2 on: each file found with its size, the
+// folder the names pass gives it, its extended attributes and its first bytes.
+void ScanDeleted(VolumeContext* volume, std::vector<std::string>& lines) {
+    std::uint32_t code = 0;
+    for (const FileEntry& entry : testing_support::FindAll(volume, 0, &code)) {
+        char folder[1024] = {};
+        std::uint32_t folderCode = JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder);
+        char head[64] = {};
+        std::uint32_t length = sizeof head;
+        std::uint32_t readCode = JFSRead(volume, entry.inode, 0, 0, head, &length);
+        lines.push_back("deleted " + std::to_string(entry.inode) + " " + entry.name + " " + std::to_string(entry.size) +
+                        " " + std::to_string(folderCode) + folder + " " + std::to_string(readCode) + " " +
+                        std::string(head, length) + EaLine(volume, entry));
+    }
+    lines.push_back("scan ended with " + std::to_string(code));
+}
 
 // Every entry under the root, one line each: path, inode, size, attributes, and the
 // first bytes of each file.
@@ -43,25 +75,34 @@ std::vector<std::string> WalkTree(const std::string& image) {
                 line += " " + std::to_string(JFSRead(volume.get(), entry.inode, 0, 0, head, &length)) + " " +
                         std::string(head, length);
             }
+            line += EaLine(volume.get(), entry);
             lines.push_back(line);
         }
         if (code != 0) lines.push_back(path + " listing ended with " + std::to_string(code));
     }
+    ScanDeleted(volume.get(), lines);
     return lines;
 }
 
 }  // namespace
 
-TEST(ConcurrentReaders, EightThreadsWalkingJfsAndNtfsTreesSeeWhatOneThreadSees) {
+TEST(ConcurrentReaders, EightThreadsWalkingAndScanningJfsAndNtfsVolumesSeeWhatOneThreadSees) {
     ASSERT_TRUE(kUtf8Locale);
     TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
     std::vector<std::string> paths;
     std::vector<std::vector<std::string>> alone;
-    for (const char* image : kImages) {
-        paths.push_back(fixtures::ImagePath(image));
+    std::size_t deleted = 0, attributes = 0;
+    for (const Image& image : kImages) {
+        paths.push_back(fixtures::ImagePath(image.name));
         alone.push_back(WalkTree(paths.back()));
-        ASSERT_GT(alone.back().size(), 350u) << image;
+        ASSERT_GT(alone.back().size(), image.fewestLines) << image.name;
+        for (const std::string& line : alone.back()) {
+            deleted += line.starts_with("deleted ");
+            attributes += line.find(" ea 0 ") != std::string::npos;
+        }
     }
+    ASSERT_GT(deleted, 2u);
+    ASSERT_GT(attributes, 2u);
     // results[thread][round * images + image]
     std::vector<std::vector<std::vector<std::string>>> results(kThreads);
     std::vector<std::thread> threads;
@@ -77,7 +118,7 @@ TEST(ConcurrentReaders, EightThreadsWalkingJfsAndNtfsTreesSeeWhatOneThreadSees) 
         ASSERT_EQ(results[t].size(), kRounds * paths.size());
         for (std::size_t walk = 0; walk < results[t].size(); ++walk) {
             std::size_t image = (walk % paths.size() + t) % paths.size();
-            EXPECT_TRUE(results[t][walk] == alone[image]) << "thread " << t << ", " << kImages[image];
+            EXPECT_TRUE(results[t][walk] == alone[image]) << "thread " << t << ", " << kImages[image].name;
         }
     }
 }
