@@ -11,11 +11,7 @@
 
 namespace {
 
-fuzzing::PatchedVolume* volume = nullptr;
-fuzzing::Catalogue* catalogue = nullptr;
-int output = -1;
-constexpr std::uint32_t kRootInode = 2;
-constexpr fuzzing::OperationRules kRules{kRootInode, 3, false};
+fuzzing::OperationTarget* target = nullptr;
 
 std::uint32_t OpenBound(VolumeContext* context) {
     std::uint32_t code = jfs::Open(context, {false, false});
@@ -27,21 +23,12 @@ std::uint32_t OpenBound(VolumeContext* context) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetDiagnosticSink(platform::kDiscardDiagnostics);
-    volume = new fuzzing::PatchedVolume(fuzzing::LoadImage(NALO_FUZZ_JFS_OS2_IMAGE));
-    fuzzing::FindJfsWindows(*volume);
-    catalogue = new fuzzing::Catalogue;
-    VolumeContext* context = volume->fresh();
-    if (OpenBound(context) == 0) fuzzing::CatalogueTree(*context->binding, context, kRootInode, 0, *catalogue);
-    context->binding->close(context);
-    output = fuzzing::BoundedOutput();
+    // Scans start past the root: from the first inodes on they run the names pass.
+    target = new fuzzing::OperationTarget(NALO_FUZZ_JFS_OS2_IMAGE, fuzzing::FindJfsWindows, OpenBound, {2, 3, false});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::Operation op = fuzzing::TakeOperation(data, size);
-    volume->apply(data, size);
-    VolumeContext* context = volume->fresh();
-    if (OpenBound(context) == 0) fuzzing::RunOperation(*context->binding, context, op, *catalogue, kRules, output);
-    context->binding->close(context);
+    target->run(data, size);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The NTFS reader, fast: each input opens the patched volume and does one operation (list
-// one directory, read a range, one batch of the record or deleted-file scan, one EA list, one copy, one
-// folder query). The whole-tree walk is ntfs_reader_fuzz.
+// one directory, read a range, one batch of the record or deleted-file scan, one EA list,
+// one copy, one folder query). The whole-tree walk is ntfs_reader_fuzz.
 #include <cstdint>
 
 #include "diagnostics.h"
@@ -10,11 +10,7 @@
 
 namespace {
 
-fuzzing::PatchedVolume* volume = nullptr;
-fuzzing::Catalogue* catalogue = nullptr;
-int output = -1;
-constexpr std::uint32_t kRootInode = 5;
-constexpr fuzzing::OperationRules kRules{kRootInode, 0, true};
+fuzzing::OperationTarget* target = nullptr;
 
 std::uint32_t OpenBound(VolumeContext* context) {
     std::uint32_t code = ntfs::Open(context);
@@ -26,21 +22,11 @@ std::uint32_t OpenBound(VolumeContext* context) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetDiagnosticSink(platform::kDiscardDiagnostics);
-    volume = new fuzzing::PatchedVolume(fuzzing::LoadImage(NALO_FUZZ_NTFS_IMAGE));
-    fuzzing::FindNtfsWindows(*volume);
-    catalogue = new fuzzing::Catalogue;
-    VolumeContext* context = volume->fresh();
-    if (OpenBound(context) == 0) fuzzing::CatalogueTree(*context->binding, context, kRootInode, 0, *catalogue);
-    context->binding->close(context);
-    output = fuzzing::BoundedOutput();
+    target = new fuzzing::OperationTarget(NALO_FUZZ_NTFS_IMAGE, fuzzing::FindNtfsWindows, OpenBound, {5, 0, true});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::Operation op = fuzzing::TakeOperation(data, size);
-    volume->apply(data, size);
-    VolumeContext* context = volume->fresh();
-    if (OpenBound(context) == 0) fuzzing::RunOperation(*context->binding, context, op, *catalogue, kRules, output);
-    context->binding->close(context);
+    target->run(data, size);
     return 0;
 }

@@ -146,4 +146,32 @@ inline void RunOperation(ReaderBinding& binding, VolumeContext* context, const O
     }
 }
 
+// A fast reader target: the volume with its windows, what its pristine tree holds, and
+// the reader's open (which binds the entry points too).
+class OperationTarget {
+public:
+    using OpenFn = std::uint32_t (*)(VolumeContext* context);
+    OperationTarget(const char* image, void (*findWindows)(PatchedVolume&), OpenFn open, OperationRules rules)
+        : volume_(LoadImage(image)), open_(open), rules_(rules), output_(BoundedOutput()) {
+        findWindows(volume_);
+        VolumeContext* context = volume_.fresh();
+        if (open_(context) == 0) CatalogueTree(*context->binding, context, rules_.root, 0, catalogue_);
+        context->binding->close(context);
+    }
+    void run(const std::uint8_t* data, std::size_t size) {
+        Operation op = TakeOperation(data, size);
+        volume_.apply(data, size);
+        VolumeContext* context = volume_.fresh();
+        if (open_(context) == 0) RunOperation(*context->binding, context, op, catalogue_, rules_, output_);
+        context->binding->close(context);
+    }
+
+private:
+    PatchedVolume volume_;
+    OpenFn open_;
+    OperationRules rules_;
+    Catalogue catalogue_;
+    int output_;
+};
+
 }  // namespace fuzzing
