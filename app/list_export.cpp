@@ -109,17 +109,8 @@ std::string IsoDateTime(const DateTime& value) {
 }
 
 std::int64_t VolumeEpochSeconds(const DateTime& value) {
-    if (!ValidDateTime(value)) return 0;
-    std::tm calendar{};
-    calendar.tm_year = value.year - 1900;
-    calendar.tm_mon = value.month - 1;
-    calendar.tm_mday = value.day;
-    calendar.tm_hour = value.hours;
-    calendar.tm_min = value.minutes;
-    calendar.tm_sec = value.seconds;
     // The readers split the volume's seconds by the calendar alone, never by a zone.
-    std::time_t moment = timegm(&calendar);
-    return moment == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(moment);
+    return ValidDateTime(value) ? static_cast<std::int64_t>(TimeFromDateTime(value)) : 0;
 }
 
 std::string CsvField(std::string_view text) {
