@@ -163,31 +163,48 @@ jfs::Xad FirstExtent(rescue::Rescue& r, std::uint32_t inode) {
 }  // namespace
 
 // A copy that stops on a read error keeps what was read: never the inode's size or
-// dates, which would make a file of zeros look restored; the failure is counted.
+// dates, which would make a file of zeros look restored; the failure is said and
+// counted. The same in the tree rescue's copy and in the single-file copy (/G).
 TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
     const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
     const fixtures::Entry* file = manifest.find("/big/few-mib.bin");
-    rescue::ChooseSuperblock(r);
-    jfs::Xad extent = FirstExtent(r, file->inode);
-    ASSERT_GT(extent.length, 64u);
-    image->failAt((extent.address + 64) * 4096);
+    struct Case {
+        const char* what;
+        std::function<void()> copy;
+        const char* written;
+    } cases[] = {
+        {"tree rescue",
+         [&] {
+             r.nameBuffer = "copy.bin";
+             rescue::GetXtree(r, file->inode);
+         },
+         "copy.bin"},
+        {"/G", [&] { rescue::FindFile(r, file->path); }, "few-mib.bin"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        rescue::ChooseSuperblock(r);
+        jfs::Xad extent = FirstExtent(r, file->inode);
+        ASSERT_GT(extent.length, 64u);
+        image->failAt((extent.address + 64) * 4096);
 
-    testing_support::TempDir dir;
-    std::vector<char> saved(4096);
-    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
-    ASSERT_EQ(chdir(dir.file("").c_str()), 0);
-    r.nameBuffer = "copy.bin";
-    testing::internal::CaptureStderr();
-    rescue::GetXtree(r, file->inode);
-    std::string errors = testing::internal::GetCapturedStderr();
-    struct stat info {};
-    ASSERT_EQ(stat("copy.bin", &info), 0);
-    ASSERT_EQ(chdir(saved.data()), 0);
+        testing_support::TempDir dir;
+        std::vector<char> saved(4096);
+        ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+        ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+        testing::internal::CaptureStderr();
+        c.copy();
+        std::string errors = testing::internal::GetCapturedStderr();
+        struct stat info {};
+        bool written = stat(c.written, &info) == 0;
+        ASSERT_EQ(chdir(saved.data()), 0);
 
-    EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << errors;
-    EXPECT_EQ(info.st_size, 64 * 4096) << "the blocks before the error, nothing after";
-    EXPECT_NE(info.st_mtime, file->mtime) << "a stopped copy does not look restored";
-    EXPECT_EQ(r.failures, 1u);
+        ASSERT_TRUE(written) << c.what;
+        EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << c.what << errors;
+        EXPECT_EQ(info.st_size, 64 * 4096) << c.what << ": the blocks before the error, nothing after";
+        EXPECT_NE(info.st_mtime, file->mtime) << c.what << ": a stopped copy does not look restored";
+        EXPECT_EQ(r.failures, 1u) << c.what;
+    }
 }
 
 // Inodes the map cannot locate are found through one scan of the volume per run, never
