@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dtree.h"
 #include "file_extraction.h"
 #include "iag.h"
 #include "inode_listings.h"
@@ -203,6 +204,40 @@ TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
         EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << c.what << errors;
         EXPECT_EQ(info.st_size, 64 * 4096) << c.what << ": the blocks before the error, nothing after";
         EXPECT_NE(info.st_mtime, file->mtime) << c.what << ": a stopped copy does not look restored";
+        EXPECT_EQ(r.failures, 1u) << c.what;
+    }
+}
+
+// A directory whose inode or tree pages cannot be read loses what it holds: the rescue
+// says so and counts it, so the exit code tells the run was not whole.
+TEST_F(RescueAccess, UnreadableDirectoryIsCounted) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const std::uint32_t wide = manifest.find("/wide")->inode;
+    auto firstChildPage = [this](std::uint32_t directory) {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(rescue::ReadInode(r, directory, bytes), 0u);
+        auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(platform::ByteView(bytes.data(), bytes.size())));
+        EXPECT_TRUE(root && !root->leaf()) << "a directory with pages of its own";
+        return root->childOf(*root->entrySlot(0))->address * 4096;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t()> where;
+        std::string printed;
+    } cases[] = {
+        {"its inode", [&] { return InodeAt(wide); }, "getfile: error reading inode " + std::to_string(wide) + "\n"},
+        {"a page of its tree", [&] { return firstChildPage(wide); },
+         "File:  Error reading dtree node " + std::to_string(wide) + "\n"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        r.settings.printOnly = 1;
+        image->failAt(c.where());
+        rescue::getfile(r, wide);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << c.what << printed;
         EXPECT_EQ(r.failures, 1u) << c.what;
     }
 }
