@@ -194,7 +194,8 @@ TEST_F(Zib, MountedPartitionNeedsASecondYes) {
         char program[] = "zib", standard[] = "-s";
         char* argv[] = {program, standard, nullptr};
         testing::internal::CaptureStdout();
-        int code = zib::RunZib(2, argv, in, [](const std::string&, std::uint64_t start) { return start == kStarts[0]; });
+        int code =
+            zib::RunZib(2, argv, in, [](const std::string&, std::uint64_t start) { return start == kStarts[0]; });
         std::string out = testing::internal::GetCapturedStdout();
         std::fclose(in);
         EXPECT_EQ(code, 0) << out;
