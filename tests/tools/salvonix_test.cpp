@@ -215,13 +215,15 @@ TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
         std::function<bool(const Entry&)> listed;
     } cases[] = {
         {"/S", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
+        {"/S=x", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
         {"/S=" + std::to_string(deep->inode), [](const Entry& e) { return !e.deleted && e.path == "/deep/l1"; }},
         {"/A", [](const Entry& e) { return !e.deleted && e.path != "/"; }},
         {"/J", [](const Entry& e) { return !e.deleted; }},
     };
     for (const Case& c : cases) {
-        Listing listing = ParseListing(Salvonix({image, c.option}).out);
+        Listing listing = ParseListing(Salvonix({image, c.option, "/O=" + out}).out);
         EXPECT_EQ(listing.total, static_cast<long>(listing.lines)) << c.option;
+        EXPECT_TRUE(fs::is_empty(out)) << c.option << ": a listing writes nothing";
         for (const Entry& entry : manifest->entries) {
             std::size_t expected = c.listed(entry) ? 1 : 0;
             if (expected == 1 || entry.deleted) {
