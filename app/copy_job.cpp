@@ -92,15 +92,18 @@ SaveOutcome CopyJob::CopyFiles() {
             if (stopping()) break;
             if (item.directory) {
                 if (observer_.scanning) observer_.scanning();
+                // Each chosen directory is a tree of its own: one chosen inside another
+                // is saved (and counted) once more, not taken for a loop.
+                walked_.clear();
                 CountTree(item.inode, 0);
             } else {
                 totalFiles_ += 1;
                 totalSize_ += item.size;
             }
         }
-        walked_.clear();
         for (const SaveItem& item : items_) {
             if (stopping()) break;
+            walked_.clear();
             if (item.directory)
                 copyDirectory(destination_, "", item, 0);
             else

@@ -155,6 +155,16 @@ TEST_P(TreeSave, ADirectoryInASelectionIsSavedAsATreeBesideTheFiles) {
     expectFile(folder / "size-04096.bin", entry("/sizes/size-04096.bin"));
 }
 
+TEST_P(TreeSave, ADirectoryChosenInsideAnotherChosenOneIsSavedTwiceWhole) {
+    open(GetParam());
+    SaveOutcome outcome = save({ItemOf(entry("/deep")), ItemOf(entry("/deep/l1/l2"))}, folder, true);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.planned, 2u);
+    EXPECT_EQ(outcome.saved, 2u);
+    expectFile(folder / "deep/l1/l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+    expectFile(folder / "l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, TreeSave, ::testing::Values("jfs-indexed.img", "ntfs-4096.img"));
 
 TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
