@@ -362,9 +362,16 @@ private slots:
         for (qsizetype i = 0; i + 1 < bars.size(); ++i) QVERIFY(bars[i].second < 100);
     }
 
-    // Abort pressed in the middle of a tree: the finished files stay whole, no file after
-    // the one being copied is started, and the total bar never shows 100.
-    void abortDuringATreeSaveKeepsTheFinishedFiles() {
+    void abortKeepsTheFinishedFilesAndStartsNoFurtherOne_data() {
+        QTest::addColumn<bool>("beforeTheStart");
+        QTest::newRow("before the start") << true;
+        QTest::newRow("in the middle of a tree") << false;
+    }
+    // Abort pressed before the save began writes nothing; pressed in the middle of a
+    // tree, the finished files stay whole and no file after the one being copied is
+    // started. The total bar never shows 100.
+    void abortKeepsTheFinishedFilesAndStartsNoFurtherOne() {
+        QFETCH(bool, beforeTheStart);
         testing_support::OpenVolume volume;
         openJfs(volume);
         const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
@@ -378,17 +385,24 @@ private slots:
             dialog.abortButton()->click();
             Picture(&dialog, "progress-dialog-aborted");
         });
+        if (beforeTheStart) dialog.abortButton()->click();
         SlowReads slow(volume.get());
         dialog.exec();
         const SaveOutcome& outcome = dialog.outcome();
         QVERIFY(outcome.aborted);
-        QVERIFY(outcome.saved > 0);
-        QVERIFY(outcome.attempted < outcome.planned);
         QVERIFY(!totals.contains(100));
+        if (beforeTheStart) {
+            QCOMPARE(outcome.attempted, 0u);
+            QVERIFY(fs::is_empty(scratch));
+        } else {
+            QVERIFY(outcome.saved > 0);
+            QVERIFY(outcome.attempted < outcome.planned);
+        }
+        const std::string incomplete = kIncompleteSuffix;
         std::uint32_t whole = 0, kept = 0;
         for (const fs::directory_entry& written : fs::directory_iterator(scratch)) {
             std::string name = written.path().filename().string();
-            if (name.size() > 11 && name.compare(name.size() - 11, 11, ".incomplete") == 0) {
+            if (name.find(incomplete) != std::string::npos) {
                 ++kept;
                 continue;
             }
@@ -397,21 +411,6 @@ private slots:
         }
         QCOMPARE(whole, outcome.saved);
         QVERIFY(whole + kept <= outcome.attempted);
-    }
-
-    void abortInTheDialogStopsTheSave() {
-        testing_support::OpenVolume volume;
-        openJfs(volume);
-        const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
-        ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/wide"))}, true);
-        QList<int> totals;
-        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int, int total) { totals << total; });
-        dialog.abortButton()->click();  // before it starts: nothing is written
-        dialog.exec();
-        QVERIFY(dialog.outcome().aborted);
-        QCOMPARE(dialog.outcome().saved, 0u);
-        QVERIFY(!totals.contains(100));
-        QVERIFY(fs::is_empty(scratch));
     }
 
     // Commands 101 and 103 of the main window: the drive dialog opens an image in
