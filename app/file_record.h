@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filter.h"
 #include "volume_records.h"
@@ -36,14 +37,18 @@ struct FileRecord {
     std::string lastWriteText;
     DateTime lastAccess;
     std::string lastAccessText;
-    DateTime creation;
+    DateTime creation;  // what the list calls creation: JFS keeps its last status change here
     std::string creationText;
+    DateTime birth;     // the volume's own creation stamp (a timeline's birth)
     std::string flagsText;
     std::uint32_t attributes = 0;
     std::uint32_t eaSize = 0;
     std::string originalFolder;  // where a deleted file was, "" when unknown
     bool childrenLoaded = false;
     IconIndex icon = IconIndex::File;
+    // The icon file image of the file's ".ICON" attribute when it decodes to a picture;
+    // the list shows that picture in place of the set's icon.
+    std::vector<std::uint8_t> iconImage;
 
     bool isDirectory() const { return (attributes & FILE_ATTR_DIRECTORY) != 0; }
 };
