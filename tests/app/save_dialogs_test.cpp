@@ -48,7 +48,7 @@ std::string Sha256Of(const fs::path& path) {
 }
 
 SaveItem ItemOf(const fixtures::Entry& entry) {
-    return SaveItem{entry.inode, entry.name(), entry.size, entry.type == "dir", {entry.atime, entry.mtime}};
+    return SaveItem{entry.inode, entry.name(), entry.size, entry.type == "dir", {entry.atime, entry.mtime}, {}};
 }
 
 // Answers the questions of a save from a script and runs the real progress dialog.
@@ -66,7 +66,13 @@ public:
         suggestedName = suggested;
         return next();
     }
-    std::optional<std::string> askFolder() override { return next(); }
+    std::optional<std::string> askFolder(bool* recreate) override {
+        offeredFolders.push_back(recreate != nullptr);
+        if (recreate != nullptr) *recreate = recreateFolders;
+        return next();
+    }
+    bool recreateFolders = false;     // the answer to the offer to recreate the original folders
+    std::vector<bool> offeredFolders;  // whether each folder question made the offer
     bool askYesNo(const QString& text) override {
         questions << text;
         if (answers.empty()) return false;
@@ -293,7 +299,7 @@ private slots:
         openJfs(volume);
         const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
         SaveItem small = ItemOf(*manifest.find("/doomed/small.txt"));
-        SaveItem missing{4000000, "lost.bin", 10, false, {}};
+        SaveItem missing{4000000, "lost.bin", 10, false, {}, {}};
         SaveSource source{volume.get(), "", PartitionEntry{}, false, {small, missing, small}};
         ScriptedUi ui;
         ui.destinations = {scratch.string()};
