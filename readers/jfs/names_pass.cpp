@@ -17,21 +17,44 @@ namespace {
 
 using NamesTable = std::map<std::uint32_t, DeletedName>;
 
-// The result of each open volume's last names pass. Contexts of several threads meet
-// here, so the map is guarded; a table, once made, is only read.
+// The result of each open volume's last names pass, and the folder paths asked of it
+// so far (each directory's path is found once, however many files it held). Contexts
+// of several threads meet here, so the map is guarded; a table, once made, is only read.
+struct VolumeNames {
+    std::shared_ptr<const NamesTable> table;
+    std::map<std::uint32_t, std::string> folders;  // directory inode -> path, "" when unknown
+};
+
 std::mutex& RegistryLock() {
     static std::mutex lock;
     return lock;
 }
-std::map<const VolumeContext*, std::shared_ptr<const NamesTable>>& Registry() {
-    static std::map<const VolumeContext*, std::shared_ptr<const NamesTable>> tables;
-    return tables;
+std::map<const VolumeContext*, VolumeNames>& Registry() {
+    static std::map<const VolumeContext*, VolumeNames> volumes;
+    return volumes;
 }
 
 std::shared_ptr<const NamesTable> TableOf(const VolumeContext* volume) {
     std::lock_guard<std::mutex> hold(RegistryLock());
     auto found = Registry().find(volume);
-    return found == Registry().end() ? nullptr : found->second;
+    return found == Registry().end() ? nullptr : found->second.table;
+}
+
+std::optional<std::string> KnownFolder(const VolumeContext* volume, std::uint32_t directory) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    auto found = Registry().find(volume);
+    if (found == Registry().end()) return std::nullopt;
+    auto folder = found->second.folders.find(directory);
+    if (folder == found->second.folders.end()) return std::nullopt;
+    return folder->second;
+}
+
+// Kept only while `table` is still the volume's: a new pass may have replaced it meanwhile.
+void RememberFolder(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table,
+                    std::uint32_t directory, const std::string& folder) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    auto found = Registry().find(volume);
+    if (found != Registry().end() && found->second.table == table) found->second.folders[directory] = folder;
 }
 
 std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
@@ -91,6 +114,24 @@ std::string Converted(const Name& name) {
     return buffer;
 }
 
+// A folder path in the process code page, "" when unknown. Each part is converted alone:
+// the whole path may be longer than one name's buffer.
+std::string FolderText(const std::optional<Name>& path) {
+    if (!path) return "";
+    if (path->size() == 1) return "/";
+    std::string text;
+    Name part;
+    for (std::size_t i = 1; i <= path->size(); ++i) {
+        if (i == path->size() || (*path)[i] == '/') {
+            text += "/" + Converted(part);
+            part.clear();
+        } else {
+            part.push_back((*path)[i]);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
@@ -101,7 +142,7 @@ bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
 void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset) {
     auto table = std::make_shared<const NamesTable>(CollectDeletedNames(SourceOf(volume, fileset)));
     std::lock_guard<std::mutex> hold(RegistryLock());
-    Registry()[volume] = std::move(table);
+    Registry()[volume] = VolumeNames{std::move(table), {}};
 }
 
 std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode) {
@@ -120,31 +161,26 @@ void ReleaseDeletedNames(const VolumeContext* volume) {
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* folder, std::uint32_t size) {
     if (volume == nullptr || folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
     folder[0] = '\0';
-    auto fileset = FilesetOf(volume);
-    if (!fileset) return NO_ERROR;
     auto table = TableOf(volume);
     if (!table) {
+        auto fileset = FilesetOf(volume);
+        if (!fileset) return NO_ERROR;
         PrepareDeletedNames(volume, *fileset);
         table = TableOf(volume);
+        if (!table) return NO_ERROR;  // closed meanwhile
     }
     auto found = table->find(inode);
     if (found == table->end()) return NO_ERROR;
-    auto path = FolderPath(found->second.directory, *table, SourceOf(volume, *fileset));
-    if (!path) return NO_ERROR;
-    // Each part converted alone: the whole path may be longer than one name's buffer.
-    std::string text;
-    Name part;
-    for (std::size_t i = 1; i <= path->size(); ++i) {
-        if (i == path->size() || (*path)[i] == '/') {
-            text += "/" + Converted(part);
-            part.clear();
-        } else {
-            part.push_back((*path)[i]);
-        }
+    const std::uint32_t directory = found->second.directory;
+    std::optional<std::string> text = KnownFolder(volume, directory);
+    if (!text) {
+        auto fileset = FilesetOf(volume);
+        if (!fileset) return NO_ERROR;
+        text = FolderText(FolderPath(directory, *table, SourceOf(volume, *fileset)));
+        RememberFolder(volume, table, directory, *text);
     }
-    if (path->size() == 1) text = "/";
-    if (text.size() >= size) return ERROR_BUFFER_OVERFLOW;
-    std::memcpy(folder, text.c_str(), text.size() + 1);
+    if (text->size() >= size) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(folder, text->c_str(), text->size() + 1);
     return NO_ERROR;
 }
 
