@@ -96,10 +96,11 @@ bool VisitDirectoryLeaves(std::uint32_t directory, const NamesSource& source, Vi
     return true;
 }
 
-bool HoldsFreedEntry(const std::vector<FreedEntry>& freed, const NameCandidate& candidate) {
-    return std::any_of(freed.begin(), freed.end(), [&](const FreedEntry& entry) {
-        return entry.inodeHigh == candidate.inode >> 16 && entry.name == candidate.name;
-    });
+// The freed entries of one directory, by upper inode half and name.
+using FreedSet = std::set<std::pair<std::uint16_t, Name>>;
+
+bool HoldsFreedEntry(const FreedSet& freed, const NameCandidate& candidate) {
+    return freed.count({static_cast<std::uint16_t>(candidate.inode >> 16), candidate.name}) != 0;
 }
 
 // The name of live directory `directory` in its parent, by the parent's entries.
@@ -200,6 +201,8 @@ std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, LeafLayout 
         return found->second;
     };
     for (int slot : *table) {
+        // A record carries only the slots its change touched: most entries are not there.
+        if (image.slots.count(slot) == 0) continue;
         auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
         if (!name) continue;
         candidates.push_back({image.order, image.directory, *image.slots.at(slot).u32(0), std::move(*name)});
@@ -250,21 +253,15 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     };
     visitor.chainBroken = [&unlinks] { unlinks.chainBroken(); };
     if (source.logPages != 0) WalkLogRecords(source.logPages, source.readLogPage, visitor);
-    std::map<std::uint32_t, std::vector<FreedEntry>> freedOf;  // read once per directory
+    std::map<std::uint32_t, FreedSet> freedOf;  // read once per directory
     std::map<std::uint32_t, DeletedName> names;
-    std::vector<std::uint8_t> image(kInodeSize);
     for (const auto& [inode, candidate] : latest) {
-        if (!source.readInode(inode, image.data())) continue;
-        platform::ByteView view(image.data(), image.size());
-        if (!source.deleted(inode, view)) continue;
-        auto dinode = DecodeDinode(view);
-        if (!dinode || (dinode->isDirectory() && dinode->parent != candidate.directory)) continue;
         auto freed = freedOf.find(candidate.directory);
         if (freed == freedOf.end()) {
-            std::vector<FreedEntry> entries;
+            FreedSet entries;
             VisitDirectoryLeaves(candidate.directory, source, [&](const DtreeNode& leaf) {
-                std::vector<FreedEntry> more = FreedEntries(leaf, source.layout);
-                entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+                for (FreedEntry& entry : FreedEntries(leaf, source.layout))
+                    entries.emplace(entry.inodeHigh, std::move(entry.name));
                 return false;
             });
             freed = freedOf.emplace(candidate.directory, std::move(entries)).first;
@@ -272,6 +269,11 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
         if (HoldsFreedEntry(freed->second, candidate)) names[inode] = {candidate.directory, candidate.name};
     }
     return names;
+}
+
+bool NameFitsInode(const DeletedName& name, const platform::ByteView& inodeImage) {
+    auto dinode = DecodeDinode(inodeImage);
+    return dinode && (!dinode->isDirectory() || dinode->parent == name.directory);
 }
 
 std::optional<Name> FolderPath(std::uint32_t directory, const std::map<std::uint32_t, DeletedName>& names,

@@ -55,12 +55,16 @@ struct NamesSource {
     LogPageReader readLogPage;
     PageReader readBlock;
     std::function<bool(std::uint32_t inode, std::uint8_t* image)> readInode;  // 512 bytes
-    // True for an inode the scan reports as deleted.
-    std::function<bool(std::uint32_t inode, const platform::ByteView& image)> deleted;
 };
 
-// The names pass: reads the log and each directory named by a candidate once.
+// The names pass: reads the log and each directory named by a candidate once. What it
+// gives still wants the inode's own word, where the inode is read anyway (the scan reads
+// every inode; reading them here too would double its cost): a name stands for an inode
+// only when the caller's rule reports that inode deleted and NameFitsInode holds.
 std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& source);
+
+// A deleted directory names its parent itself: the name must come from that parent.
+bool NameFitsInode(const DeletedName& name, const platform::ByteView& inodeImage);
 
 // The path of the folder `directory` (components joined by '/', beginning with '/'),
 // through the live tree and the deleted names; nothing when a step is unknown.

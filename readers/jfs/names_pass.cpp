@@ -15,7 +15,11 @@
 namespace jfs {
 namespace {
 
-using NamesTable = std::map<std::uint32_t, DeletedName>;
+// What one names pass found, for the fileset its scan reports.
+struct NamesTable {
+    std::map<std::uint32_t, DeletedName> names;
+    std::uint32_t fileset = 0;
+};
 
 // The result of each open volume's last names pass, and the folder paths asked of it
 // so far (each directory's path is found once, however many files it held). Contexts
@@ -77,7 +81,7 @@ std::uint32_t InlineLogPages(VolumeContext* volume, std::uint64_t& base) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(superblock->pages, room));
 }
 
-NamesSource SourceOf(VolumeContext* volume, std::uint32_t fileset) {
+NamesSource SourceOf(VolumeContext* volume) {
     NamesSource source;
     source.layout = LeafLayoutOf(volume);
     std::uint64_t base = 0;
@@ -86,16 +90,13 @@ NamesSource SourceOf(VolumeContext* volume, std::uint32_t fileset) {
         return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, kPageSize, page);
     };
     source.readBlock = [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); };
-    // Candidates come in rising inode order: whole inode extents are read once.
+    // The pass reads only directories' inodes, which lie together near the root's.
     auto scanner = std::make_shared<InodeScanner>(volume);
     source.readInode = [scanner](std::uint32_t inode, std::uint8_t* image) {
         const std::uint8_t* found = nullptr;
         if (!scanner->ok() || scanner->read(inode, found) != InodeScanner::Outcome::Found) return false;
         std::memcpy(image, found, kInodeSize);
         return true;
-    };
-    source.deleted = [fileset](std::uint32_t, const platform::ByteView& image) {
-        return ReportedDeleted(image, fileset);
     };
     return source;
 }
@@ -140,16 +141,17 @@ bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
 }
 
 void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset) {
-    auto table = std::make_shared<const NamesTable>(CollectDeletedNames(SourceOf(volume, fileset)));
+    auto table = std::make_shared<const NamesTable>(NamesTable{CollectDeletedNames(SourceOf(volume)), fileset});
     std::lock_guard<std::mutex> hold(RegistryLock());
     Registry()[volume] = VolumeNames{std::move(table), {}};
 }
 
-std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode) {
+std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode,
+                                         const platform::ByteView& image) {
     auto table = TableOf(volume);
     if (!table) return std::nullopt;
-    auto found = table->find(inode);
-    if (found == table->end()) return std::nullopt;
+    auto found = table->names.find(inode);
+    if (found == table->names.end() || !NameFitsInode(found->second, image)) return std::nullopt;
     return Converted(found->second.name);
 }
 
@@ -169,14 +171,17 @@ std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* fold
         table = TableOf(volume);
         if (!table) return NO_ERROR;  // closed meanwhile
     }
-    auto found = table->find(inode);
-    if (found == table->end()) return NO_ERROR;
+    auto found = table->names.find(inode);
+    if (found == table->names.end()) return NO_ERROR;
+    // The inode decides as the scan does: only a file it reports deleted was in a folder.
+    std::vector<std::uint8_t> image(kInodeSize);
+    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return NO_ERROR;
+    platform::ByteView view(image.data(), image.size());
+    if (!ReportedDeleted(view, table->fileset) || !NameFitsInode(found->second, view)) return NO_ERROR;
     const std::uint32_t directory = found->second.directory;
     std::optional<std::string> text = KnownFolder(volume, directory);
     if (!text) {
-        auto fileset = FilesetOf(volume);
-        if (!fileset) return NO_ERROR;
-        text = FolderText(FolderPath(directory, *table, SourceOf(volume, *fileset)));
+        text = FolderText(FolderPath(directory, table->names, SourceOf(volume)));
         RememberFolder(volume, table, directory, *text);
     }
     if (text->size() >= size) return ERROR_BUFFER_OVERFLOW;
