@@ -1,6 +1,7 @@
 #include "deleted_names.h"
 
 #include <algorithm>
+#include <bitset>
 #include <set>
 
 #include "inode.h"
@@ -9,6 +10,9 @@ namespace jfs {
 namespace {
 
 using SlotAt = std::function<std::optional<platform::ByteView>(int slot)>;
+// Slots of one node (a page has 128 at the most).
+constexpr std::size_t kMostSlots = 128;
+using SlotSet = std::bitset<kMostSlots>;
 
 constexpr int kContinuationCharacters = 15;
 constexpr int kRootTableAt = 24;
@@ -21,7 +25,8 @@ bool Printable(std::uint16_t c) { return c >= 0x20 && c != 0x7F && c != '/'; }
 // the chain at byte 4, the length at byte 5 and the characters from byte 6), when every
 // character is there and printable.
 std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
-                                    std::set<int>* slotsUsed = nullptr) {
+                                    SlotSet* slotsUsed = nullptr) {
+    if (slotCount < 0 || static_cast<std::size_t>(slotCount) > kMostSlots) return std::nullopt;
     auto head = slotAt(slot);
     if (!head) return std::nullopt;
     int next = static_cast<std::int8_t>(*head->u8(4));
@@ -39,14 +44,16 @@ std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCoun
         return true;
     };
     if (!take(*head, 6, headCharacters)) return std::nullopt;
-    std::set<int> visited{slot};
+    SlotSet visited;
+    visited.set(static_cast<std::size_t>(slot));
     while (name.size() < length) {
-        if (next < 1 || next >= slotCount || !visited.insert(next).second) return std::nullopt;
+        if (next < 1 || next >= slotCount || visited.test(static_cast<std::size_t>(next))) return std::nullopt;
+        visited.set(static_cast<std::size_t>(next));
         auto continuation = slotAt(next);
         if (!continuation || !take(*continuation, 2, kContinuationCharacters)) return std::nullopt;
         next = static_cast<std::int8_t>(*continuation->u8(0));
     }
-    if (slotsUsed != nullptr) *slotsUsed = std::move(visited);
+    if (slotsUsed != nullptr) *slotsUsed = visited;
     return name;
 }
 
@@ -134,14 +141,14 @@ std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, LeafLayou
         if (s < 1 || found == image.slots.end()) return std::nullopt;
         return found->second;
     };
-    std::set<int> entrySlots;
+    SlotSet entrySlots;
     auto name = DecodeEntryName(slotAt, head, image.root ? 9 : 128, layout, &entrySlots);
     if (!name) return std::nullopt;
     const int tableFirst = image.root ? 0 : *header.u8(21);
     const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + DtreeNode::kSlotSize - 1) / DtreeNode::kSlotSize;
     for (const auto& [s, bytes] : image.slots) {
         bool tableSlot = s >= tableFirst && s < tableFirst + tableSlots;
-        if (s != 0 && !tableSlot && entrySlots.count(s) == 0) return std::nullopt;
+        if (s != 0 && !tableSlot && !entrySlots.test(static_cast<std::size_t>(s))) return std::nullopt;
     }
     // The inode number's lower half is overwritten by the free list: only the upper half is kept here.
     return NameCandidate{image.order, image.directory, std::uint32_t{*slot->second.u16(2)} << 16, std::move(*name)};
