@@ -9,6 +9,14 @@
 namespace jfs {
 namespace {
 
+// An entry as one log record shows it.
+struct NameCandidate {
+    std::uint64_t order = 0;
+    std::uint32_t directory = 0;
+    std::uint32_t inode = 0;
+    Name name;
+};
+
 using SlotAt = std::function<std::optional<platform::ByteView>(int slot)>;
 // Slots of one node (a page has 128 at the most).
 constexpr std::size_t kMostSlots = 128;
@@ -64,21 +72,22 @@ std::optional<std::vector<int>> ImageTable(const DirectoryImage& image) {
     const platform::ByteView& bytes = header->second;
     if ((*bytes.u8(16) & DtreeNode::kLeaf) == 0) return std::nullopt;
     const int entries = *bytes.u8(17);
-    std::vector<std::uint8_t> table;
+    std::vector<int> slots;
+    slots.reserve(static_cast<std::size_t>(entries));
+    auto take = [&slots, entries](const std::uint8_t* bytes, int count) {
+        for (int i = 0; i < count && static_cast<int>(slots.size()) < entries; ++i)
+            slots.push_back(static_cast<std::int8_t>(bytes[i]));
+    };
     if (image.root) {
         if (entries > kRootTableSize) return std::nullopt;
-        table.assign(bytes.data() + kRootTableAt, bytes.data() + kRootTableAt + entries);
+        take(bytes.data() + kRootTableAt, entries);
     } else {
-        const int first = *bytes.u8(21);
-        for (int s = first; table.size() < static_cast<std::size_t>(entries); ++s) {
+        for (int s = *bytes.u8(21); static_cast<int>(slots.size()) < entries; ++s) {
             auto slot = image.slots.find(s);
             if (s < 1 || slot == image.slots.end()) return std::nullopt;
-            table.insert(table.end(), slot->second.data(), slot->second.data() + DtreeNode::kSlotSize);
+            take(slot->second.data(), DtreeNode::kSlotSize);
         }
-        table.resize(static_cast<std::size_t>(entries));
     }
-    std::vector<int> slots;
-    for (std::uint8_t s : table) slots.push_back(static_cast<std::int8_t>(s));
     return slots;
 }
 
@@ -128,8 +137,8 @@ std::optional<Name> LiveName(std::uint32_t directory, std::uint32_t parent, cons
 // image's own table does not list it and the record changed nothing but that entry's
 // slots, the header and the sorted table. A node set up anew (a root whose last entry
 // went) changes every slot and puts an older freed name at the head: no candidate.
-std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, LeafLayout layout) {
-    auto table = ImageTable(image);
+std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
+                                          LeafLayout layout) {
     if (!table) return std::nullopt;
     const platform::ByteView& header = image.slots.at(0);
     const int head = static_cast<std::int8_t>(*header.u8(19));
@@ -154,16 +163,38 @@ std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, LeafLayou
     return NameCandidate{image.order, image.directory, std::uint32_t{*slot->second.u16(2)} << 16, std::move(*name)};
 }
 
+// The entries in use that the image shows whole: listed in its sorted table, with every
+// slot of the name in the image too; names with a 0 or a control character are left out.
+std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
+                                        LeafLayout layout) {
+    std::vector<NameCandidate> candidates;
+    if (!table) return candidates;
+    const int slotCount = image.root ? 9 : 128;
+    SlotAt slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
+        auto found = image.slots.find(slot);
+        if (slot < 1 || found == image.slots.end()) return std::nullopt;
+        return found->second;
+    };
+    for (int slot : *table) {
+        // A record carries only the slots its change touched: most entries are not there.
+        if (image.slots.count(slot) == 0) continue;
+        auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
+        if (!name) continue;
+        candidates.push_back({image.order, image.directory, *image.slots.at(slot).u32(0), std::move(*name)});
+    }
+    return candidates;
+}
+
 // An unlink: one transaction frees one directory entry and the allocation of one inode.
 // The log keeps both, so a name whose in-use images are long overwritten is still known.
 class Unlinks {
 public:
     explicit Unlinks(LeafLayout layout) : layout_(layout) {}
 
-    void image(const LogRecord& record) {
+    void image(const LogRecord& record, const std::optional<std::vector<int>>& table) {
         Transaction& t = open_[record.transaction];
         t.directories.insert(record.image->directory);
-        if (auto freed = FreedByImage(*record.image, layout_)) t.freed.push_back(std::move(*freed));
+        if (auto freed = FreedByImage(*record.image, table, layout_)) t.freed.push_back(std::move(*freed));
     }
     void updateMap(const LogRecord& record) { open_[record.transaction].mapped.insert(record.inode); }
     void chainBroken() { open_.clear(); }
@@ -197,26 +228,6 @@ private:
 
 }  // namespace
 
-std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, LeafLayout layout) {
-    std::vector<NameCandidate> candidates;
-    auto table = ImageTable(image);
-    if (!table) return candidates;
-    const int slotCount = image.root ? 9 : 128;
-    SlotAt slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
-        auto found = image.slots.find(slot);
-        if (slot < 1 || found == image.slots.end()) return std::nullopt;
-        return found->second;
-    };
-    for (int slot : *table) {
-        // A record carries only the slots its change touched: most entries are not there.
-        if (image.slots.count(slot) == 0) continue;
-        auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
-        if (!name) continue;
-        candidates.push_back({image.order, image.directory, *image.slots.at(slot).u32(0), std::move(*name)});
-    }
-    return candidates;
-}
-
 std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
     std::vector<FreedEntry> freed;
     if (!node.leaf()) return freed;
@@ -244,10 +255,13 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     LogVisitor visitor;
     visitor.record = [&](const LogRecord& record) {
         switch (record.kind) {
-        case LogRecord::Kind::DirectoryImage:
-            for (NameCandidate& candidate : EntriesInUse(*record.image, source.layout)) offer(std::move(candidate));
-            unlinks.image(record);
+        case LogRecord::Kind::DirectoryImage: {
+            const auto table = ImageTable(*record.image);
+            for (NameCandidate& candidate : EntriesInUse(*record.image, table, source.layout))
+                offer(std::move(candidate));
+            unlinks.image(record, table);
             break;
+        }
         case LogRecord::Kind::UpdateMap:
             unlinks.updateMap(record);
             break;

@@ -24,18 +24,6 @@ namespace jfs {
 
 using Name = std::vector<std::uint16_t>;  // UCS-2, without an ending 0
 
-// An entry as one log image shows it.
-struct NameCandidate {
-    std::uint64_t order = 0;
-    std::uint32_t directory = 0;
-    std::uint32_t inode = 0;
-    Name name;
-};
-
-// The entries in use that the image shows whole: its header and sorted table are in the
-// image, and every slot of the name too; names with a 0 or a control character are left out.
-std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, LeafLayout layout);
-
 // A freed entry still on a node's free list: its name and the upper half of its inode number.
 struct FreedEntry {
     Name name;

@@ -1,5 +1,6 @@
 #include "inline_log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -23,6 +24,8 @@ constexpr int kPageSlots = 128;
 // A record is at most a whole node with its slot runs; a window of this many pages
 // holds any of them.
 constexpr std::size_t kWindowPages = 3;
+// Pages read at once: few reads, and little memory.
+constexpr std::uint32_t kPagesPerRead = 32;
 
 // A log page's header and trailer: its sequence number and where its records end.
 struct LogPage {
@@ -148,18 +151,23 @@ std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page)
 }
 
 void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit) {
-    std::vector<std::uint8_t> raw(kPageSize);
+    std::vector<std::uint8_t> run(kPagesPerRead * kPageSize);
     RecordWindow window;
-    for (std::uint32_t index = 2; index < pages; ++index) {
-        std::optional<LogPage> page;
-        if (read(index, raw.data()) == 0) page = DecodeLogPage(raw.data());
-        if (!page) {
-            window.clear();  // records do not run on across a page we cannot trust
-            continue;
+    for (std::uint32_t first = 2; first < pages; first += kPagesPerRead) {
+        const std::uint32_t count = std::min<std::uint32_t>(kPagesPerRead, pages - first);
+        const bool whole = read(first, count, run.data()) == 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t* raw = run.data() + std::size_t{i} * kPageSize;
+            std::optional<LogPage> page;
+            if (whole || read(first + i, 1, raw) == 0) page = DecodeLogPage(raw);
+            if (!page) {
+                window.clear();  // records do not run on across a page we cannot trust
+                continue;
+            }
+            window.push(*page, raw);
+            if (!window.continues()) visit.chainBroken();
+            window.visitLast(visit);
         }
-        window.push(*page, raw.data());
-        if (!window.continues()) visit.chainBroken();
-        window.visitLast(visit);
     }
 }
 

@@ -86,8 +86,8 @@ NamesSource SourceOf(VolumeContext* volume) {
     source.layout = LeafLayoutOf(volume);
     std::uint64_t base = 0;
     source.logPages = InlineLogPages(volume, base);
-    source.readLogPage = [volume, base](std::uint32_t index, std::uint8_t* page) {
-        return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, kPageSize, page);
+    source.readLogPage = [volume, base](std::uint32_t index, std::uint32_t count, std::uint8_t* pages) {
+        return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, count * kPageSize, pages);
     };
     source.readBlock = [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); };
     // The pass reads only directories' inodes, which lie together near the root's.

@@ -89,8 +89,8 @@ std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r) {
         if (auto log = jfs::DecodeLogSuperblock(platform::ByteView(page.data(), page.size())))
             source.logPages = static_cast<std::uint32_t>(std::min<std::uint64_t>(log->pages, room));
     }
-    source.readLogPage = [&r, logAt](std::uint32_t index, std::uint8_t* target) {
-        return ReadAligned(r, logAt + std::uint64_t{index} * jfs::kPageSize, jfs::kPageSize, target);
+    source.readLogPage = [&r, logAt](std::uint32_t index, std::uint32_t count, std::uint8_t* target) {
+        return ReadAligned(r, logAt + std::uint64_t{index} * jfs::kPageSize, count * jfs::kPageSize, target);
     };
     source.readBlock = [&r, blockSize](std::uint64_t block, std::uint8_t* target) {
         if (block > UINT64_MAX / blockSize) return 1u;
