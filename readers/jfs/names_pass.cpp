@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "deleted_names.h"
 #include "inode.h"
@@ -27,6 +28,7 @@ struct NamesTable {
 struct VolumeNames {
     std::shared_ptr<const NamesTable> table;
     std::map<std::uint32_t, std::string> folders;  // directory inode -> path, "" when unknown
+    std::set<std::uint32_t> confirmed;             // named by the scan: its inode was checked then
 };
 
 std::mutex& RegistryLock() {
@@ -53,12 +55,24 @@ std::optional<std::string> KnownFolder(const VolumeContext* volume, std::uint32_
     return folder->second;
 }
 
-// Kept only while `table` is still the volume's: a new pass may have replaced it meanwhile.
-void RememberFolder(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table,
-                    std::uint32_t directory, const std::string& folder) {
+// What a pass's table learnt, used and kept only while `table` is still the volume's:
+// a new pass may have replaced it meanwhile.
+template <typename Use>
+void WithNames(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table, Use use) {
     std::lock_guard<std::mutex> hold(RegistryLock());
     auto found = Registry().find(volume);
-    if (found != Registry().end() && found->second.table == table) found->second.folders[directory] = folder;
+    if (found != Registry().end() && found->second.table == table) use(found->second);
+}
+
+void RememberFolder(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table,
+                    std::uint32_t directory, const std::string& folder) {
+    WithNames(volume, table, [&](VolumeNames& names) { names.folders[directory] = folder; });
+}
+
+bool Confirmed(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table, std::uint32_t inode) {
+    bool confirmed = false;
+    WithNames(volume, table, [&](VolumeNames& names) { confirmed = names.confirmed.count(inode) != 0; });
+    return confirmed;
 }
 
 std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
@@ -143,7 +157,7 @@ bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
 void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset) {
     auto table = std::make_shared<const NamesTable>(NamesTable{CollectDeletedNames(SourceOf(volume)), fileset});
     std::lock_guard<std::mutex> hold(RegistryLock());
-    Registry()[volume] = VolumeNames{std::move(table), {}};
+    Registry()[volume] = VolumeNames{std::move(table), {}, {}};
 }
 
 std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode,
@@ -152,6 +166,7 @@ std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint3
     if (!table) return std::nullopt;
     auto found = table->names.find(inode);
     if (found == table->names.end() || !NameFitsInode(found->second, image)) return std::nullopt;
+    WithNames(volume, table, [inode](VolumeNames& names) { names.confirmed.insert(inode); });
     return Converted(found->second.name);
 }
 
@@ -174,10 +189,13 @@ std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* fold
     auto found = table->names.find(inode);
     if (found == table->names.end()) return NO_ERROR;
     // The inode decides as the scan does: only a file it reports deleted was in a folder.
-    std::vector<std::uint8_t> image(kInodeSize);
-    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return NO_ERROR;
-    platform::ByteView view(image.data(), image.size());
-    if (!ReportedDeleted(view, table->fileset) || !NameFitsInode(found->second, view)) return NO_ERROR;
+    // The scan asked the inode already when it gave the name.
+    if (!Confirmed(volume, table, inode)) {
+        std::vector<std::uint8_t> image(kInodeSize);
+        if (ReadInode(volume, inode, image.data()) != NO_ERROR) return NO_ERROR;
+        platform::ByteView view(image.data(), image.size());
+        if (!ReportedDeleted(view, table->fileset) || !NameFitsInode(found->second, view)) return NO_ERROR;
+    }
     const std::uint32_t directory = found->second.directory;
     std::optional<std::string> text = KnownFolder(volume, directory);
     if (!text) {
