@@ -71,7 +71,6 @@ protected:
 TEST_F(NtfsDeleted, ScanListsEveryRemovedFileWithItsFactsAndNoLiveOne) {
     std::map<std::uint32_t, FileEntry> found = Scan();
     ASSERT_GT(removed.size(), 50u);
-    std::size_t named = 0;
     for (const auto& [inode, r] : removed) {
         auto it = found.find(inode);
         ASSERT_NE(it, found.end()) << r.entry->path << " not listed";
@@ -81,12 +80,13 @@ TEST_F(NtfsDeleted, ScanListsEveryRemovedFileWithItsFactsAndNoLiveOne) {
         readers::PackedDateTime write = readers::PackDateTime(static_cast<std::uint32_t>(r.entry->mtime));
         EXPECT_EQ(got.writeDate, write.date) << r.entry->path;
         EXPECT_EQ(got.writeTime, write.time) << r.entry->path;
-        // ntfs-3g strips every name of a file it unlinks through an attribute list.
-        if (got.name[0] == '\0') continue;
+        // ntfs-3g empties the extension record that held the names of a file whose list it cut.
+        if (r.listCut) {
+            EXPECT_STREQ(got.name, "") << r.entry->path;
+            continue;
+        }
         EXPECT_EQ(r.names.count(got.name), 1u) << r.entry->path << " listed as " << got.name;
-        ++named;
     }
-    EXPECT_GE(named, removed.size() - 3);
     for (const Entry& entry : manifest->entries)
         if (!entry.deleted) {
             EXPECT_EQ(found.count(entry.inode), 0u) << entry.path << " is not removed";
