@@ -181,7 +181,10 @@ TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
  * inode 2 or below, and runs it when there was none.
  * Codes: 0 (also for ""), 87 when folder is NULL or size 0, 111 when the path does not
  * fit (folder then holds ""), JTE_FILE_UNKNOWNFS when no reader is bound.
- * NTFS: always "" with result 0. */
+ * NTFS: from the parent reference of the name JFSFind gives the record, up to the root;
+ * each folder on the way must still be a directory record with the sequence number its
+ * child's reference carries (one more once it was freed itself), and must have a name:
+ * otherwise "". Needs no JFSFind before it. */
 TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                       char* folder, uint32_t size);
 

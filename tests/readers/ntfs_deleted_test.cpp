@@ -148,3 +148,28 @@ TEST_F(NtfsDeleted, ScanBatchesFromAStartRecordAndStopsAtTheCancelWord) {
     EXPECT_EQ(count, 0u);
     volume.get()->scanCancel = 0;
 }
+
+TEST_F(NtfsDeleted, FolderOfARemovedFileFollowsItsNameUpToTheRoot) {
+    auto folderOf = [this](std::uint32_t inode, std::uint32_t size = 1024) {
+        std::vector<char> folder(size, 'x');
+        std::uint32_t code = JFSQueryFolder(volume.get(), inode, 0, folder.data(), size);
+        return std::make_pair(code, std::string(folder.data()));
+    };
+    for (const auto& [inode, r] : removed) {
+        // Links of one record all lie in one folder on this volume. ntfs-3g removed
+        // /keep/attrlist, whose index had grown an attribute list, without its name.
+        std::string path = r.entry->path;
+        bool unknown = r.listCut || path.starts_with("/keep/attrlist/");
+        std::string expected = unknown ? "" : path.substr(0, path.rfind('/'));
+        EXPECT_EQ(folderOf(inode), std::make_pair(0u, expected)) << path;
+    }
+    const Entry* live = manifest->find("/keep/listed-y.bin");
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(folderOf(live->inode), std::make_pair(0u, std::string("/keep")));
+    const Entry* top = manifest->find("/keep");
+    EXPECT_EQ(folderOf(top->inode), std::make_pair(0u, std::string("/")));
+    const Entry* deep = manifest->find("/reused/compressed/text.bin");
+    EXPECT_EQ(folderOf(deep->inode, 19), std::make_pair(0u, std::string("/reused/compressed")));
+    EXPECT_EQ(folderOf(deep->inode, 18), std::make_pair(ERROR_BUFFER_OVERFLOW, std::string()));
+    EXPECT_EQ(folderOf(5000000), std::make_pair(0u, std::string())) << "a record past the MFT";
+}
