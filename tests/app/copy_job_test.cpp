@@ -15,6 +15,8 @@
 #include "copy_job.h"
 #include "result_codes.h"
 #include "fixtures.h"
+#include "saved_tree.h"
+#include "test_support.h"
 #include "semaphores.h"
 #include "volume_helpers.h"
 
@@ -27,23 +29,7 @@ namespace {
 
 const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Packed times keep even seconds.
-std::int64_t PackedSeconds(std::int64_t seconds) { return seconds - seconds % 2; }
-
-SaveItem ItemOf(const Entry& entry) {
-    SaveItem item;
-    item.inode = entry.inode;
-    item.name = entry.name();
-    item.size = entry.size;
-    item.directory = entry.type == "dir";
-    item.times = {entry.atime, entry.mtime};
-    return item;
-}
+using nalo_testing::ItemOf;
 
 class Save : public ::testing::Test {
 protected:
@@ -69,29 +55,17 @@ protected:
                      CopyJob::Observer observer = {}) {
         CopyJob job(volume.get(), 0, destination, std::move(items), recovery);
         job.setObserver(std::move(observer));
-        return job.run();
+        return job.CopyFiles();
     }
     void expectFile(const fs::path& path, const Entry& expected) {
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
-        EXPECT_EQ(testing_support::Sha256Hex(ReadBytes(path)), expected.sha256.value_or("")) << path;
+        EXPECT_EQ(nalo_testing::DigestOf(path), expected.sha256.value_or("")) << path;
     }
     // Every live entry below `root` of the volume is in `into` with its bytes and time.
     void expectTree(const std::string& root, const fs::path& into) {
         std::size_t checked = 0;
-        for (const Entry& e : manifest->entries) {
-            if (e.deleted || e.path == root || e.path.rfind(root == "/" ? "/" : root + "/", 0) != 0) continue;
-            if (e.type == "symlink") continue;
-            fs::path there = into / e.path.substr(root == "/" ? 1 : root.size() + 1);
-            if (e.type == "dir") {
-                EXPECT_TRUE(fs::is_directory(there)) << there;
-            } else {
-                expectFile(there, e);
-            }
-            struct stat status {};
-            ASSERT_EQ(stat(there.c_str(), &status), 0) << there;
-            EXPECT_EQ(status.st_mtime, PackedSeconds(e.mtime)) << there;
-            ++checked;
-        }
+        for (const std::string& difference : nalo_testing::TreeDifferences(*manifest, root, into, checked))
+            ADD_FAILURE() << difference;
         EXPECT_GT(checked, 5u);
     }
     // Each removed file, saved alone, has its bytes and its size.
@@ -210,6 +184,16 @@ TEST_P(TreeSave, ADirectoryInASelectionIsSavedAsATreeBesideTheFiles) {
     expectFile(folder / "size-04096.bin", entry("/sizes/size-04096.bin"));
 }
 
+TEST_P(TreeSave, ADirectoryChosenInsideAnotherChosenOneIsSavedTwiceWhole) {
+    open(GetParam());
+    SaveOutcome outcome = save({ItemOf(entry("/deep")), ItemOf(entry("/deep/l1/l2"))}, folder, true);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.planned, 2u);
+    EXPECT_EQ(outcome.saved, 2u);
+    expectFile(folder / "deep/l1/l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+    expectFile(folder / "l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, TreeSave, ::testing::Values("jfs-indexed.img", "ntfs-4096.img"));
 
 TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
@@ -223,7 +207,7 @@ TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
         if (index == 3) job.abort();
     };
     job.setObserver(observer);
-    SaveOutcome outcome = job.run();
+    SaveOutcome outcome = job.CopyFiles();
     EXPECT_TRUE(outcome.aborted);
     EXPECT_EQ(started, 3u);
     EXPECT_EQ(outcome.saved, 2u);
@@ -255,7 +239,7 @@ TEST_F(Save, AnAbortedCopyIsKeptAsIncompleteWithTheBytesBeforeIt) {
     abortingJob = &job;
     originalRead = volume.get()->readSectors;
     volume.get()->readSectors = ReadThenAbort;
-    SaveOutcome outcome = job.run();
+    SaveOutcome outcome = job.CopyFiles();
     volume.get()->readSectors = originalRead;
     abortingJob = nullptr;
     ASSERT_TRUE(outcome.aborted);
@@ -264,7 +248,7 @@ TEST_F(Save, AnAbortedCopyIsKeptAsIncompleteWithTheBytesBeforeIt) {
     EXPECT_EQ(outcome.failures[0].code, JTE_CANCELLED);
     EXPECT_FALSE(fs::exists(folder / "few-mib.bin"));
     EXPECT_EQ(outcome.failures[0].keptAs, "few-mib.bin.incomplete");
-    std::vector<std::uint8_t> kept = ReadBytes(folder / "few-mib.bin.incomplete");
+    std::vector<std::uint8_t> kept = testing_support::ReadFileBytes((folder / "few-mib.bin.incomplete").string());
     volume.get()->copyCancel = 0;
     testing_support::CopyResult whole = testing_support::ReadWholeFile(volume.get(), big.inode);
     ASSERT_GT(kept.size(), 0u);
@@ -287,7 +271,7 @@ TEST_F(Save, ProgressReachesAHundredOnlyWhenEverythingWasWritten) {
         }
         seen.push_back(job.figures());
     });
-    SaveOutcome outcome = job.run();
+    SaveOutcome outcome = job.CopyFiles();
     watcher.join();
     ASSERT_TRUE(outcome.complete());
     ASSERT_FALSE(seen.empty());
