@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "copy_job.h"
+#include "result_codes.h"
 #include "fixtures.h"
 #include "saved_tree.h"
 #include "test_support.h"
@@ -67,6 +68,19 @@ protected:
             ADD_FAILURE() << difference;
         EXPECT_GT(checked, 5u);
     }
+    // Each removed file, saved alone, has its bytes and its size.
+    void expectUndeletedSaved(const std::vector<const char*>& paths) {
+        for (const char* path : paths) {
+            const Entry& removed = entry(path);
+            ASSERT_TRUE(removed.deleted) << path;
+            fs::path target = folder / removed.name();
+            SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+            EXPECT_TRUE(outcome.complete()) << path;
+            EXPECT_EQ(outcome.saved, 1u) << path;
+            expectFile(target, removed);
+            EXPECT_EQ(fs::file_size(target), removed.size) << path;
+        }
+    }
     const Manifest* manifest = nullptr;
     testing_support::OpenVolume volume;
     fs::path folder;
@@ -74,16 +88,31 @@ protected:
 
 TEST_F(Save, AnUndeletedJfsFileHasTheManifestsBytesAndNoMore) {
     open("jfs-indexed.img");
-    for (const char* path : {"/doomed/small.txt", "/doomed/large.bin"}) {
-        const Entry& removed = entry(path);
-        ASSERT_TRUE(removed.deleted);
-        fs::path target = folder / removed.name();
-        SaveOutcome outcome = save({ItemOf(removed)}, target, false);
-        EXPECT_TRUE(outcome.complete());
-        EXPECT_EQ(outcome.saved, 1u);
-        expectFile(target, removed);
-        EXPECT_EQ(fs::file_size(target), removed.size);
-    }
+    expectUndeletedSaved({"/doomed/small.txt", "/doomed/large.bin"});
+}
+
+// Freed MFT records: data in the record, compressed, sparse, fragmented, and a record
+// whose names lay in extension records.
+TEST_F(Save, AnUndeletedNtfsFileHasTheManifestsBytesAndNoMore) {
+    open("ntfs-deleted.img");
+    expectUndeletedSaved({"/keep/resident.txt", "/keep/compressed/mixed.bin", "/keep/sparse.bin",
+                          "/keep/frag-x.bin", "/keep/attrlist/target.bin"});
+}
+
+// Another file holds the clusters now: the save fails with the code that says so and
+// leaves no file of someone else's bytes behind.
+TEST_F(Save, AnNtfsFileWhoseClustersWereTakenIsNotSaved) {
+    open("ntfs-deleted.img");
+    const Entry& removed = entry("/reused/plain.bin");
+    ASSERT_TRUE(removed.deleted);
+    fs::path target = folder / removed.name();
+    SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+    EXPECT_FALSE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 0u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].code, JTE_FILE_OVERWRITTEN);
+    EXPECT_EQ(outcome.failures[0].keptAs, "");
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
