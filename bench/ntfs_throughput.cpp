@@ -1,12 +1,11 @@
 // NTFS reader throughput on a large volume ntfs-3g wrote, side by side in one run with
 // The Sleuth Kit and with plain reads of the same bytes:
 //   listing: recursive JFSReadDir from the root vs `fls -r`;
-//   deleted-file scan: JFSFind with all = 0 over the whole MFT vs `fls -rd`;
+//   deleted-file scan: JFSFind with all = 0 over the whole MFT vs `fls -rd`, and vs
+//     `icat` of the MFT itself (its bytes and nothing else: the floor of any such scan);
 //   copy: JFSReadAll of the large file vs `icat` vs pread of its runs in order.
 // Usage: ntfs_throughput IMAGE   (make IMAGE with tests/fixtures/ntfs/generate.py --bench)
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,38 +18,19 @@
 
 #include "attribute_io.h"
 #include "diagnostics.h"
+#include "fresh_process.h"
 #include "index.h"
 #include "run_list.h"
 #include "state.h"
 #include "tessel.h"
 #include "volume.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
+using bench::TimeCommand;
 constexpr int kRounds = 3;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Runs a command with its output thrown away; the time it took.
-double TimeCommand(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    Clock::time_point start = Clock::now();
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(start) : -1;
-}
 
 std::size_t ListTree(VolumeContext* volume, std::uint32_t directory, std::set<std::uint32_t>& seen) {
     std::vector<FileEntry> batch(16);
@@ -144,16 +124,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    double scan = 1e9, flsDeleted = 1e9;
+    double scan = 1e9, flsDeleted = 1e9, mftCopy = 1e9;
     std::size_t deleted = 0;
     for (int round = 0; round <= kRounds; ++round) {
         Clock::time_point start = Clock::now();
         deleted = ScanDeleted(&volume);
         double ours = Seconds(start);
         double theirs = TimeCommand({"fls", "-r", "-d", path});
+        double mftBytes = TimeCommand({"icat", path, "0"});
         if (round > 0) {
             scan = std::min(scan, ours);
             flsDeleted = std::min(flsDeleted, theirs);
+            mftCopy = std::min(mftCopy, mftBytes);
         }
     }
 
@@ -177,6 +159,7 @@ int main(int argc, char** argv) {
                 listing, fls, fls > 0 ? listing / fls : -1.0);
     std::printf("deleted-file scan: %zu files; JFSFind %.3f s, fls -rd %.3f s: ratio %.2f (aim 1.00 or less)\n",
                 deleted, scan, flsDeleted, flsDeleted > 0 ? scan / flsDeleted : -1.0);
+    std::printf("  vs icat of the MFT's own bytes %.3f s: ratio %.2f\n", mftCopy, mftCopy > 0 ? scan / mftCopy : -1.0);
     std::printf("copy: %.1f MiB, JFSReadAll code %u; JFSReadAll %.3f s, icat %.3f s, pread of its runs %.3f s\n",
                 bytes / 1048576.0, code, copy, icat, plain);
     std::printf("  vs icat: throughput ratio %.2f (aim 1.00 or more); vs plain reads: %.2f (aim 0.80 or more)\n",

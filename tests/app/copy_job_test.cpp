@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "copy_job.h"
+#include "result_codes.h"
 #include "fixtures.h"
 #include "saved_tree.h"
 #include "test_support.h"
@@ -67,6 +68,19 @@ protected:
             ADD_FAILURE() << difference;
         EXPECT_GT(checked, 5u);
     }
+    // Each removed file, saved alone, has its bytes and its size.
+    void expectUndeletedSaved(const std::vector<const char*>& paths) {
+        for (const char* path : paths) {
+            const Entry& removed = entry(path);
+            ASSERT_TRUE(removed.deleted) << path;
+            fs::path target = folder / removed.name();
+            SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+            EXPECT_TRUE(outcome.complete()) << path;
+            EXPECT_EQ(outcome.saved, 1u) << path;
+            expectFile(target, removed);
+            EXPECT_EQ(fs::file_size(target), removed.size) << path;
+        }
+    }
     const Manifest* manifest = nullptr;
     testing_support::OpenVolume volume;
     fs::path folder;
@@ -74,16 +88,31 @@ protected:
 
 TEST_F(Save, AnUndeletedJfsFileHasTheManifestsBytesAndNoMore) {
     open("jfs-indexed.img");
-    for (const char* path : {"/doomed/small.txt", "/doomed/large.bin"}) {
-        const Entry& removed = entry(path);
-        ASSERT_TRUE(removed.deleted);
-        fs::path target = folder / removed.name();
-        SaveOutcome outcome = save({ItemOf(removed)}, target, false);
-        EXPECT_TRUE(outcome.complete());
-        EXPECT_EQ(outcome.saved, 1u);
-        expectFile(target, removed);
-        EXPECT_EQ(fs::file_size(target), removed.size);
-    }
+    expectUndeletedSaved({"/doomed/small.txt", "/doomed/large.bin"});
+}
+
+// Freed MFT records: data in the record, compressed, sparse, fragmented, and a record
+// whose names lay in extension records.
+TEST_F(Save, AnUndeletedNtfsFileHasTheManifestsBytesAndNoMore) {
+    open("ntfs-deleted.img");
+    expectUndeletedSaved({"/keep/resident.txt", "/keep/compressed/mixed.bin", "/keep/sparse.bin",
+                          "/keep/frag-x.bin", "/keep/attrlist/target.bin"});
+}
+
+// Another file holds the clusters now: the save fails with the code that says so and
+// leaves no file of someone else's bytes behind.
+TEST_F(Save, AnNtfsFileWhoseClustersWereTakenIsNotSaved) {
+    open("ntfs-deleted.img");
+    const Entry& removed = entry("/reused/plain.bin");
+    ASSERT_TRUE(removed.deleted);
+    fs::path target = folder / removed.name();
+    SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+    EXPECT_FALSE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 0u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].code, JTE_FILE_OVERWRITTEN);
+    EXPECT_EQ(outcome.failures[0].keptAs, "");
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
@@ -93,7 +122,7 @@ TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
     SaveItem small = ItemOf(entry("/doomed/small.txt"));
     SaveItem large = ItemOf(entry("/doomed/large.bin"));
     SaveItem again = small;
-    SaveItem gone{4000000, "../gone.txt", 10, false, {}};
+    SaveItem gone{4000000, "../gone.txt", 10, false, {}, {}};
     SaveOutcome outcome = save({small, large, again, gone}, folder, false);
     EXPECT_EQ(outcome.saved, 3u);
     EXPECT_EQ(outcome.attempted, 4u);
@@ -112,6 +141,45 @@ TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
     struct stat status {};
     ASSERT_EQ(stat((folder / "large.bin").c_str(), &status), 0);
     EXPECT_EQ(status.st_mtime, entry("/doomed/large.bin").mtime);
+}
+
+// Files that keep their original folder go into folders the save makes under the
+// destination, one per folder however many files it holds; a folder already there is
+// never written into, and no part of a folder's name leads out of the destination.
+TEST_F(Save, SeveralFilesGoIntoTheirOriginalFoldersMadeAnew) {
+    open("jfs-indexed.img");
+    fs::create_directories(folder / "doomed");
+    auto placed = [&](const char* path, const char* original) {
+        SaveItem item = ItemOf(entry(path));
+        item.originalFolder = original;
+        return item;
+    };
+    SaveItem outside = placed("/doomed/small.txt", "/../up//..");
+    SaveOutcome outcome = save({placed("/doomed/small.txt", "/doomed"), placed("/doomed/large.bin", "/doomed"),
+                                placed("/doomed/tree/one.txt", "/doomed/tree"),
+                                placed("/doomed/tree/sub/two.bin", "/doomed/tree/sub"), outside,
+                                ItemOf(entry("/doomed/inline-ea.txt"))},
+                               folder, false);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 6u);
+    EXPECT_TRUE(fs::is_empty(folder / "doomed")) << "the folder that was there stays as it was";
+    const fs::path made = folder / "doomed (1)";
+    expectFile(made / "small.txt", entry("/doomed/small.txt"));
+    expectFile(made / "large.bin", entry("/doomed/large.bin"));
+    expectFile(made / "tree" / "one.txt", entry("/doomed/tree/one.txt"));
+    expectFile(made / "tree" / "sub" / "two.bin", entry("/doomed/tree/sub/two.bin"));
+    expectFile(folder / "__" / "up" / "__" / "small.txt", entry("/doomed/small.txt"));
+    expectFile(folder / "inline-ea.txt", entry("/doomed/inline-ea.txt"));
+    EXPECT_FALSE(fs::exists(folder / "doomed (2)")) << "one folder for all its files";
+
+    // A folder that cannot be made fails the files meant for it, named by their original path.
+    outcome = save({placed("/doomed/small.txt", "/doomed"), placed("/doomed/tree/one.txt", "/doomed/tree")},
+                   (folder / "missing").string(), false);
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    EXPECT_EQ(outcome.failures[0].path, "doomed/small.txt");
+    EXPECT_EQ(outcome.failures[1].path, "doomed/tree/one.txt");
+    EXPECT_EQ(outcome.saved, 0u);
+    EXPECT_EQ(outcome.attempted, 2u);
 }
 
 class TreeSave : public Save, public ::testing::WithParamInterface<const char*> {};
