@@ -172,6 +172,12 @@ TEST(Semaphores, EventCountsPostsUntilReset) {
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(event.reset(count), 0u);
     EXPECT_EQ(count, 0u);
+    EXPECT_EQ(PostEventSem(event.handle(), 0), 0u);
+    EXPECT_EQ(event.wait(0), kSemaphoreTimeout) << "a run of no blocks posts nothing";
+    EXPECT_EQ(PostEventSem(event.handle(), 37), 0u);
+    EXPECT_EQ(event.post(), 0u);
+    EXPECT_EQ(event.reset(count), 0u);
+    EXPECT_EQ(count, 38u) << "a run's posts count as that many single ones";
     EXPECT_EQ(PostEventSem(0), 6u);
 }
 
