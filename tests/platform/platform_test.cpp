@@ -13,6 +13,7 @@
 #include "memory.h"
 #include "semaphores.h"
 #include "test_support.h"
+#include "unicode_conversion.h"
 #include "worker_thread.h"
 
 using namespace platform;
@@ -155,6 +156,27 @@ TEST(FileSystemQuery, ProbesUnmountedVolumes) {
         std::string type = "stale";
         EXPECT_EQ(QueryFileSystem(c.path, type), c.code) << c.path;
         EXPECT_EQ(type, c.type) << c.path;
+    }
+}
+
+// The readers copy a name of printable ASCII without a conversion: it must come out the
+// same through every code page the suite converts to.
+TEST(Conversions, PrintableAsciiIsItselfInEveryNumberedCodePage) {
+    std::vector<std::uint16_t> text;
+    std::string expected;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        text.push_back(static_cast<std::uint16_t>(c));
+        expected.push_back(c);
+    }
+    for (std::uint32_t codePage : {437u, 850u, 865u, 866u, 1251u, 1208u, 367u, 819u}) {
+        std::string name;
+        ASSERT_EQ(ConversionNameOf(codePage, name), 0u) << codePage;
+        ConversionObject object = nullptr;
+        ASSERT_EQ(CreateConversionObject(name, object), 0u) << name;
+        char output[256];
+        EXPECT_EQ(ConvertFromUcs(object, text.data(), text.size(), output, sizeof output), 0u) << name;
+        EXPECT_EQ(std::string(output), expected) << name;
+        FreeConversionObject(object);
     }
 }
 
