@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "codes.h"
 #include "diagnostics.h"
 #include "disks.h"
@@ -66,6 +68,29 @@ TEST(Memory, FailedAllocationIsReportedThroughTheSink) {
     ASSERT_NE(zeroed, nullptr);
     EXPECT_EQ(zeroed[0] | zeroed[4095], 0);
     FreeBlock(zeroed);
+}
+
+// Copy buffers start on a page boundary whatever the heap did before them.
+TEST(Memory, PageBuffersStartOnAPageAndReportFailure) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    void* before = AllocBlock(16);  // a heap block at an odd place, as a process's first ones are
+    for (std::size_t size : {std::size_t{512}, std::size_t{16384}, std::size_t{1} << 20}) {
+        PageBuffer buffer(size);
+        ASSERT_TRUE(buffer.ok()) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % page, 0u) << size;
+        EXPECT_EQ(buffer.size(), size);
+    }
+    FreeBlock(before);
+
+    DiagnosticSink previous = SetDiagnosticSink(Capture);
+    captured.clear();
+    PageBuffer empty(0);
+    PageBuffer huge(SIZE_MAX / 2);
+    SetDiagnosticSink(previous);
+    EXPECT_FALSE(empty.ok());
+    EXPECT_FALSE(huge.ok());
+    EXPECT_EQ(huge.size(), 0u);
+    EXPECT_NE(captured.find("return code = 8"), std::string::npos);
 }
 
 TEST(Disks, ListedImagesAreTheDisksInOrder) {
