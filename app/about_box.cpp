@@ -3,11 +3,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
 #include "browser_launch.h"
+#include "labels.h"
 #include "product.h"
 #include "qt_text.h"
 #include "translate.h"
@@ -22,7 +22,8 @@ void ShowAbout(QWidget* owner) {
     auto* grid = new QGridLayout(&box);
     auto* logo = new QLabel(&box);
     logo->setObjectName("about_logo");
-    logo->setPixmap(QIcon(QStringLiteral(":/nalo/icons/application.svg")).pixmap(64, 64));
+    logo->setFixedSize(64, 64);
+    EnableBitmapStatic(logo);
     grid->addWidget(logo, 0, 0, 3, 1, Qt::AlignTop);
 
     auto* name = new QLabel(&box);
@@ -47,11 +48,10 @@ void ShowAbout(QWidget* owner) {
     // Set after the translation: these texts are no language keys.
     name->setText(QString::asprintf("%s v%s", kProductName, kProductVersion).left(255));
     const QString address = QString::fromLatin1(kProductWebPage);
-    link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    link->setCursor(Qt::PointingHandCursor);
+    link->setText(address);
     FindBrowser();
-    QObject::connect(link, &QLabel::linkActivated, &box, [](const QString& target) { OpenInBrowser(target); });
+    QObject::connect(EnableHyperlink(link), &Hyperlink::linkClicked, &box,
+                     [](const QString& target) { OpenInBrowser(target); });
     box.setMinimumWidth(420);
     box.exec();
 }

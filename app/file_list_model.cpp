@@ -1,9 +1,12 @@
 #include "file_list_model.h"
 
+#include <QPixmap>
 #include <algorithm>
+#include <optional>
 
 #include "command_ids.h"
 #include "icon_set.h"
+#include "os2_image.h"
 #include "profile_blocks.h"
 #include "record_order.h"
 
@@ -11,6 +14,7 @@ namespace nalo {
 
 struct FileListModel::Node {
     FileRecord record;
+    mutable std::optional<QIcon> attributeIcon;  // the record's icon image, made when first shown
     Node* parent = nullptr;
     int row = 0;
     std::vector<std::unique_ptr<Node>> children;
@@ -181,6 +185,16 @@ QVariant FileListModel::alignment(int column) const {
     }
 }
 
+// Pixmaps belong to the window system's thread: the scan keeps the image's bytes and
+// the picture is made here, once per record.
+QIcon FileListModel::attributeIcon(const Node& node) const {
+    if (!node.attributeIcon) {
+        const QImage picture = IconFromImage(node.record.iconImage);
+        node.attributeIcon = picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    }
+    return *node.attributeIcon;
+}
+
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const FileRecord* item = record(index);
     if (item == nullptr) return QVariant();
@@ -189,7 +203,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return undeleteMode_ && column == kColumnIcon ? QVariant() : displayText(*item, column);
         case Qt::DecorationRole:
-            if (column == 0 && icons_ != nullptr) return icons_->icon(item->icon);
+            if (column != 0) return QVariant();
+            if (!item->iconImage.empty()) return attributeIcon(*nodeOf(index));
+            if (icons_ != nullptr) return icons_->icon(item->icon);
             return QVariant();
         case Qt::TextAlignmentRole: return alignment(column);
         case kRecordRole: return QVariant::fromValue(static_cast<const void*>(item));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -57,6 +58,7 @@ private:
     void renumber(Node& owner, const std::vector<int>& rowOfOld);
     QVariant displayText(const FileRecord& record, int column) const;
     QVariant alignment(int column) const;
+    QIcon attributeIcon(const Node& node) const;
 
     const IconSet* icons_;
     bool undeleteMode_ = true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filter.h"
 #include "volume_records.h"
@@ -44,6 +45,9 @@ struct FileRecord {
     std::string originalFolder;  // where a deleted file was, "" when unknown
     bool childrenLoaded = false;
     IconIndex icon = IconIndex::File;
+    // The icon file image of the file's ".ICON" attribute when it decodes to a picture;
+    // the list shows that picture in place of the set's icon.
+    std::vector<std::uint8_t> iconImage;
 
     bool isDirectory() const { return (attributes & FILE_ATTR_DIRECTORY) != 0; }
 };

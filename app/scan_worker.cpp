@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ea_list.h"
+#include "os2_image.h"
 #include "record_texts.h"
 
 namespace nalo {
@@ -46,6 +47,9 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
         if (JFSReadEA(volume, entry.inode, 0, list.data()) == 0)
             fromEa = ReadNameTypeIcon(platform::ByteView(list.data(), stored), entry.eaSize);
     }
+    // Only an icon that gives a picture counts: a damaged or monochrome one leaves the
+    // choice to the file's type.
+    const bool eaIcon = !fromEa.iconImage.empty() && !IconFromImage(fromEa.iconImage).isNull();
     bool noData = true;
     IconIndex icon = IconIndex::None;
     if (entry.size != 0) {
@@ -53,7 +57,7 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
         noData = !start.readable;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
-            icon = start.icon;
+            if (!eaIcon) icon = start.icon;
         }
     }
     // A name stored in the attributes comes first: the reader's name of a deleted file is
@@ -72,12 +76,14 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
     // The no-data picture replaces one of the attributes.
     if (noData) record.icon = IconIndex::NoData;
     else if (icon != IconIndex::None) record.icon = icon;
+    if (eaIcon && !noData) record.iconImage = std::move(fromEa.iconImage);
     FillRecordTexts(record);
     return record;
 }
 
 ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
     qRegisterMetaType<nalo::RecordBatch>();
+    IconScreenSize();  // remembered on the main thread, before the scan's thread decodes icons
 }
 
 void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink) {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "arithmetic.h"
-#include "directory.h"
 #include "file_record.h"
 #include "index.h"
 #include "memory.h"
+#include "ntfs/directory.h"
 #include "result_codes.h"
 #include "run_list.h"
 #include "semaphores.h"
@@ -40,7 +40,7 @@ bool FoundInExtension(VolumeContext* volume, const Attribute& attribute) {
 class ClusterBitmap {
 public:
     explicit ClusterBitmap(VolumeContext* volume)
-        : volume_(volume), record_(StateOf(volume).bufferSize), bits_(kBitmapBatchClusters * volume->blockSize) {}
+            : volume_(volume), record_(StateOf(volume).bufferSize), bits_(kBitmapBatchClusters * volume->blockSize) {}
 
     // Whether any of clusters [lcn, lcn + count) is marked in use: 0 and the answer in
     // `inUse`, or a code when the bitmap cannot be read there.
@@ -95,8 +95,7 @@ std::uint64_t ClustersNeeded(const VolumeContext* volume, const Attribute& data)
 // Checks one part of the run list, the VCNs [from, end) of it: 0, or why it cannot be copied.
 std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t end, ClusterBitmap& bitmap) {
     RunList runs = DecodeRunList(part);
-    if (!runs.complete || runs.runs.empty() || runs.runs.back().vcn + runs.runs.back().length < end)
-        return JTE_UNABLE;
+    if (!runs.complete || runs.runs.empty() || runs.runs.back().vcn + runs.runs.back().length < end) return JTE_UNABLE;
     for (const Run& run : runs.runs) {
         const std::uint64_t first = std::max(run.vcn, from);
         const std::uint64_t last = std::min(run.vcn + run.length, end);

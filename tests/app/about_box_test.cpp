@@ -9,6 +9,7 @@
 
 #include "about_box.h"
 #include "browser_launch.h"
+#include "labels.h"
 #include "profile.h"
 #include "window_test_support.h"
 
@@ -35,18 +36,24 @@ private slots:
         WriteProfileString({}, "WPURLDEFAULTSETTINGS", "DefaultWorkingDir", work_.path().toStdString());
 
         QString title, name;
+        bool logoDrawn = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!box) return;
             title = box->windowTitle();
             name = box->findChild<QLabel*>("about_name")->text();
-            QMetaObject::invokeMethod(box->findChild<QLabel*>("about_link"), "linkActivated",
-                                      Q_ARG(QString, QString::fromLatin1(kProductWebPage)));
+            windowtest::Picture(box, "about-box");
+            // The click lands on the link's text, drawn where the hyperlink says.
+            auto* link = box->findChild<QLabel*>("about_link");
+            QTest::mouseClick(link, Qt::LeftButton, {}, link->findChild<Hyperlink*>()->textExtent().center());
+            const QImage logo = box->findChild<QLabel*>("about_logo")->grab().toImage();
+            logoDrawn = logo.pixel(32, 32) != logo.pixel(0, 0);
             box->accept();
         });
         ShowAbout(nullptr);
         QCOMPARE(title, QString("About Nalo"));
         QCOMPARE(name, QString("Nalo v2.31"));
+        QVERIFY(logoDrawn);
         QCOMPARE(Browser().program, browser);
 
         auto lines = [&record] {

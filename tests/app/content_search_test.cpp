@@ -133,6 +133,7 @@ private slots:
                         if (done == 0) closedFuture.wait();
                     }, Qt::DirectConnection);
             QTimer::singleShot(50, &dialog, [&] {
+                windowtest::Picture(&dialog, "content-search");
                 QTest::keyClick(&dialog, Qt::Key_Escape);
                 dialog.close();
                 stillShown = dialog.isVisible();

@@ -41,11 +41,17 @@ using namespace nalo;
 
 namespace {
 
-// The text of an ASCII-typed value as the kernel stores it in the os2 namespace.
-std::string AsciiValue(const std::vector<std::uint8_t>& value) {
+// The data of a value of the form type, 16-bit length, data.
+std::vector<std::uint8_t> LengthLed(const std::vector<std::uint8_t>& value) {
     if (value.size() < 4) return {};
     std::size_t length = std::min<std::size_t>(value[2] | value[3] << 8, value.size() - 4);
-    return std::string(value.begin() + 4, value.begin() + 4 + static_cast<std::ptrdiff_t>(length));
+    return std::vector<std::uint8_t>(value.begin() + 4, value.begin() + 4 + static_cast<std::ptrdiff_t>(length));
+}
+
+// The text of an ASCII-typed value as the kernel stores it in the os2 namespace.
+std::string AsciiValue(const std::vector<std::uint8_t>& value) {
+    const std::vector<std::uint8_t> data = LengthLed(value);
+    return std::string(data.begin(), data.end());
 }
 
 // The first entry's text of a multi-valued value with its code page word.
@@ -101,6 +107,15 @@ std::vector<const FileRecord*> Shown(const FileList& list, const QModelIndex& pa
     for (int row = 0; row < list.proxy()->rowCount(parent); ++row)
         shown.push_back(list.proxy()->record(list.proxy()->index(row, 0, parent)));
     return shown;
+}
+
+// The model's index of a record of its top level.
+QModelIndex IndexOf(const FileListModel& model, const FileRecord& record) {
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        if (model.record(index) == &record) return index;
+    }
+    return QModelIndex();
 }
 
 QModelIndex ChildNamed(const FileList& list, const QModelIndex& parent, const std::string& name) {
@@ -186,6 +201,19 @@ private slots:
             QCOMPARE(record.flagsText, std::string("----"));
             QVERIFY(!record.noData);
             QCOMPARE(record.icon, IconIndex::File);
+            // An ".ICON" attribute's picture stands in the icon column in place of the set's.
+            const QIcon shown = list().model()->data(IndexOf(*list().model(), record),
+                                                     Qt::DecorationRole).value<QIcon>();
+            auto icon = entry.xattrs.find("os2..ICON");
+            if (icon != entry.xattrs.end()) {
+                QCOMPARE(record.iconImage, LengthLed(icon->second));
+                const QImage picture = shown.pixmap(32, 32).toImage();
+                QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+                QCOMPARE(picture.pixel(16, 16), qRgba(0, 0, 255, 255));
+            } else {
+                QVERIFY(record.iconImage.empty());
+                QCOMPARE(shown.cacheKey(), icons_->icon(IconIndex::File).cacheKey());
+            }
             if (!record.type.empty()) expectedTypes.insert(record.type);
         }
         QCOMPARE(listed.size(), expected);

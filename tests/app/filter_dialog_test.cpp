@@ -116,6 +116,7 @@ private slots:
         QVERIFY(!dialog.control(115)->isEnabled());
         lock = 0;
         QTRY_VERIFY_WITH_TIMEOUT(dialog.control(115)->isEnabled(), 1000);
+        windowtest::Picture(&dialog, "filter-dialog");
         lock = 1;
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.control(115)->isEnabled(), 1000);
     }

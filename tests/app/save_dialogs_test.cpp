@@ -35,9 +35,11 @@
 #include "tessel.h"
 #include "test_support.h"
 #include "volume_helpers.h"
+#include "window_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace nalo;
+using windowtest::Picture;
 
 namespace {
 
@@ -94,15 +96,6 @@ private:
         return destination;
     }
 };
-
-// Saves a picture of a dialog when NALO_SCREENSHOTS names a folder.
-void Picture(QWidget* widget, const char* name) {
-    const char* folder = std::getenv("NALO_SCREENSHOTS");
-    if (!folder) return;
-    widget->show();
-    QTest::qWait(50);
-    widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png");
-}
 
 }  // namespace
 

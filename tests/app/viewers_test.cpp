@@ -71,6 +71,7 @@ private slots:
         QCOMPARE(ValueOf(viewer, ".LONGNAME"), QString("Holiday picture.png"));
         QCOMPARE(ValueOf(viewer, ".TYPE"), QString("PNG Image\n"));
         QCOMPARE(ValueOf(viewer, ".COMMENTS"), QString("Taken at the lake\nKeep this one\n"));
+        windowtest::Picture(&viewer, "ea-viewer-text");
         QVERIFY(viewer.iconArea()->icon().isNull());
 
         QCOMPARE(ValueOf(viewer, ".ICON"), QString());
@@ -78,6 +79,7 @@ private slots:
         QCOMPARE(icon.size(), QSize(32, 32));
         QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
         QCOMPARE(icon.pixel(16, 16), qRgba(0, 0, 255, 255));
+        windowtest::Picture(&viewer, "ea-viewer-icon");
 
         // The raw page: the stored list, its NUL bytes as blanks.
         const QString raw = viewer.rawText()->toPlainText();
@@ -85,6 +87,8 @@ private slots:
         QVERIFY(raw.contains("Holiday picture.png"));
         QVERIFY(!raw.contains(QChar(0)));
         QCOMPARE(viewer.pages()->tabText(0), QString("Formatted"));
+        viewer.pages()->setCurrentIndex(1);
+        windowtest::Picture(&viewer, "ea-viewer-raw");
     }
 
     void eaViewerOfAListOfAnotherSizeShowsOnlyTheRawBytes() {
@@ -151,6 +155,7 @@ private slots:
             QVERIFY(!viewer.viewButton(ViewINodeDialog::View::Picture)->isEnabled());
             QCOMPARE(viewer.textView()->toPlainText().size(), static_cast<qsizetype>(c.shown));
             QVERIFY(viewer.hexView()->toPlainText().startsWith("00000000  "));
+            if (c.partial) windowtest::Picture(&viewer, "file-viewer-first-64k");
         }
     }
 
@@ -160,11 +165,14 @@ private slots:
         viewer.SetFile(volume_.get(), Entry("/doomed/picture.png").inode, 0);
         QCOMPARE(viewer.currentView(), ViewINodeDialog::View::Picture);
         QCOMPARE(viewer.picture().size(), QSize(96, 64));
+        windowtest::Picture(&viewer, "file-viewer-picture");
         QTest::mouseClick(viewer.viewButton(ViewINodeDialog::View::Hex), Qt::LeftButton);
         QCOMPARE(viewer.currentView(), ViewINodeDialog::View::Hex);
         QVERIFY(viewer.hexView()->toPlainText().startsWith("00000000  89 50 4e 47"));
+        windowtest::Picture(&viewer, "file-viewer-hex");
         QTest::mouseClick(viewer.viewButton(ViewINodeDialog::View::Text), Qt::LeftButton);
         QCOMPARE(viewer.currentView(), ViewINodeDialog::View::Text);
+        windowtest::Picture(&viewer, "file-viewer-text");
         QTest::mouseClick(viewer.viewButton(ViewINodeDialog::View::Picture), Qt::LeftButton);
         QCOMPARE(viewer.currentView(), ViewINodeDialog::View::Picture);
     }

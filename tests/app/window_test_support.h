@@ -1,5 +1,5 @@
-// What the window tests share: the start of a test program and a catcher of the message
-// boxes a window opens.
+// What the window tests share: the start of a test program, a catcher of the message
+// boxes a window opens, and pictures of windows for a person to look at.
 #pragma once
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <string>
 
 #include "services.h"
@@ -51,5 +52,14 @@ public:
 private:
     QTimer timer_;
 };
+
+// Saves a picture of a window as NAME.png when NALO_SCREENSHOTS names a folder.
+inline void Picture(QWidget* widget, const char* name) {
+    const char* folder = std::getenv("NALO_SCREENSHOTS");
+    if (!folder) return;
+    widget->show();
+    QTest::qWait(50);
+    widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png");
+}
 
 }  // namespace windowtest

@@ -1,5 +1,7 @@
 // The platform layer: codes and texts, disk lists, the file-system query, semaphores.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -135,6 +137,16 @@ TEST(FileSystemQuery, MountinfoNamesTheMountedType) {
     EXPECT_EQ(NormalizeFileSystemName("vfat"), "VFAT");
 }
 
+namespace {
+
+// One line of a fake /sys tree.
+void WriteSysLine(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text << "\n";
+}
+
+}  // namespace
+
 // A partition of a disk image is mounted through a loop device: over the partition
 // alone (an offset), or over the whole image with the partition found by its start.
 TEST(FileSystemQuery, MountedPartitionsOfADiskImage) {
@@ -142,18 +154,14 @@ TEST(FileSystemQuery, MountedPartitionsOfADiskImage) {
     std::string image = dir.file("disk.img");
     std::ofstream(image) << "disk";
     std::string sys = dir.file("sys");
-    auto write = [](const std::string& path, const std::string& text) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << text << "\n";
-    };
-    write(sys + "/block/loop0/loop/backing_file", image);
-    write(sys + "/block/loop0/loop/offset", std::to_string(2048 * 512));
-    write(sys + "/block/loop0/dev", "7:0");
-    write(sys + "/block/loop1/loop/backing_file", image);
-    write(sys + "/block/loop1/loop/offset", "0");
-    write(sys + "/block/loop1/dev", "7:1");
-    write(sys + "/block/loop1/loop1p2/start", "88064");
-    write(sys + "/block/loop1/loop1p2/dev", "259:2");
+    WriteSysLine(sys + "/block/loop0/loop/backing_file", image);
+    WriteSysLine(sys + "/block/loop0/loop/offset", std::to_string(2048 * 512));
+    WriteSysLine(sys + "/block/loop0/dev", "7:0");
+    WriteSysLine(sys + "/block/loop1/loop/backing_file", image);
+    WriteSysLine(sys + "/block/loop1/loop/offset", "0");
+    WriteSysLine(sys + "/block/loop1/dev", "7:1");
+    WriteSysLine(sys + "/block/loop1/loop1p2/start", "88064");
+    WriteSysLine(sys + "/block/loop1/loop1p2/dev", "259:2");
     const std::string mountinfo =
         "30 22 7:0 / /mnt/a rw - jfs /dev/loop0 rw\n"
         "31 22 259:2 / /mnt/b rw - ntfs3 /dev/loop1p2 rw\n";
@@ -162,6 +170,39 @@ TEST(FileSystemQuery, MountedPartitionsOfADiskImage) {
     EXPECT_FALSE(PartitionMountedIn(sys, mountinfo, image, 69632));
     EXPECT_FALSE(PartitionMountedIn(sys, "", image, 2048)) << "attached, not mounted";
     EXPECT_FALSE(PartitionMountedIn(sys, mountinfo, dir.file("other.img"), 2048));
+}
+
+// A partition of a whole-disk device is known by its start among the disk's partitions
+// in /sys, and is mounted when mountinfo holds its device number. The disk is a device
+// node of its own (made only where the test may make one), so no real disk is asked.
+TEST(FileSystemQuery, MountedPartitionsOfADiskDevice) {
+    testing_support::TempDir dir;
+    std::string disk = dir.file("disk");
+    if (mknod(disk.c_str(), S_IFBLK | 0600, makedev(8, 16)) != 0) GTEST_SKIP() << "no device nodes here";
+    std::string sys = dir.file("sys");
+    WriteSysLine(sys + "/dev/block/8:16/sdb1/start", "2048");
+    WriteSysLine(sys + "/dev/block/8:16/sdb1/dev", "8:17");
+    WriteSysLine(sys + "/dev/block/8:16/sdb2/start", "69632");
+    WriteSysLine(sys + "/dev/block/8:16/sdb2/dev", "8:18");
+    WriteSysLine(sys + "/dev/block/8:16/queue/logical_block_size", "512");
+    const std::string mountinfo =
+        "30 22 8:17 / /mnt/a rw - jfs /dev/sdb1 rw\n"
+        "31 22 8:32 / /mnt/b rw - ext4 /dev/sdc rw\n";
+    struct Case {
+        std::uint64_t start;
+        const char* mountinfo;
+        bool mounted;
+    } cases[] = {
+        {2048, mountinfo.c_str(), true},
+        {69632, mountinfo.c_str(), false},  // a partition, not mounted
+        {4096, mountinfo.c_str(), false},   // no partition starts there
+        {2048, "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PartitionMountedIn(sys, c.mountinfo, disk, c.start), c.mounted) << c.start << " " << c.mountinfo;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(PartitionMountedIn(sys, mountinfo, fifo, 2048)) << "no disk at all";
 }
 
 TEST(FileSystemQuery, ProbesUnmountedVolumes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dtree.h"
 #include "file_extraction.h"
 #include "iag.h"
 #include "inode_listings.h"
@@ -163,31 +164,82 @@ jfs::Xad FirstExtent(rescue::Rescue& r, std::uint32_t inode) {
 }  // namespace
 
 // A copy that stops on a read error keeps what was read: never the inode's size or
-// dates, which would make a file of zeros look restored; the failure is counted.
+// dates, which would make a file of zeros look restored; the failure is said and
+// counted. The same in the tree rescue's copy and in the single-file copy (/G).
 TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
     const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
     const fixtures::Entry* file = manifest.find("/big/few-mib.bin");
-    rescue::ChooseSuperblock(r);
-    jfs::Xad extent = FirstExtent(r, file->inode);
-    ASSERT_GT(extent.length, 64u);
-    image->failAt((extent.address + 64) * 4096);
+    struct Case {
+        const char* what;
+        std::function<void()> copy;
+        const char* written;
+    } cases[] = {
+        {"tree rescue",
+         [&] {
+             r.nameBuffer = "copy.bin";
+             rescue::GetXtree(r, file->inode);
+         },
+         "copy.bin"},
+        {"/G", [&] { rescue::FindFile(r, file->path); }, "few-mib.bin"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        rescue::ChooseSuperblock(r);
+        jfs::Xad extent = FirstExtent(r, file->inode);
+        ASSERT_GT(extent.length, 64u);
+        image->failAt((extent.address + 64) * 4096);
 
-    testing_support::TempDir dir;
-    std::vector<char> saved(4096);
-    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
-    ASSERT_EQ(chdir(dir.file("").c_str()), 0);
-    r.nameBuffer = "copy.bin";
-    testing::internal::CaptureStderr();
-    rescue::GetXtree(r, file->inode);
-    std::string errors = testing::internal::GetCapturedStderr();
-    struct stat info {};
-    ASSERT_EQ(stat("copy.bin", &info), 0);
-    ASSERT_EQ(chdir(saved.data()), 0);
+        testing_support::TempDir dir;
+        std::vector<char> saved(4096);
+        ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+        ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+        testing::internal::CaptureStderr();
+        c.copy();
+        std::string errors = testing::internal::GetCapturedStderr();
+        struct stat info {};
+        bool written = stat(c.written, &info) == 0;
+        ASSERT_EQ(chdir(saved.data()), 0);
 
-    EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << errors;
-    EXPECT_EQ(info.st_size, 64 * 4096) << "the blocks before the error, nothing after";
-    EXPECT_NE(info.st_mtime, file->mtime) << "a stopped copy does not look restored";
-    EXPECT_EQ(r.failures, 1u);
+        ASSERT_TRUE(written) << c.what;
+        EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << c.what << errors;
+        EXPECT_EQ(info.st_size, 64 * 4096) << c.what << ": the blocks before the error, nothing after";
+        EXPECT_NE(info.st_mtime, file->mtime) << c.what << ": a stopped copy does not look restored";
+        EXPECT_EQ(r.failures, 1u) << c.what;
+    }
+}
+
+// A directory whose inode or tree pages cannot be read loses what it holds: the rescue
+// says so and counts it, so the exit code tells the run was not whole.
+TEST_F(RescueAccess, UnreadableDirectoryIsCounted) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const std::uint32_t wide = manifest.find("/wide")->inode;
+    auto firstChildPage = [this](std::uint32_t directory) {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(rescue::ReadInode(r, directory, bytes), 0u);
+        auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(platform::ByteView(bytes.data(), bytes.size())));
+        EXPECT_TRUE(root && !root->leaf()) << "a directory with pages of its own";
+        return root->childOf(*root->entrySlot(0))->address * 4096;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t()> where;
+        std::string printed;
+    } cases[] = {
+        {"its inode", [&] { return InodeAt(wide); }, "getfile: error reading inode " + std::to_string(wide) + "\n"},
+        {"a page of its tree", [&] { return firstChildPage(wide); },
+         "File:  Error reading dtree node " + std::to_string(wide) + "\n"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        r.settings.printOnly = 1;
+        image->failAt(c.where());
+        rescue::getfile(r, wide);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << c.what << printed;
+        EXPECT_EQ(r.failures, 1u) << c.what;
+    }
 }
 
 // Inodes the map cannot locate are found through one scan of the volume per run, never

@@ -1,12 +1,15 @@
 // salvonix run as a program on the committed JFS images: tree rescue, single files,
 // undelete and listings, the partition walk of a physical disk, and its exit codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -212,13 +215,15 @@ TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
         std::function<bool(const Entry&)> listed;
     } cases[] = {
         {"/S", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
+        {"/S=x", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
         {"/S=" + std::to_string(deep->inode), [](const Entry& e) { return !e.deleted && e.path == "/deep/l1"; }},
         {"/A", [](const Entry& e) { return !e.deleted && e.path != "/"; }},
         {"/J", [](const Entry& e) { return !e.deleted; }},
     };
     for (const Case& c : cases) {
-        Listing listing = ParseListing(Salvonix({image, c.option}).out);
+        Listing listing = ParseListing(Salvonix({image, c.option, "/O=" + out}).out);
         EXPECT_EQ(listing.total, static_cast<long>(listing.lines)) << c.option;
+        EXPECT_TRUE(fs::is_empty(out)) << c.option << ": a listing writes nothing";
         for (const Entry& entry : manifest->entries) {
             std::size_t expected = c.listed(entry) ? 1 : 0;
             if (expected == 1 || entry.deleted) {
@@ -396,6 +401,31 @@ TEST(RescueCommandLine, ImageSourceIsReadWhateverFSays) {
     auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/F=/nonexistent/other.img", "/D=1"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << run.out;
+}
+
+// /R on a drive is the remount request alone: with nothing to detach here, the run ends
+// after its line and reads nothing, never rescuing into the output folder. Any block
+// device this test may open stands in for the drive.
+TEST(RescueCommandLine, RemountOnADriveEndsTheRun) {
+    std::optional<std::string> drive;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev", error)) {
+        if (!entry.is_block_file(error)) continue;
+        int fd = open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        close(fd);
+        drive = entry.path().string();
+        break;
+    }
+    if (!drive) GTEST_SKIP() << "no block device to open";
+    testing_support::TempDir dir;
+    std::string out = dir.file("out");
+    fs::create_directory(out);
+    auto run = Salvonix({*drive, "/R", "/O=" + out});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Remounting....\nSalvonix end work\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Aggregate Block Size"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 // Standard output is flushed as it goes, so a line on standard error keeps its place in

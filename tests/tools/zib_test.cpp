@@ -1,5 +1,6 @@
 // zib run as a program on a whole-disk image whose MBR holds two type 0x35 JFS
-// partitions and one type 0x07 partition that holds JFS too.
+// partitions and one type 0x07 partition that holds JFS too; the mount check is asked
+// in the process, where a test can say which partition is mounted.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "fixtures.h"
 #include "run_program.h"
 #include "test_support.h"
+#include "zib.h"
 
 namespace fs = std::filesystem;
 
@@ -175,6 +177,35 @@ TEST_F(Zib, NoChangeWhereNoSuperblockIs) {
         << run.out;
     EXPECT_EQ(Count(run.out, "This partition[y,N]?\n"), 1u) << "only the sound one is asked for";
     EXPECT_EQ(Changes(disk), (std::vector<std::size_t>{StateAt(kStarts[1], 64)}));
+}
+
+// A mounted file system keeps its superblock in memory and may write it back over a
+// change: a change to a mounted partition waits for a second "y" that says so. The
+// partition taken for mounted here is the first one.
+TEST_F(Zib, MountedPartitionNeedsASecondYes) {
+    struct Case {
+        std::string answers;
+        bool mountedChanged;
+    } cases[] = {{"y\nn\ny\n", false}, {"y\ny\ny\n", true}};
+    for (Case& c : cases) {
+        Write(pristine());
+        testing_support::ScopedEnv disks("NALO_DISKS", path);
+        std::FILE* in = fmemopen(c.answers.data(), c.answers.size(), "r");
+        char program[] = "zib", standard[] = "-s";
+        char* argv[] = {program, standard, nullptr};
+        testing::internal::CaptureStdout();
+        int code =
+            zib::RunZib(2, argv, in, [](const std::string&, std::uint64_t start) { return start == kStarts[0]; });
+        std::string out = testing::internal::GetCapturedStdout();
+        std::fclose(in);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(Count(out, "The partition at sector 2048 is mounted: write to it anyway[y,N]?\n"), 1u) << out;
+        EXPECT_EQ(Count(out, "is mounted"), 1u) << "the other partition is asked once";
+        std::vector<std::size_t> expected;
+        if (c.mountedChanged) expected.push_back(StateAt(kStarts[0], 64));
+        expected.push_back(StateAt(kStarts[1], 64));
+        EXPECT_EQ(Changes(pristine()), expected) << c.answers;
+    }
 }
 
 // Only a block device or a disk image is a disk: a FIFO would wait in the open forever.

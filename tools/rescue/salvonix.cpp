@@ -72,7 +72,13 @@ int ParseOptions(Rescue& r, int argc, char** argv) {
         const bool hasValue = *value != '\0';
         switch (letter) {
         case 'I': s.startInode = static_cast<std::uint32_t>(Decimal(value)); break;
-        case 'S': s.searchDirs = hasValue ? static_cast<std::int32_t>(Decimal(value)) : 1; break;
+        case 'S': {
+            // No directory has parent 0: a value that reads as 0 asks for every directory,
+            // where it would otherwise turn the listing into a tree rescue.
+            std::int32_t parent = hasValue ? static_cast<std::int32_t>(Decimal(value)) : 0;
+            s.searchDirs = parent != 0 ? parent : 1;
+            break;
+        }
         case 'D':
             ++s.printOnly;
             s.levelLimit = static_cast<std::uint32_t>(Decimal(value));

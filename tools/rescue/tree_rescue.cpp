@@ -78,6 +78,7 @@ int HandleDirectory(Rescue& r, std::uint32_t inode) {
     if (chdir("..") != 0) {
         std::printf("file: Error return dir %s, rc=%u action=%u\n", r.nameBuffer.c_str(),
                     platform::CodeFromErrno(errno), 0u);
+        ++r.failures;
         return 1;
     }
     GiveDirectoryTimes(r, inode, name);
@@ -117,7 +118,11 @@ void getfile(Rescue& r, std::uint32_t inode) {
     }
     DepthGuard guard(r);
     static thread_local std::uint32_t nesting = 0;
-    if (nesting >= kMaxTreeDepth) return;
+    if (nesting >= kMaxTreeDepth) {
+        std::printf("file: dir inode %u lies deeper than %u levels, skipped\n", inode, kMaxTreeDepth);
+        ++r.failures;
+        return;
+    }
     struct OnPath {
         Rescue& r;
         std::uint32_t inode;
@@ -133,8 +138,11 @@ void getfile(Rescue& r, std::uint32_t inode) {
     } onPath(r, inode);
 
     std::vector<std::uint8_t> image;
+    // A directory whose inode or tree cannot be read loses what it holds: the run says so
+    // in its exit code.
     if (ReadInode(r, inode, image) != 0) {
         std::printf("getfile: error reading inode %u\n", inode);
+        ++r.failures;
         return;
     }
     platform::ByteView view(image.data(), image.size());
@@ -145,6 +153,7 @@ void getfile(Rescue& r, std::uint32_t inode) {
         r.referenceFileset = dinode.fileset;
     } else if (stamp != r.referenceStamp || dinode.fileset != r.referenceFileset) {
         std::printf("file: destroed inode %u\n", inode);
+        ++r.failures;
         return;
     }
     if (!dinode.isDirectory()) {
@@ -155,7 +164,10 @@ void getfile(Rescue& r, std::uint32_t inode) {
     std::printf("%s", kDashes);
     std::printf("%u\t..\n", dinode.parent);
     auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(view));
-    if (!root) return;
+    if (!root) {
+        ++r.failures;
+        return;
+    }
     if (root->leaf()) {
         if (root->entryCount() == 0) return;
         TestDir(r, *root);
@@ -166,10 +178,12 @@ void getfile(Rescue& r, std::uint32_t inode) {
         *root, PageReaderOf(r), [&r](const jfs::DtreeNode& leaf) { return TestDir(r, leaf) == 1; });
     if (end == jfs::DirectoryWalkEnd::DescentFailed) {
         std::printf("File:  Error reading dtree node %u\n", inode);
+        ++r.failures;
         return;
     }
     if (end == jfs::DirectoryWalkEnd::SiblingFailed) {
         std::printf("file: Error reading leaf node %u\n", inode);
+        ++r.failures;
         return;
     }
     std::printf("%s", kCarets);

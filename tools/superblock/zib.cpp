@@ -154,7 +154,8 @@ bool IsCandidate(const partitions::Partition& p) { return p.gpt || p.type == 0x3
 // One JFS partition: the boot-sector line, then the report or the change.
 class PartitionHandler : public partitions::WalkVisitor {
 public:
-    PartitionHandler(Disk& disk, const Settings& s, std::FILE* in) : disk_(disk), s_(s), in_(in) {}
+    PartitionHandler(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted)
+            : disk_(disk), s_(s), in_(in), mounted_(mounted) {}
 
     bool partition(const partitions::Partition& p) override {
         if (!IsCandidate(p)) return false;
@@ -199,8 +200,9 @@ private:
         std::fflush(stdout);
         if (!Confirmed()) return;
         // A mounted file system keeps its own superblock and may write it back over ours.
-        if (platform::IsPartitionMounted(disk_.path, start)) {
-            std::printf("The partition at sector %u is mounted: write to it anyway[y,N]?\n", static_cast<unsigned>(start));
+        if (mounted_(disk_.path, start)) {
+            std::printf("The partition at sector %u is mounted: write to it anyway[y,N]?\n",
+                        static_cast<unsigned>(start));
             std::fflush(stdout);
             if (!Confirmed()) return;
         }
@@ -223,6 +225,7 @@ private:
     Disk& disk_;
     const Settings& s_;
     std::FILE* in_;
+    MountQuery mounted_;
 };
 
 // Opens a disk: only a block device or a disk image, never a FIFO or a terminal, which
@@ -241,8 +244,8 @@ std::uint32_t OpenDisk(const std::string& path, bool forWriting, int& fd) {
 }
 
 // Returns the exit code.
-int WalkTables(Disk& disk, const Settings& s, std::FILE* in) {
-    PartitionHandler handler(disk, s, in);
+int WalkTables(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted) {
+    PartitionHandler handler(disk, s, in, mounted);
     std::uint64_t bytes = 0;
     platform::QueryDeviceSize(disk.fd, bytes);
     partitions::WalkPartitions(
@@ -257,13 +260,16 @@ int WalkTables(Disk& disk, const Settings& s, std::FILE* in) {
 
 }  // namespace
 
-int RunZib(int argc, char** argv, std::FILE* input) {
+int RunZib(int argc, char** argv, std::FILE* input) { return RunZib(argc, argv, input, platform::IsPartitionMounted); }
+
+int RunZib(int argc, char** argv, std::FILE* input, MountQuery mounted) {
     std::vector<std::string> disks = platform::PhysicalDiskPaths();
     std::printf("Count of disks:%u\n", static_cast<unsigned>(disks.size()));
     Settings s;
     for (int i = argc - 1; i >= 1; --i) {
         const char* argument = argv[i];
-        char letter = std::strlen(argument) >= 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1]))) : 0;
+        char letter =
+            std::strlen(argument) >= 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1]))) : 0;
         switch (letter) {
         case 'd': s.disk = static_cast<std::uint32_t>(std::strtoul(argument + 2, nullptr, 10)); break;
         case 'c': ++s.clear; break;
@@ -306,7 +312,7 @@ int RunZib(int argc, char** argv, std::FILE* input) {
     disk.heads = geometry.heads;
     disk.sectors = geometry.sectorsPerTrack;
     std::printf("Cylinders:%u Heads:%u Sectors:%u\n", disk.cylinders, disk.heads, disk.sectors);
-    int code = WalkTables(disk, s, input);
+    int code = WalkTables(disk, s, input, mounted);
     close(disk.fd);
     std::fflush(stdout);
     return code;
