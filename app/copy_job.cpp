@@ -70,7 +70,7 @@ ProgressFigures CopyJob::figures() const {
     return figures;
 }
 
-SaveOutcome CopyJob::run() {
+SaveOutcome CopyJob::CopyFiles() {
     __atomic_store_n(&volume_->copyCancel, 0u, __ATOMIC_RELAXED);
     if (recoveryMode_) __atomic_store_n(&volume_->scanCancel, 0u, __ATOMIC_RELAXED);
     if (stop_) SetFlag(volume_->copyCancel);  // aborted before the work began
@@ -82,25 +82,28 @@ SaveOutcome CopyJob::run() {
         break;
     case SaveKind::Tree:
         if (observer_.scanning) observer_.scanning();
-        countTree(items_.front().inode, 0);
+        CountTree(items_.front().inode, 0);
         walked_.clear();
         walked_.insert(items_.front().inode);
-        if (!stopping()) copyTree(destination_, "", items_.front().inode, 0);
+        if (!stopping()) CopyTree(destination_, "", items_.front().inode, 0);
         break;
     case SaveKind::Several:
         for (const SaveItem& item : items_) {
             if (stopping()) break;
             if (item.directory) {
                 if (observer_.scanning) observer_.scanning();
-                countTree(item.inode, 0);
+                // Each chosen directory is a tree of its own: one chosen inside another
+                // is saved (and counted) once more, not taken for a loop.
+                walked_.clear();
+                CountTree(item.inode, 0);
             } else {
                 totalFiles_ += 1;
                 totalSize_ += item.size;
             }
         }
-        walked_.clear();
         for (const SaveItem& item : items_) {
             if (stopping()) break;
+            walked_.clear();
             if (item.directory)
                 copyDirectory(destination_, "", item, 0);
             else
@@ -157,13 +160,13 @@ CopyJob::Listing CopyJob::takeListing(std::uint32_t directory) {
     return listing;
 }
 
-void CopyJob::countTree(std::uint32_t directory, unsigned depth) {
+void CopyJob::CountTree(std::uint32_t directory, unsigned depth) {
     if (depth > kDeepestTree || !walked_.insert(directory).second) return;
     Listing listing = readListing(directory);
     for (const SaveItem& entry : listing.entries) {
         if (stopping()) return;
         if (entry.directory && entry.inode != 0) {
-            countTree(entry.inode, depth + 1);
+            CountTree(entry.inode, depth + 1);
         } else {
             totalFiles_ += 1;
             totalSize_ += entry.size;
@@ -177,7 +180,7 @@ void CopyJob::countTree(std::uint32_t directory, unsigned depth) {
     }
 }
 
-void CopyJob::copyTree(const std::string& folder, const std::string& relative, std::uint32_t directory,
+void CopyJob::CopyTree(const std::string& folder, const std::string& relative, std::uint32_t directory,
                        unsigned depth) {
     Listing listing = takeListing(directory);
     for (const SaveItem& item : listing.entries) {
@@ -206,7 +209,7 @@ void CopyJob::copyDirectory(const std::string& folder, const std::string& relati
     }
     std::string here = JoinRelative(relative, path.substr(path.rfind('/') + 1));
     walked_.insert(item.inode);
-    copyTree(path, here, item.inode, depth);
+    CopyTree(path, here, item.inode, depth);
     // Last, as every file written inside changed the folder's times.
     ApplyTimes(path, item.times);
 }

@@ -1,6 +1,6 @@
 // One save of the deleted-file list's selection: the copying work (one file, several
 // files, directory trees) and the figures its progress display reads. Plain C++: the
-// copying worker runs `run()` on its thread, the progress worker reads `figures()` on
+// copying worker runs `CopyFiles()` on its thread, the progress worker reads `figures()` on
 // another after each post of the event semaphore.
 #pragma once
 
@@ -79,7 +79,7 @@ public:
     void setObserver(Observer observer) { observer_ = std::move(observer); }
 
     // The copying work (the copying worker's body); ends by posting the semaphore.
-    SaveOutcome run();
+    SaveOutcome CopyFiles();
     // Abort: the current copy stops, no further file starts.
     void abort();
     bool ended() const { return ended_.load(); }
@@ -89,8 +89,8 @@ public:
     ProgressFigures figures() const;
 
 private:
-    void countTree(std::uint32_t directory, unsigned depth);
-    void copyTree(const std::string& folder, const std::string& relative, std::uint32_t directory, unsigned depth);
+    void CountTree(std::uint32_t directory, unsigned depth);
+    void CopyTree(const std::string& folder, const std::string& relative, std::uint32_t directory, unsigned depth);
     void copyDirectory(const std::string& folder, const std::string& relative, const SaveItem& item, unsigned depth);
     void copyToNewFile(const std::string& folder, const std::string& relative, const SaveItem& item);
     void copySingle();

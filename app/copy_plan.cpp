@@ -152,18 +152,6 @@ std::string MarkIncomplete(const std::string& path) {
     return path;
 }
 
-std::time_t TimeFromDateTime(const DateTime& at) {
-    if (at.year == 0) return 0;
-    struct tm parts {};
-    parts.tm_year = at.year - 1900;
-    parts.tm_mon = at.month - 1;
-    parts.tm_mday = at.day;
-    parts.tm_hour = at.hours;
-    parts.tm_min = at.minutes;
-    parts.tm_sec = at.seconds;
-    return timegm(&parts);
-}
-
 std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time) {
     return TimeFromDateTime(DateTimeFromPacked(date, time));
 }

@@ -49,8 +49,6 @@ struct FileTimes {
     std::time_t modify = 0;
     bool known() const { return access != 0 || modify != 0; }
 };
-// A record's date and time (UTC) as seconds since 1970; 0 for a record without one.
-std::time_t TimeFromDateTime(const DateTime& at);
 // A packed date and time word pair of a FileEntry (UTC) as seconds since 1970.
 std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time);
 FileTimes TimesOf(const FileEntry& entry);

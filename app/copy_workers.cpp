@@ -20,14 +20,14 @@ void CopyWorker::run() {
     CopyJob::Observer observer;
     observer.scanning = [this] { emit scanning(); };
     job_.setObserver(observer);
-    outcome_ = job_.run();
+    outcome_ = job_.CopyFiles();
     emit finished();
 }
 
 ProgressWorker::ProgressWorker(const CopyJob& job, std::uint32_t eventSemaphore)
     : job_(job), semaphore_(eventSemaphore) {}
 
-void ProgressWorker::run() {
+void ProgressWorker::ShowProgress() {
     ProgressFigures shown{0, 0, 0, -1, -1};
     auto show = [&] {
         ProgressFigures now = job_.figures();

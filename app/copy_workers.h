@@ -35,7 +35,7 @@ public:
     ProgressWorker(const CopyJob& job, std::uint32_t eventSemaphore);
 
 public slots:
-    void run();
+    void ShowProgress();
 
 signals:
     // The file being written (inode, 1-based index of the files) and the two bars.

@@ -39,6 +39,7 @@ FileRecord RecordOfEntry(const FileEntry& entry) {
     record.lastWrite = DateTimeFromPacked(entry.writeDate, entry.writeTime);
     record.lastAccess = DateTimeFromPacked(entry.accessDate, entry.accessTime);
     record.creation = DateTimeFromPacked(entry.creationDate, entry.creationTime);
+    record.birth = DateTimeFromPacked(entry.birthDate, entry.birthTime);
     record.attributes = entry.attributes;
     record.eaSize = entry.eaSize;
     record.icon = record.isDirectory() ? IconIndex::Directory : IconIndex::File;

@@ -37,8 +37,9 @@ struct FileRecord {
     std::string lastWriteText;
     DateTime lastAccess;
     std::string lastAccessText;
-    DateTime creation;
+    DateTime creation;  // what the list calls creation: JFS keeps its last status change here
     std::string creationText;
+    DateTime birth;     // the volume's own creation stamp (a timeline's birth)
     std::string flagsText;
     std::uint32_t attributes = 0;
     std::uint32_t eaSize = 0;

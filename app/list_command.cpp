@@ -13,6 +13,7 @@
 #include "command_ids.h"
 #include "command_line.h"
 #include "directory_records.h"
+#include "fs_query.h"
 #include "language.h"
 #include "list_export.h"
 #include "list_command_line.h"
@@ -48,6 +49,13 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
 }
 
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
+
+// NTFS gives its creation time as the list's creation date; JFS its last status change.
+CreationDate CreationDateOf(const std::string& volume) {
+    std::string fileSystem;
+    bool ntfs = platform::QueryFileSystem(volume, fileSystem) == 0 && fileSystem == "NTFS";
+    return ntfs ? CreationDate::Creation : CreationDate::StatusChange;
+}
 
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), UsageText().c_str());
@@ -120,7 +128,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::uint32_t failure = 0;
     std::vector<ListedFile> files = ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1);
     JFSClose(volume.get());
-    bool written = WriteOut(FormatList(line.format, files));
+    bool written = WriteOut(FormatList(line.format, files, CreationDateOf(line.volume)));
     if (failure != 0) {
         std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(failure).c_str());
         return 1;

@@ -44,7 +44,7 @@ std::string CsvLine(const ListedFile& file) {
     std::string line = std::to_string(r.inode) + ',' + CsvField(file.name) + ',' + CsvField(r.type) + ',' +
                        std::to_string(r.size) + ',' + IsoDateTime(r.lastWrite) + ',' + IsoDateTime(r.lastAccess) +
                        ',' + IsoDateTime(r.creation) + ',' + FlagsText(r.attributes) + ',' +
-                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData);
+                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData) + ',' + CsvField(r.originalFolder);
     return line + "\n";
 }
 
@@ -59,7 +59,8 @@ std::string JsonObject(const ListedFile& file) {
            ",\"type\":" + JsonString(r.type) + ",\"size\":" + std::to_string(r.size) +
            ",\"last_write\":" + JsonDate(r.lastWrite) + ",\"last_access\":" + JsonDate(r.lastAccess) +
            ",\"creation\":" + JsonDate(r.creation) + ",\"attributes\":\"" + FlagsText(r.attributes) +
-           "\",\"ea_size\":" + std::to_string(r.eaSize) + ",\"recoverable\":" + TrueFalse(!r.noData) + "}";
+           "\",\"ea_size\":" + std::to_string(r.eaSize) + ",\"recoverable\":" + TrueFalse(!r.noData) +
+           ",\"original_folder\":" + (r.originalFolder.empty() ? "null" : JsonString(r.originalFolder)) + "}";
 }
 
 // The owner's write right follows the read-only flag; the volume keeps no other rights.
@@ -69,15 +70,25 @@ std::string BodyMode(const FileRecord& record) {
     return readOnly ? "r/rr--r--r--" : "r/rrw-r--r--";
 }
 
-// MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime; the volume records no
-// change time, so ctime is 0 (mactime leaves it out).
-std::string BodyLine(const ListedFile& file) {
+// A deleted file under the folder it was in, when the volume still tells it.
+std::string BodyPath(const ListedFile& file) {
+    std::string folder = file.deleted ? file.record->originalFolder : std::string();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (!folder.empty() && folder.front() != '/') folder.insert(folder.begin(), '/');
+    std::string path = BodyName(folder) + '/' + BodyName(file.name);
+    return file.deleted ? path + " (deleted)" : path;
+}
+
+std::string BodySeconds(const DateTime& value) { return std::to_string(VolumeEpochSeconds(value)); }
+
+// MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime; a volume that keeps no
+// status change gives 0 there.
+std::string BodyLine(const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
-    std::string name = '/' + BodyName(file.name);
-    if (file.deleted) name += " (deleted)";
-    return "0|" + name + '|' + std::to_string(r.inode) + '|' + BodyMode(r) + "|0|0|" + std::to_string(r.size) + '|' +
-           std::to_string(LocalEpochSeconds(r.lastAccess)) + '|' + std::to_string(LocalEpochSeconds(r.lastWrite)) +
-           "|0|" + std::to_string(LocalEpochSeconds(r.creation)) + '\n';
+    std::string change = creation == CreationDate::StatusChange ? BodySeconds(r.creation) : "0";
+    return "0|" + BodyPath(file) + '|' + std::to_string(r.inode) + '|' + BodyMode(r) + "|0|0|" +
+           std::to_string(r.size) + '|' + BodySeconds(r.lastAccess) + '|' + BodySeconds(r.lastWrite) + '|' + change +
+           '|' + BodySeconds(r.birth) + '\n';
 }
 
 }  // namespace
@@ -97,18 +108,9 @@ std::string IsoDateTime(const DateTime& value) {
     return text;
 }
 
-std::int64_t LocalEpochSeconds(const DateTime& value) {
-    if (!ValidDateTime(value)) return 0;
-    std::tm local{};
-    local.tm_year = value.year - 1900;
-    local.tm_mon = value.month - 1;
-    local.tm_mday = value.day;
-    local.tm_hour = value.hours;
-    local.tm_min = value.minutes;
-    local.tm_sec = value.seconds;
-    local.tm_isdst = -1;
-    std::time_t moment = std::mktime(&local);
-    return moment == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(moment);
+std::int64_t VolumeEpochSeconds(const DateTime& value) {
+    // The readers split the volume's seconds by the calendar alone, never by a zone.
+    return ValidDateTime(value) ? static_cast<std::int64_t>(TimeFromDateTime(value)) : 0;
 }
 
 std::string CsvField(std::string_view text) {
@@ -154,11 +156,12 @@ std::string BodyName(std::string_view text) {
     return out;
 }
 
-std::string FormatList(ListFormat format, const std::vector<ListedFile>& files) {
+std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, CreationDate creation) {
     std::string out;
     switch (format) {
         case ListFormat::Csv:
-            out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable\n";
+            out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
+                  "original_folder\n";
             for (const ListedFile& file : files) out += CsvLine(file);
             break;
         case ListFormat::Json:
@@ -167,7 +170,7 @@ std::string FormatList(ListFormat format, const std::vector<ListedFile>& files) 
             out += "\n]\n";
             break;
         case ListFormat::Body:
-            for (const ListedFile& file : files) out += BodyLine(file);
+            for (const ListedFile& file : files) out += BodyLine(file, creation);
             break;
     }
     return out;

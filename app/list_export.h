@@ -26,15 +26,21 @@ struct ListedFile {
     bool deleted = false;
 };
 
+// What the list's creation date is on the volume listed: JFS keeps the last status change
+// there (its creation stamp is the record's birth); NTFS its creation time in both.
+enum class CreationDate { StatusChange, Creation };
+
 // The whole listing: CSV with a header line, a JSON array of objects, or bodyfile lines.
-// Times are the volume's local times: ISO 8601 without a zone in CSV and JSON, seconds
-// since 1970 through the process's time zone in the bodyfile.
-std::string FormatList(ListFormat format, const std::vector<ListedFile>& files);
+// Times are as the volume keeps them (UTC on volumes written by Linux): ISO 8601 without
+// a zone in CSV and JSON, the volume's seconds since 1970 in the bodyfile, whatever the
+// process's time zone, so that mactime -z shows them in the zone asked for.
+std::string FormatList(ListFormat format, const std::vector<ListedFile>& files,
+                       CreationDate creation = CreationDate::StatusChange);
 
 // "YYYY-MM-DDTHH:MM:SS", or the empty text for a date no calendar has.
 std::string IsoDateTime(const DateTime& value);
-// Seconds since 1970 of a local date and time; 0 for a date no calendar has.
-std::int64_t LocalEpochSeconds(const DateTime& value);
+// The seconds since 1970 the volume's date stands for; 0 for a date no calendar has.
+std::int64_t VolumeEpochSeconds(const DateTime& value);
 
 // One CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);

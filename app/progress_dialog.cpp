@@ -32,6 +32,7 @@ ProgressDialog::ProgressDialog(QWidget* owner, VolumeContext* volume, std::strin
                                std::vector<SaveItem> items, bool recoveryMode)
     : QDialog(owner),
       job_(volume, semaphore_.handle(), std::move(destination), std::move(items), recoveryMode) {
+    setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(QStringLiteral("FSP_PROGRESS"));
     setModal(true);
     text_ = new QLabel(QString(), this);
@@ -87,7 +88,7 @@ void ProgressDialog::start() {
     connect(&copyThread_, &QThread::finished, copyWorker_, &QObject::deleteLater);
     connect(&progressThread_, &QThread::finished, progressWorker_, &QObject::deleteLater);
     connect(&copyThread_, &QThread::started, copyWorker_, &CopyWorker::run);
-    connect(&progressThread_, &QThread::started, progressWorker_, &ProgressWorker::run);
+    connect(&progressThread_, &QThread::started, progressWorker_, &ProgressWorker::ShowProgress);
     connect(copyWorker_, &CopyWorker::scanning, this, [this] { text_->setText(SaveText("FSP_SCANNING")); });
     connect(progressWorker_, &ProgressWorker::progress, this,
             [this](quint32 inode, quint32 index, quint32 files, int file, int total) {

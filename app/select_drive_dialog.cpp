@@ -54,6 +54,7 @@ std::string PartitionText(const PartitionEntry& entry) {
 }
 
 SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("SelectDriveDialog"));
     setWindowTitle(QStringLiteral("SDD_SELECT_JFS_DRIVE"));
     auto* group = new QGroupBox(QStringLiteral("SDD_DRIVES_VIEW"), this);
     views_ = new QButtonGroup(this);

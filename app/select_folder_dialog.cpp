@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -170,6 +171,7 @@ std::vector<std::string> Subfolders(const std::string& path) {
 SelectFolderDialog::SelectFolderDialog(QWidget* owner, const std::string& startFolder,
                                        const std::vector<MountedFileSystem>* fileSystems)
     : QDialog(owner), folder_(startFolder) {
+    setObjectName(QStringLiteral("SelectFolderDialog"));
     setWindowTitle(QStringLiteral("SFD_SELECT_FOLDER"));
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("item%1").arg(kTree));
@@ -177,6 +179,9 @@ SelectFolderDialog::SelectFolderDialog(QWidget* owner, const std::string& startF
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setRootIsDecorated(true);
     tree_->setMinimumSize(420, 320);
+    // Deep or long folder names scroll sideways instead of being cut.
+    tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree_->header()->setStretchLastSection(false);
     ok_ = new QPushButton(QStringLiteral("SFD_OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("SFD_CANCEL"), this);
     create_ = new QPushButton(QStringLiteral("SFD_CREATE_FOLDER"), this);
@@ -255,7 +260,7 @@ void SelectFolderDialog::SelectPath(const std::string& path) {
     if (!last) return;
     tree_->setCurrentItem(last);
     last->setSelected(true);
-    tree_->scrollToItem(last);
+    tree_->scrollToItem(last, QAbstractItemView::PositionAtCenter);  // with its neighbours in view
 }
 
 QTreeWidgetItem* SelectFolderDialog::TakeCursoredFolder() {
@@ -307,6 +312,7 @@ void SelectFolderDialog::updateButtons() {
 }
 
 NewFolderDialog::NewFolderDialog(QWidget* owner, const std::string& currentFolder) : QDialog(owner) {
+    setObjectName(QStringLiteral("NewFolderDialog"));
     setWindowTitle(QStringLiteral("NFD_CREATE_NEW_FOLDER"));
     auto* pathLabel = new QLabel(QStringLiteral("NFD_CURRENT_PATH"), this);
     auto* path = new QLabel(QString(), this);

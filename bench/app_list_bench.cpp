@@ -101,7 +101,7 @@ double InsertSeconds(const IconSet& icons, std::size_t count, int sortKey, qint6
 }
 
 // The calls the scan makes, without a list: JFSOpen, JFSFind by 16, then per file
-// JFSReadEA when it has attributes, JFSRead of 4096 bytes and JFSType.
+// JFSReadEA when it has attributes, JFSQueryFolder, JFSRead of 4096 bytes and JFSType.
 double DirectScanSeconds(const char* image, std::size_t& files) {
     VolumeContext volume;
     std::memset(&volume, 0, sizeof volume);
@@ -117,6 +117,8 @@ double DirectScanSeconds(const char* image, std::size_t& files) {
             if (batch[i].attributes & FILE_ATTR_DIRECTORY) continue;
             ++files;
             if (batch[i].eaSize > 0) JFSReadEA(&volume, batch[i].inode, 0, list.data());
+            char folder[1024];
+            JFSQueryFolder(&volume, batch[i].inode, 0, folder, sizeof folder);
             std::uint32_t length = 4096;
             char type[100];
             if (batch[i].size > 0 && JFSRead(&volume, batch[i].inode, 0, 0, data.data(), &length) == 0)

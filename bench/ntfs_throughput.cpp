@@ -1,7 +1,8 @@
 // NTFS reader throughput on a large volume ntfs-3g wrote, side by side in one run with
 // The Sleuth Kit and with plain reads of the same bytes:
 //   listing: recursive JFSReadDir from the root vs `fls -r`;
-//   deleted-file scan: JFSFind with all = 0 over the whole MFT vs `fls -rd`;
+//   deleted-file scan: JFSFind with all = 0 over the whole MFT vs `fls -rd`, and vs
+//     `icat` of the MFT itself (its bytes and nothing else: the floor of any such scan);
 //   copy: JFSReadAll of the large file vs `icat` vs pread of its runs in order; then in
 //         a fresh process, into a file on tmpfs and into /dev/null, vs `dd bs=128K` of
 //         its runs, `icat` and `ntfscat` into the same;
@@ -211,16 +212,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    double scan = 1e9, flsDeleted = 1e9;
+    double scan = 1e9, flsDeleted = 1e9, mftCopy = 1e9;
     std::size_t deleted = 0;
     for (int round = 0; round <= kRounds; ++round) {
         Clock::time_point start = Clock::now();
         deleted = ScanDeleted(&volume);
         double ours = Seconds(start);
         double theirs = TimeCommand({"fls", "-r", "-d", path});
+        double mftBytes = TimeCommand({"icat", path, "0"});
         if (round > 0) {
             scan = std::min(scan, ours);
             flsDeleted = std::min(flsDeleted, theirs);
+            mftCopy = std::min(mftCopy, mftBytes);
         }
     }
 
@@ -244,6 +247,7 @@ int main(int argc, char** argv) {
                 listing, fls, fls > 0 ? listing / fls : -1.0);
     std::printf("deleted-file scan: %zu files; JFSFind %.3f s, fls -rd %.3f s: ratio %.2f (aim 1.00 or less)\n",
                 deleted, scan, flsDeleted, flsDeleted > 0 ? scan / flsDeleted : -1.0);
+    std::printf("  vs icat of the MFT's own bytes %.3f s: ratio %.2f\n", mftCopy, mftCopy > 0 ? scan / mftCopy : -1.0);
     std::printf("copy: %.1f MiB, JFSReadAll code %u; JFSReadAll %.3f s, icat %.3f s, pread of its runs %.3f s\n",
                 bytes / 1048576.0, code, copy, icat, plain);
     std::printf("  vs icat: throughput ratio %.2f (aim 1.00 or more); vs plain reads: %.2f (aim 0.80 or more)\n",

@@ -52,8 +52,8 @@ void WalkTree(VolumeContext* context, std::uint32_t directory, int depth, int& b
     }
 }
 
-// The deleted-file scan from the first removed records of the volume on, and a copy of
-// each record it reports.
+// The deleted-file scan from the first removed records of the volume on, and a copy and
+// the folder of each record it reports.
 void ScanDeleted(VolumeContext* context) {
     std::vector<FileEntry> found(16);
     std::uint32_t count = 16;
@@ -65,6 +65,8 @@ void ScanDeleted(VolumeContext* context) {
         std::uint64_t clusters = 0;
         fuzzing::Rewind(output);
         ntfs::ReadAll(context, 0, static_cast<std::uint32_t>(output), found[i].inode, &clusters);
+        char folder[256];
+        ntfs::QueryFolder(context, found[i].inode, folder, sizeof folder);
     }
 }
 

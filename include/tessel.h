@@ -86,7 +86,11 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the record cannot be read,
  * JTE_INTERNAL_ERROR (*length 0) when it has no unnamed data attribute (a directory);
  * 11 or 13 when its run list or attribute list does not cover the range, or a device
- * code, with *length the bytes placed before it. */
+ * code, with *length the bytes placed before it. A deleted record (one JFSFind lists with
+ * all = 0) is read only while its data are still its own: JTE_FILE_OVERWRITTEN (*length
+ * 0) when the cluster bitmap marks any of its clusters in use, JTE_UNABLE (*length 0)
+ * when a part of its run list is gone (an extension record taken by another record or
+ * cut from its attribute list, a damaged run list). */
 TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                uint64_t offset, void* buffer, uint32_t* length);
 
@@ -114,7 +118,8 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * the output's code, e.g. 112 disk full). JFS: JTE_INODE_NOT_FOUND when the inode cannot
  * be read or is a directory, JTE_UNABLE when no data block is left, JTE_FILE_OVERWRITTEN
  * for an extent outside the volume or a damaged tree. NTFS: 1 when the record cannot be
- * read or has no unnamed data attribute, 11 or 13 as for JFSRead. */
+ * read or has no unnamed data attribute, 11 or 13 as for JFSRead; for a deleted record,
+ * before anything is written, JTE_FILE_OVERWRITTEN or JTE_UNABLE as for JFSRead. */
 TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore,
                                   uint32_t outputFile, uint32_t inode, uint32_t reserved,
                                   uint64_t* blocksWritten);
@@ -136,9 +141,18 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * bits say. scanCancel is checked before every inode; when set the call returns
  * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
  * root directory cannot be read.
- * NTFS: every record the MFT bitmap marks in use, from startInode (record 0, $MFT, on),
- * with the name and size of its first file-name attribute (the size then replaced by the
- * data attribute's); all and scanCancel are not looked at. */
+ * NTFS, all not 0: every record the MFT bitmap marks in use, from startInode (record 0,
+ * $MFT, on), with the name and size of its first file-name attribute (the size then
+ * replaced by the data attribute's).
+ * NTFS, all = 0: the deleted files, from startInode (but never below record 16, the
+ * metadata files): base records whose in-use flag or MFT bitmap bit is clear and that
+ * still hold an unnamed data attribute, with a Win32 or POSIX name before the DOS one
+ * (an extension record counts only while it still names this record with its sequence
+ * number; no name left gives ""), the size of the data attribute, the standard
+ * information's attributes and dates. Deleted directories (no data attribute) are not
+ * listed. Whether the data can still be copied is JFSRead's answer.
+ * NTFS: scanCancel is checked before every record; when set the call returns
+ * JTE_CANCELLED with *count the records filled so far. */
 TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32_t startInode,
                                uint32_t reserved, uint32_t* count, uint32_t all);
 
@@ -167,7 +181,10 @@ TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
  * inode 2 or below, and runs it when there was none.
  * Codes: 0 (also for ""), 87 when folder is NULL or size 0, 111 when the path does not
  * fit (folder then holds ""), JTE_FILE_UNKNOWNFS when no reader is bound.
- * NTFS: always "" with result 0. */
+ * NTFS: from the parent reference of the name JFSFind gives the record, up to the root;
+ * each folder on the way must still be a directory record with the sequence number its
+ * child's reference carries (one more once it was freed itself), and must have a name:
+ * otherwise "". Needs no JFSFind before it. */
 TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                       char* folder, uint32_t size);
 

@@ -14,9 +14,15 @@ if(FROM)
 endif()
 string(REGEX REPLACE "^\n+" "" help "${help}")
 
-string(REGEX MATCH "Usage:? [^\n]*(\n       [^ \n][^\n]*)*" synopsis "${help}")
-string(REGEX REPLACE "^Usage:? " "" synopsis "${synopsis}")
+string(REGEX MATCH "Usage:? [^\n]*(\n       [^ \n][^\n]*)*" usage "${help}")
+string(REGEX REPLACE "^Usage:? " "" synopsis "${usage}")
 string(REGEX REPLACE "\n +" "\n" synopsis "${synopsis}")
+# The synopsis names the command as it is typed, whatever the help text calls it.
+string(REGEX REPLACE "(^|\n)[^ \n]+" "\\1${NAME}" synopsis "${synopsis}")
+# The usage stands in the synopsis; the description keeps the rest of the help text.
+if(usage)
+  string(REPLACE "${usage}\n" "" help "${help}")
+endif()
 
 # roff: backslashes and minus signs escaped, no line taken for a request.
 function(roff_escape variable)

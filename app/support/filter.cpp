@@ -75,6 +75,18 @@ DateTime DateTimeFromPacked(std::uint16_t date, std::uint16_t time) {
     return result;
 }
 
+std::time_t TimeFromDateTime(const DateTime& at) {
+    if (at.year == 0) return 0;
+    std::tm parts{};
+    parts.tm_year = at.year - 1900;
+    parts.tm_mon = at.month - 1;
+    parts.tm_mday = at.day;
+    parts.tm_hour = at.hours;
+    parts.tm_min = at.minutes;
+    parts.tm_sec = at.seconds;
+    return timegm(&parts);
+}
+
 DateTime LocalDateTime(std::time_t moment) {
     std::tm local{};
     if (!localtime_r(&moment, &local) || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 65535) return {};

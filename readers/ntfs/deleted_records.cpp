@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "arithmetic.h"
 #include "file_record.h"
 #include "index.h"
 #include "memory.h"
+#include "name_conversion.h"
 #include "ntfs/directory.h"
 #include "result_codes.h"
 #include "run_list.h"
@@ -108,11 +111,12 @@ std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t
 }
 
 // The name a user knows the file by: a Win32 or POSIX name before the DOS 8.3 one,
-// from the record itself, else from an extension record that is still its own.
-void PutBestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record, FileEntry& entry) {
+// from the record itself, else from an extension record that is still its own. The key
+// points into `record` or into the volume's listRecord.
+std::optional<FileNameKey> BestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record) {
     platform::ByteView bytes(record, StateOf(volume).mftRecordSize);
     auto header = DecodeFileRecordHeader(bytes);
-    if (!header) return;
+    if (!header) return std::nullopt;
     std::optional<FileNameKey> chosen;
     AttributeWalk walk(bytes, header->firstAttribute);
     while (auto attribute = walk.next()) {
@@ -126,7 +130,48 @@ void PutBestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t
         auto attribute = FindOwnAttribute(volume, number, record, kAttributeFileName, 0);
         if (attribute && !attribute->nonResident) chosen = DecodeFileName(attribute->value);
     }
-    if (chosen) ConvertUtf16(chosen->name, entry.name);
+    return chosen;
+}
+
+void PutBestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record, FileEntry& entry) {
+    if (auto chosen = BestName(volume, number, record)) ConvertUtf16(chosen->name, entry.name);
+}
+
+// Whether the record read into `record` is still the directory a file name's parent
+// reference means: a directory base record with the sequence number the reference
+// carries, or, freed since, one more.
+bool IsNamedDirectory(VolumeContext* volume, const std::uint8_t* record, std::uint16_t sequence) {
+    auto header = HeaderOf(volume, record);
+    if (!header || header->baseReference != 0 || (header->flags & kRecordIsDirectory) == 0) return false;
+    return header->sequence == sequence || (!header->inUse() && header->sequence == NextSequence(sequence));
+}
+
+// Deeper than any real tree; a chain of parents this long is a loop in a damaged volume.
+constexpr int kMaxFolderDepth = 256;
+
+// The folder names from the root down to the parent of `number`, or nothing when a
+// folder on the way up cannot be read, is another record by now, or has no name.
+std::optional<std::vector<std::string>> FolderNames(VolumeContext* volume, std::uint32_t number, std::uint8_t* record) {
+    if (ReadFileRecord(volume, number, record) != NO_ERROR) return std::nullopt;
+    auto name = BestName(volume, number, record);
+    std::vector<std::string> names;
+    for (int depth = 0; name && depth < kMaxFolderDepth; ++depth) {
+        const std::uint64_t parent = name->parent;
+        if (parent == kRootDirectoryRecord) {
+            std::reverse(names.begin(), names.end());
+            return names;
+        }
+        const std::uint16_t sequence = name->parentSequence;
+        if (parent < kFirstFileRecord || ReadFileRecord(volume, parent, record) != NO_ERROR ||
+            !IsNamedDirectory(volume, record, sequence))
+            return std::nullopt;
+        name = BestName(volume, parent, record);
+        if (!name || name->name.empty()) return std::nullopt;
+        char text[readers::kNameBufferSize] = {};
+        ConvertUtf16(name->name, text);
+        names.emplace_back(text);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -164,6 +209,20 @@ std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, cons
         if (std::uint32_t code = CheckPart(*part, vcn, end, bitmap)) return code;
         vcn = end;
     }
+    return NO_ERROR;
+}
+
+std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size) {
+    if (folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
+    folder[0] = '\0';
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    auto names = FolderNames(volume, number, record.data());
+    if (!names) return NO_ERROR;
+    std::string path = names->empty() ? "/" : "";
+    for (const std::string& name : *names) path += "/" + name;
+    if (path.size() >= size) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(folder, path.c_str(), path.size() + 1);
     return NO_ERROR;
 }
 

@@ -36,4 +36,10 @@ std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, cons
 // volume's scanCancel word is set.
 std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count);
 
+// The folder a file's name (as the scan chose it) says it was in, from the root ("/",
+// "/docs/old"): each directory on the way up must still be the record its child's
+// reference names (same sequence number, or one more once freed). "" with 0 when that
+// chain breaks or the file has no name; 111 (folder "") when the path does not fit.
+std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size);
+
 }  // namespace ntfs

@@ -39,7 +39,7 @@ std::optional<FileNameKey> DecodeFileName(const platform::ByteView& key) {
     if (!parent || !size || !attributes || !length || !space) return std::nullopt;
     auto name = key.sub(66, 2u * *length);
     if (!name) return std::nullopt;
-    return FileNameKey{*parent & 0xFFFFFFFFFFFFull, *size, *attributes, *space,
+    return FileNameKey{*parent & 0xFFFFFFFFFFFFull, static_cast<std::uint16_t>(*parent >> 48), *size, *attributes, *space,
                        std::span<const std::uint8_t>(name->data(), name->size())};
 }
 

@@ -35,7 +35,8 @@ std::optional<IndexRoot> DecodeIndexRoot(const platform::ByteView& value);
 platform::ByteView IndexBlockEntries(const platform::ByteView& block);
 
 struct FileNameKey {
-    std::uint64_t parent = 0;
+    std::uint64_t parent = 0;           // 48-bit record number of the directory
+    std::uint16_t parentSequence = 0;   // that directory's sequence number when the name was made
     std::uint64_t dataSize = 0;
     std::uint32_t attributes = 0;
     std::uint8_t nameSpace = 0;

@@ -73,10 +73,10 @@ std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::
     return ReadAll(volume, semaphore, file, record, clustersWritten);
 }
 
-std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t, std::uint32_t, char* folder, std::uint32_t size) {
-    if (volume == nullptr || folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
-    folder[0] = '\0';
-    return NO_ERROR;
+std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, char* folder,
+                               std::uint32_t size) {
+    if (volume == nullptr) return ERROR_INVALID_PARAMETER;
+    return QueryFolder(volume, record, folder, size);
 }
 
 }  // namespace ntfs

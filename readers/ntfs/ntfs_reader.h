@@ -26,7 +26,8 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
                            std::uint32_t* count, std::uint32_t start, std::uint32_t all);
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
                            std::uint32_t reserved, std::uint64_t* clustersWritten);
-// NTFS keeps the name and folder of a deleted file in its record: the folder is "".
+// The folder of a record's file name, found through the parent references of the
+// names up to the root.
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, char* folder,
                                std::uint32_t size);
 

@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "copy_job.h"
+#include "result_codes.h"
 #include "fixtures.h"
+#include "saved_tree.h"
+#include "test_support.h"
 #include "semaphores.h"
 #include "volume_helpers.h"
 
@@ -26,23 +29,7 @@ namespace {
 
 const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Packed times keep even seconds.
-std::int64_t PackedSeconds(std::int64_t seconds) { return seconds - seconds % 2; }
-
-SaveItem ItemOf(const Entry& entry) {
-    SaveItem item;
-    item.inode = entry.inode;
-    item.name = entry.name();
-    item.size = entry.size;
-    item.directory = entry.type == "dir";
-    item.times = {entry.atime, entry.mtime};
-    return item;
-}
+using nalo_testing::ItemOf;
 
 class Save : public ::testing::Test {
 protected:
@@ -68,30 +55,31 @@ protected:
                      CopyJob::Observer observer = {}) {
         CopyJob job(volume.get(), 0, destination, std::move(items), recovery);
         job.setObserver(std::move(observer));
-        return job.run();
+        return job.CopyFiles();
     }
     void expectFile(const fs::path& path, const Entry& expected) {
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
-        EXPECT_EQ(testing_support::Sha256Hex(ReadBytes(path)), expected.sha256.value_or("")) << path;
+        EXPECT_EQ(nalo_testing::DigestOf(path), expected.sha256.value_or("")) << path;
     }
     // Every live entry below `root` of the volume is in `into` with its bytes and time.
     void expectTree(const std::string& root, const fs::path& into) {
         std::size_t checked = 0;
-        for (const Entry& e : manifest->entries) {
-            if (e.deleted || e.path == root || e.path.rfind(root == "/" ? "/" : root + "/", 0) != 0) continue;
-            if (e.type == "symlink") continue;
-            fs::path there = into / e.path.substr(root == "/" ? 1 : root.size() + 1);
-            if (e.type == "dir") {
-                EXPECT_TRUE(fs::is_directory(there)) << there;
-            } else {
-                expectFile(there, e);
-            }
-            struct stat status {};
-            ASSERT_EQ(stat(there.c_str(), &status), 0) << there;
-            EXPECT_EQ(status.st_mtime, PackedSeconds(e.mtime)) << there;
-            ++checked;
-        }
+        for (const std::string& difference : nalo_testing::TreeDifferences(*manifest, root, into, checked))
+            ADD_FAILURE() << difference;
         EXPECT_GT(checked, 5u);
+    }
+    // Each removed file, saved alone, has its bytes and its size.
+    void expectUndeletedSaved(const std::vector<const char*>& paths) {
+        for (const char* path : paths) {
+            const Entry& removed = entry(path);
+            ASSERT_TRUE(removed.deleted) << path;
+            fs::path target = folder / removed.name();
+            SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+            EXPECT_TRUE(outcome.complete()) << path;
+            EXPECT_EQ(outcome.saved, 1u) << path;
+            expectFile(target, removed);
+            EXPECT_EQ(fs::file_size(target), removed.size) << path;
+        }
     }
     const Manifest* manifest = nullptr;
     testing_support::OpenVolume volume;
@@ -100,16 +88,31 @@ protected:
 
 TEST_F(Save, AnUndeletedJfsFileHasTheManifestsBytesAndNoMore) {
     open("jfs-indexed.img");
-    for (const char* path : {"/doomed/small.txt", "/doomed/large.bin"}) {
-        const Entry& removed = entry(path);
-        ASSERT_TRUE(removed.deleted);
-        fs::path target = folder / removed.name();
-        SaveOutcome outcome = save({ItemOf(removed)}, target, false);
-        EXPECT_TRUE(outcome.complete());
-        EXPECT_EQ(outcome.saved, 1u);
-        expectFile(target, removed);
-        EXPECT_EQ(fs::file_size(target), removed.size);
-    }
+    expectUndeletedSaved({"/doomed/small.txt", "/doomed/large.bin"});
+}
+
+// Freed MFT records: data in the record, compressed, sparse, fragmented, and a record
+// whose names lay in extension records.
+TEST_F(Save, AnUndeletedNtfsFileHasTheManifestsBytesAndNoMore) {
+    open("ntfs-deleted.img");
+    expectUndeletedSaved({"/keep/resident.txt", "/keep/compressed/mixed.bin", "/keep/sparse.bin",
+                          "/keep/frag-x.bin", "/keep/attrlist/target.bin"});
+}
+
+// Another file holds the clusters now: the save fails with the code that says so and
+// leaves no file of someone else's bytes behind.
+TEST_F(Save, AnNtfsFileWhoseClustersWereTakenIsNotSaved) {
+    open("ntfs-deleted.img");
+    const Entry& removed = entry("/reused/plain.bin");
+    ASSERT_TRUE(removed.deleted);
+    fs::path target = folder / removed.name();
+    SaveOutcome outcome = save({ItemOf(removed)}, target, false);
+    EXPECT_FALSE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 0u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].code, JTE_FILE_OVERWRITTEN);
+    EXPECT_EQ(outcome.failures[0].keptAs, "");
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
@@ -181,6 +184,16 @@ TEST_P(TreeSave, ADirectoryInASelectionIsSavedAsATreeBesideTheFiles) {
     expectFile(folder / "size-04096.bin", entry("/sizes/size-04096.bin"));
 }
 
+TEST_P(TreeSave, ADirectoryChosenInsideAnotherChosenOneIsSavedTwiceWhole) {
+    open(GetParam());
+    SaveOutcome outcome = save({ItemOf(entry("/deep")), ItemOf(entry("/deep/l1/l2"))}, folder, true);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.planned, 2u);
+    EXPECT_EQ(outcome.saved, 2u);
+    expectFile(folder / "deep/l1/l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+    expectFile(folder / "l2/l3/l4/l5/l6/leaf.txt", entry("/deep/l1/l2/l3/l4/l5/l6/leaf.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, TreeSave, ::testing::Values("jfs-indexed.img", "ntfs-4096.img"));
 
 TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
@@ -194,7 +207,7 @@ TEST_F(Save, AbortKeepsTheFinishedFilesAndStartsNoFurtherOne) {
         if (index == 3) job.abort();
     };
     job.setObserver(observer);
-    SaveOutcome outcome = job.run();
+    SaveOutcome outcome = job.CopyFiles();
     EXPECT_TRUE(outcome.aborted);
     EXPECT_EQ(started, 3u);
     EXPECT_EQ(outcome.saved, 2u);
@@ -226,7 +239,7 @@ TEST_F(Save, AnAbortedCopyIsKeptAsIncompleteWithTheBytesBeforeIt) {
     abortingJob = &job;
     originalRead = volume.get()->readSectors;
     volume.get()->readSectors = ReadThenAbort;
-    SaveOutcome outcome = job.run();
+    SaveOutcome outcome = job.CopyFiles();
     volume.get()->readSectors = originalRead;
     abortingJob = nullptr;
     ASSERT_TRUE(outcome.aborted);
@@ -235,7 +248,7 @@ TEST_F(Save, AnAbortedCopyIsKeptAsIncompleteWithTheBytesBeforeIt) {
     EXPECT_EQ(outcome.failures[0].code, JTE_CANCELLED);
     EXPECT_FALSE(fs::exists(folder / "few-mib.bin"));
     EXPECT_EQ(outcome.failures[0].keptAs, "few-mib.bin.incomplete");
-    std::vector<std::uint8_t> kept = ReadBytes(folder / "few-mib.bin.incomplete");
+    std::vector<std::uint8_t> kept = testing_support::ReadFileBytes((folder / "few-mib.bin.incomplete").string());
     volume.get()->copyCancel = 0;
     testing_support::CopyResult whole = testing_support::ReadWholeFile(volume.get(), big.inode);
     ASSERT_GT(kept.size(), 0u);
@@ -258,7 +271,7 @@ TEST_F(Save, ProgressReachesAHundredOnlyWhenEverythingWasWritten) {
         }
         seen.push_back(job.figures());
     });
-    SaveOutcome outcome = job.run();
+    SaveOutcome outcome = job.CopyFiles();
     watcher.join();
     ASSERT_TRUE(outcome.complete());
     ASSERT_FALSE(seen.empty());

@@ -147,6 +147,8 @@ private slots:
             QCOMPARE(cell(row, kColumnFlags), QString::fromStdString(file["attributes"].get<std::string>()));
             QCOMPARE(cell(row, kColumnEaSize), QString::number(file["ea_size"].get<std::uint32_t>()));
             QCOMPARE(file["recoverable"].get<bool>(), !record->noData);
+            QCOMPARE(cell(row, kColumnOriginalFolder),
+                     file["original_folder"].is_null() ? QString() : QString::fromStdString(file["original_folder"]));
         }
     }
 
@@ -173,41 +175,45 @@ private slots:
         QCOMPARE(listed, shown);
     }
 
+    // Far from UTC the timeline still tells the volume's moments; each removed file stands
+    // under its folder, born no later than its last write, its removal the status change.
     void bodyfileGivesATimelineOfTheRemovedFiles() {
         const std::string image = "jfs-os2.img";
-        std::string command = "TZ=UTC '" NALO_BINARY "' --list --format=body '" + fixtures::ImagePath(image) +
-                              "' | TZ=UTC mactime -b - -d -z UTC";
+        std::string command = "TZ=EST5EDT,M3.2.0,M11.1.0 '" NALO_BINARY "' --list --format=body '" +
+                              fixtures::ImagePath(image) + "' | mactime -b - -d -z UTC";
         testing_support::ProgramResult run = testing_support::RunProgram("/bin/sh", {"-c", command});
         QCOMPARE(run.exitCode, 0);
         std::vector<std::string> timeline = Lines(run.out);
         QVERIFY(!timeline.empty());
         QCOMPARE(timeline.front(), std::string("Date,Size,Type,Mode,UID,GID,Meta,File Name"));
-        // The volume keeps times to two seconds.
-        auto dateText = [](std::int64_t seconds) {
-            std::time_t moment = static_cast<std::time_t>(seconds - seconds % 2);
-            std::tm utc{};
-            gmtime_r(&moment, &utc);
-            char text[40];
-            std::strftime(text, sizeof text, "%a %b %d %Y %H:%M:%S", &utc);
-            return std::string(text);
-        };
-        auto hasLine = [&](const std::string& date, char letter, std::uint32_t inode) {
+        // The moment of a line in seconds, -1 when the line has none of that letter.
+        auto moment = [&](const std::string& path, char letter, std::uint32_t inode) -> std::int64_t {
             for (const std::string& line : timeline) {
                 std::vector<std::string> fields;
                 std::istringstream in(line);
                 for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
-                if (fields.size() >= 8 && fields[0] == date && fields[2].find(letter) != std::string::npos &&
-                    fields[6] == std::to_string(inode) && line.find(" (deleted)") != std::string::npos)
-                    return true;
+                if (fields.size() < 8 || fields[2].find(letter) == std::string::npos ||
+                    fields[6] != std::to_string(inode) || line.find("\"" + path) == std::string::npos ||
+                    line.find(" (deleted)") == std::string::npos)
+                    continue;
+                std::tm utc{};
+                if (strptime(fields[0].c_str(), "%a %b %d %Y %H:%M:%S", &utc) == nullptr) return -1;
+                return timegm(&utc);
             }
-            return false;
+            return -1;
         };
         int removed = 0;
         for (const fixtures::Entry& entry : fixtures::LoadManifest(image).entries) {
             if (!entry.deleted || entry.type != "file" || (entry.size == 0 && entry.xattrs.empty())) continue;
             ++removed;
-            QVERIFY2(hasLine(dateText(entry.mtime), 'm', entry.inode), entry.path.c_str());
-            QVERIFY2(hasLine(dateText(entry.atime), 'a', entry.inode), entry.path.c_str());
+            // The volume keeps times to two seconds.
+            auto even = [](std::int64_t seconds) { return seconds - seconds % 2; };
+            std::string folder = entry.path.substr(0, entry.path.rfind('/') + 1);
+            QCOMPARE(moment(folder, 'm', entry.inode), even(entry.mtime));
+            QCOMPARE(moment(folder, 'a', entry.inode), even(entry.atime));
+            std::int64_t born = moment(folder, 'b', entry.inode);
+            QVERIFY2(born > 0 && born <= even(entry.mtime), entry.path.c_str());
+            QVERIFY2(moment(folder, 'c', entry.inode) >= even(entry.ctime), entry.path.c_str());
         }
         QVERIFY(removed > 3);
     }
@@ -268,12 +274,13 @@ private slots:
         list().applyFilter();
         list().SortBy(kSortSize);
 
-        std::vector<std::string> expected{"inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable"};
+        std::vector<std::string> expected{
+            "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,original_folder"};
         for (int row = 0; row < list().proxy()->rowCount(); ++row) {
             const FileRecord* record = list().proxy()->record(list().proxy()->index(row, 0));
             QVERIFY(!record->noData && record->size >= 2000 && record->size <= 11000);
             expected.push_back(std::to_string(record->inode) + "," + record->fileName + ",," + std::to_string(record->size) +
-                               ",2003-03-01T01:02:04,,,----,0,yes");
+                               ",2003-03-01T01:02:04,,,----,0,yes,");
         }
         QVERIFY(expected.size() > 3 && expected.size() < 13);
         QTemporaryDir scratch;

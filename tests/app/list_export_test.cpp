@@ -23,18 +23,20 @@ FileRecord Record(std::uint64_t inode, std::string name, std::uint32_t attribute
     record.lastWrite = DateTime{22, 12, 2026, 14, 38, 46, 0};
     record.lastAccess = DateTime{1, 2, 2003, 4, 5, 6, 0};
     record.creation = DateTime{0, 0, 1980, 0, 0, 0, 0};  // packed zero: no date
+    record.birth = DateTime{31, 1, 2003, 23, 59, 58, 0};
     record.attributes = attributes;
     record.eaSize = 70;
     record.noData = noData;
     return record;
 }
 
-class ListInUtc : public ::testing::Test {
+// Far from UTC, with summer time: the bodyfile's seconds are the volume's, in any zone.
+class ListInAnotherZone : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* zone = std::getenv("TZ");
         saved_ = zone ? std::optional<std::string>(zone) : std::nullopt;
-        setenv("TZ", "UTC", 1);
+        setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
         tzset();
     }
     void TearDown() override {
@@ -79,34 +81,46 @@ TEST(ListFields, DatesNoCalendarHasAreLeftEmpty) {
                          DateTime{32, 1, 2000, 0, 0, 0, 0}, DateTime{1, 1, 2000, 24, 0, 0, 0},
                          DateTime{1, 1, 2000, 0, 60, 0, 0}, DateTime{1, 1, 2000, 0, 0, 60, 0}}) {
         EXPECT_EQ(IsoDateTime(bad), "");
-        EXPECT_EQ(LocalEpochSeconds(bad), 0);
+        EXPECT_EQ(VolumeEpochSeconds(bad), 0);
     }
 }
 
-TEST_F(ListInUtc, EveryFormatCarriesEveryField) {
+TEST_F(ListInAnotherZone, EveryFormatCarriesEveryField) {
     FileRecord file = Record(374, "Removed, \"letter\".txt", FILE_ATTR_READONLY | FILE_ATTR_ARCHIVED);
+    file.originalFolder = "/doomed/a|b";
     FileRecord empty = Record(9, "I0000009.RCN", 0, true);
     std::vector<ListedFile> files{{&file, file.fileName, true}, {&empty, empty.fileName, true}};
 
     EXPECT_EQ(FormatList(ListFormat::Csv, files),
-              "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable\n"
-              "374,\"Removed, \"\"letter\"\".txt\",Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,RA--,70,yes\n"
-              "9,I0000009.RCN,Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,----,70,no\n");
+              "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,original_folder\n"
+              "374,\"Removed, \"\"letter\"\".txt\",Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,RA--,70,yes,"
+              "/doomed/a|b\n"
+              "9,I0000009.RCN,Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,----,70,no,\n");
 
     nlohmann::json json = nlohmann::json::parse(FormatList(ListFormat::Json, files));
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0], nlohmann::json::parse(R"({"inode":374,"name":"Removed, \"letter\".txt","type":"Plain Text",
         "size":1234567,"last_write":"2026-12-22T14:38:46","last_access":"2003-02-01T04:05:06","creation":null,
-        "attributes":"RA--","ea_size":70,"recoverable":true})"));
+        "attributes":"RA--","ea_size":70,"recoverable":true,"original_folder":"/doomed/a|b"})"));
     EXPECT_EQ(json[1]["recoverable"], false);
+    EXPECT_TRUE(json[1]["original_folder"].is_null());
     EXPECT_EQ(nlohmann::json::parse(FormatList(ListFormat::Json, {})), nlohmann::json::array());
 
-    // MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime
+    // MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime, seconds as on the volume:
+    // the JFS status change (here none) as ctime, the volume's creation stamp as crtime.
+    file.creation = DateTime{2, 2, 2003, 0, 0, 2, 0};
     EXPECT_EQ(FormatList(ListFormat::Body, {files[0]}),
-              "0|/Removed, \"letter\".txt (deleted)|374|r/rr--r--r--|0|0|1234567|1044072306|1797950326|0|0\n");
+              "0|/doomed/a\\x7Cb/Removed, \"letter\".txt (deleted)|374|r/rr--r--r--|0|0|1234567|1044072306|1797950326|"
+              "1044144002|1044057598\n");
+    // NTFS gives its creation time in both dates: no status change is known.
+    EXPECT_EQ(FormatList(ListFormat::Body, {files[0]}, CreationDate::Creation),
+              "0|/doomed/a\\x7Cb/Removed, \"letter\".txt (deleted)|374|r/rr--r--r--|0|0|1234567|1044072306|1797950326|"
+              "0|1044057598\n");
+    // The recovery tree's entries keep their paths; a folder they are not taken from.
     FileRecord folder = Record(64, "big", FILE_ATTR_DIRECTORY);
+    folder.originalFolder = "/elsewhere";
     EXPECT_EQ(FormatList(ListFormat::Body, {{&folder, "big/", false}}),
-              "0|/big/|64|d/drwxr-xr-x|0|0|1234567|1044072306|1797950326|0|0\n");
+              "0|/big/|64|d/drwxr-xr-x|0|0|1234567|1044072306|1797950326|0|1044057598\n");
 }
 
 TEST(ListCommandLine, OptionsAndMistakes) {

@@ -29,6 +29,7 @@
 #include "services.h"
 #include "progress_dialog.h"
 #include "save_texts.h"
+#include "saved_tree.h"
 #include "save_selection.h"
 #include "select_drive_dialog.h"
 #include "select_folder_dialog.h"
@@ -43,15 +44,8 @@ using windowtest::Picture;
 
 namespace {
 
-std::string Sha256Of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    return testing_support::Sha256Hex(bytes);
-}
-
-SaveItem ItemOf(const fixtures::Entry& entry) {
-    return SaveItem{entry.inode, entry.name(), entry.size, entry.type == "dir", {entry.atime, entry.mtime}};
-}
+using nalo_testing::DigestOf;
+using nalo_testing::ItemOf;
 
 // Answers the questions of a save from a script and runs the real progress dialog.
 class ScriptedUi : public DialogSaveUi {
@@ -97,6 +91,23 @@ private:
     }
 };
 
+// Reads of a volume that take a millisecond each, so that a save lasts long enough to be
+// aborted in its middle; undone at the end of the scope.
+ReadSectorsFn unslowedRead = nullptr;
+std::uint32_t SlowRead(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer,
+                       std::uint32_t reserved) {
+    usleep(1000);
+    return unslowedRead(volume, offset, length, buffer, reserved);
+}
+struct SlowReads {
+    explicit SlowReads(VolumeContext* volume) : volume(volume) {
+        unslowedRead = volume->readSectors;
+        volume->readSectors = SlowRead;
+    }
+    ~SlowReads() { volume->readSectors = unslowedRead; }
+    VolumeContext* volume;
+};
+
 }  // namespace
 
 class SaveDialogsTest : public QObject {
@@ -113,7 +124,9 @@ private:
 private slots:
     void initTestCase() {
         std::setlocale(LC_ALL, "C.UTF-8");
-        setenv("LANG", "C", 1);  // the default texts
+        // The default texts; NALO_TEST_LANG pictures the dialogs in another language.
+        const char* language = std::getenv("NALO_TEST_LANG");
+        setenv("LANG", language ? language : "C", 1);
         InitializeServices();
         icons = std::make_unique<IconSet>();
         TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
@@ -237,7 +250,7 @@ private slots:
         QCOMPARE(QString::fromStdString(DriveDescription(found[1], "Backup")), QString("/tmp EXT4 (Backup)"));
     }
 
-    void singleFileAsksAboutAnExistingFileAndTheVolumesOwnDrive() {
+    void aSaveAsksAboutAnExistingFileAndTheVolumesOwnDrive() {
         testing_support::OpenVolume volume;
         openJfs(volume);
         const fixtures::Entry& small = *fixtures::LoadManifest("jfs-indexed.img").find("/doomed/small.txt");
@@ -268,8 +281,21 @@ private slots:
             QCOMPARE(ui.questions.size(), 3);
             QCOMPARE(ui.questions[0], SaveText("MM_SAME_DRIVE"));
             QCOMPARE(ui.questions[1], AlreadyExistsText(QString::fromStdString(target.string())));
-            QCOMPARE(Sha256Of(target), *small.sha256);
+            QCOMPARE(DigestOf(target), *small.sha256);
             QVERIFY(!fs::exists(scratch / "first.txt"));
+        }
+        {
+            ScriptedUi ui;  // several files: the folder gets the same question
+            SaveSource several = source;
+            several.selection = {ItemOf(small), ItemOf(small)};
+            ui.destinations = {scratch.string(), scratch.string()};
+            ui.answers = {true, false};
+            std::optional<SaveOutcome> outcome = SaveSelection(several, ui);
+            QVERIFY(outcome && outcome->complete());
+            QCOMPARE(ui.questions, QStringList({SaveText("MM_SAME_DRIVE"), SaveText("MM_SAME_DRIVE")}));
+            QCOMPARE(ui.saves, 1);
+            QCOMPARE(DigestOf(scratch / "small.txt"), *small.sha256);
+            QCOMPARE(DigestOf(scratch / "small (1).txt"), *small.sha256);
         }
         {
             ScriptedUi ui;  // an image is never on the same drive
@@ -277,7 +303,7 @@ private slots:
             ui.destinations = {(scratch / "image.txt").string()};
             QVERIFY(SaveSelection(source, ui));
             QVERIFY(ui.questions.isEmpty());
-            QCOMPARE(Sha256Of(scratch / "image.txt"), *small.sha256);
+            QCOMPARE(DigestOf(scratch / "image.txt"), *small.sha256);
         }
     }
 
@@ -301,11 +327,22 @@ private slots:
         Picture(box.get(), "summary-box");
     }
 
-    void progressDialogSavesATreeAndItsBarsEndAtAHundred() {
+    void progressDialogSavesDirectoriesAsTreesAndItsBarsEndAtAHundred_data() {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("jfs") << "jfs-indexed.img";
+        QTest::newRow("ntfs") << "ntfs-4096.img";
+    }
+    // Directories chosen together in the recovery tree: each comes back as a tree (an
+    // empty one too) with the manifest's bytes and times.
+    void progressDialogSavesDirectoriesAsTreesAndItsBarsEndAtAHundred() {
+        QFETCH(QString, image);
         testing_support::OpenVolume volume;
-        QCOMPARE(volume.open(fixtures::ImagePath("ntfs-4096.img")), 0u);
-        const fixtures::Manifest& manifest = fixtures::LoadManifest("ntfs-4096.img");
-        ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/deep"))}, true);
+        QCOMPARE(volume.open(fixtures::ImagePath(image.toStdString())), 0u);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image.toStdString());
+        const std::vector<std::string> chosen{"/deep", "/doomed", "/sizes"};
+        std::vector<SaveItem> items;
+        for (const std::string& path : chosen) items.push_back(ItemOf(*manifest.find(path)));
+        ProgressDialog dialog(nullptr, volume.get(), scratch.string(), items, true);
         QList<QPair<int, int>> bars;
         connect(&dialog, &ProgressDialog::barsChanged, this, [&](int file, int total) {
             bars << qMakePair(file, total);
@@ -313,27 +350,67 @@ private slots:
         });
         dialog.exec();
         QVERIFY(dialog.outcome().complete());
+        QCOMPARE(dialog.outcome().saved, 7u);  // the leaf of /deep and the six of /sizes
+        std::size_t checked = 0;
+        std::vector<std::string> differences = nalo_testing::TreeDifferences(manifest, "/", scratch, checked, chosen);
+        QVERIFY2(differences.empty(), differences.empty() ? "" : differences.front().c_str());
+        QCOMPARE(checked, std::size_t(16));
+        QVERIFY(fs::is_empty(scratch / "doomed"));
         QVERIFY(!bars.isEmpty());
         QCOMPARE(bars.last(), qMakePair(100, 100));
         QCOMPARE(dialog.totalBar()->value(), 100);
         for (qsizetype i = 0; i + 1 < bars.size(); ++i) QVERIFY(bars[i].second < 100);
-        QCOMPARE(Sha256Of(scratch / "l1/l2/l3/l4/l5/l6/leaf.txt"),
-                 *manifest.find("/deep/l1/l2/l3/l4/l5/l6/leaf.txt")->sha256);
     }
 
-    void abortInTheDialogStopsTheSave() {
+    void abortKeepsTheFinishedFilesAndStartsNoFurtherOne_data() {
+        QTest::addColumn<bool>("beforeTheStart");
+        QTest::newRow("before the start") << true;
+        QTest::newRow("in the middle of a tree") << false;
+    }
+    // Abort pressed before the save began writes nothing; pressed in the middle of a
+    // tree, the finished files stay whole and no file after the one being copied is
+    // started. The total bar never shows 100.
+    void abortKeepsTheFinishedFilesAndStartsNoFurtherOne() {
+        QFETCH(bool, beforeTheStart);
         testing_support::OpenVolume volume;
         openJfs(volume);
         const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
         ProgressDialog dialog(nullptr, volume.get(), scratch.string(), {ItemOf(*manifest.find("/wide"))}, true);
         QList<int> totals;
-        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int, int total) { totals << total; });
-        dialog.abortButton()->click();  // before it starts: nothing is written
+        bool pressed = false;
+        connect(&dialog, &ProgressDialog::barsChanged, this, [&](int, int total) {
+            totals << total;
+            if (total == 0 || pressed) return;
+            pressed = true;
+            dialog.abortButton()->click();
+            Picture(&dialog, "progress-dialog-aborted");
+        });
+        if (beforeTheStart) dialog.abortButton()->click();
+        SlowReads slow(volume.get());
         dialog.exec();
-        QVERIFY(dialog.outcome().aborted);
-        QCOMPARE(dialog.outcome().saved, 0u);
+        const SaveOutcome& outcome = dialog.outcome();
+        QVERIFY(outcome.aborted);
         QVERIFY(!totals.contains(100));
-        QVERIFY(fs::is_empty(scratch));
+        if (beforeTheStart) {
+            QCOMPARE(outcome.attempted, 0u);
+            QVERIFY(fs::is_empty(scratch));
+        } else {
+            QVERIFY(outcome.saved > 0);
+            QVERIFY(outcome.attempted < outcome.planned);
+        }
+        const std::string incomplete = kIncompleteSuffix;
+        std::uint32_t whole = 0, kept = 0;
+        for (const fs::directory_entry& written : fs::directory_iterator(scratch)) {
+            std::string name = written.path().filename().string();
+            if (name.find(incomplete) != std::string::npos) {
+                ++kept;
+                continue;
+            }
+            ++whole;
+            QCOMPARE(DigestOf(written.path()), *manifest.find("/wide/" + name)->sha256);
+        }
+        QCOMPARE(whole, outcome.saved);
+        QVERIFY(whole + kept <= outcome.attempted);
     }
 
     // Commands 101 and 103 of the main window: the drive dialog opens an image in
@@ -383,7 +460,7 @@ private slots:
         driver.stop();
         QVERIFY(seen.contains("nalo::SelectFolderDialog"));
         QVERIFY(seen.contains(SummaryLine(1, 1)));
-        QCOMPARE(Sha256Of(scratch / "l1/l2/l3/l4/l5/l6/leaf.txt"),
+        QCOMPARE(DigestOf(scratch / "l1/l2/l3/l4/l5/l6/leaf.txt"),
                  *fixtures::LoadManifest("ntfs-4096.img").find("/deep/l1/l2/l3/l4/l5/l6/leaf.txt")->sha256);
     }
 };

@@ -27,8 +27,11 @@ dpkg-deb -f "$package" Depends | grep -q libqt6widgets6 || fail "package does no
 dpkg-deb -x "$package" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/nalo.desktop" || fail "desktop entry"
 for page in nalo salvonix zib; do
-    gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH $(echo $page | tr a-z A-Z) 1" ||
-        fail "man page of $page"
+    gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" >"$work/$page.1"
+    grep -q "^\.TH $(echo $page | tr a-z A-Z) 1" "$work/$page.1" || fail "man page of $page"
+    # The synopsis names the command as typed; the description does not repeat it.
+    sed -n '/^\.SH SYNOPSIS/,/^\.fi/p' "$work/$page.1" | grep -q "^$page " || fail "synopsis of $page"
+    grep -q '^Usage' "$work/$page.1" && fail "the description of $page repeats the usage"
 done
 xz -dc "$source/tests/fixtures/images/jfs-legacy.img.xz" >"$work/jfs.img"
 "$work/root/usr/bin/nalo" --list "$work/jfs.img" >"$work/list.csv" || fail "unpacked nalo --list"

@@ -375,6 +375,49 @@ TEST_F(DamagedNtfs, FreedFilesAreListedAndCopiedWhileTheirRecordsAreStillTheirOw
     }
 }
 
+// /doomed/tree/sub/two.bin was removed with its folders: the folder query goes up through
+// freed directories and gives up where one is no longer the record its child names.
+TEST_F(DamagedNtfs, FolderQueryStopsWhereAParentIsAnotherRecordByNow) {
+    // The parent reference in the first file name of the record at r.
+    auto parentReference = [](MemoryVolume& v, std::uint64_t r) {
+        std::uint64_t name = AttributeAt(v, r, 0x30);
+        return name + v.get<std::uint16_t>(name + 20);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&, std::uint64_t sub, std::uint64_t tree)> patch;
+        const char* folder;
+    } cases[] = {
+        {"every folder still its own", [](MemoryVolume&, std::uint64_t, std::uint64_t) {}, "/doomed/tree/sub"},
+        {"a freed folder taken again since",
+         [](MemoryVolume& v, std::uint64_t, std::uint64_t tree) {
+             v.put<std::uint16_t>(tree + 16, static_cast<std::uint16_t>(v.get<std::uint16_t>(tree + 16) + 2));
+         },
+         ""},
+        {"a folder record that is a file now",
+         [](MemoryVolume& v, std::uint64_t, std::uint64_t tree) {
+             v.put<std::uint16_t>(tree + 22, static_cast<std::uint16_t>(v.get<std::uint16_t>(tree + 22) & ~2u));
+         },
+         ""},
+        {"two folders that name each other as parent",
+         [&](MemoryVolume& v, std::uint64_t sub, std::uint64_t tree) {
+             std::uint64_t subNumber = v.get<std::uint32_t>(sub + 44);
+             v.put<std::uint64_t>(parentReference(v, tree), std::uint64_t{v.get<std::uint16_t>(sub + 16)} << 48 | subNumber);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        c.patch(image, RecordAt(image, InodeOf("/doomed/tree/sub")), RecordAt(image, InodeOf("/doomed/tree")));
+        ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        char folder[256] = "x";
+        EXPECT_EQ(ntfs::QueryFolder(image.context(), InodeOf("/doomed/tree/sub/two.bin"), folder, sizeof folder), 0u)
+            << c.what;
+        EXPECT_STREQ(folder, c.folder) << c.what;
+        ntfs::Close(image.context());
+    }
+}
+
 TEST_F(DamagedNtfs, DamagedIndexBlocksEndTheListing) {
     MemoryVolume image = Load();
     // Every index block's first entry claims a length of 0.

@@ -71,7 +71,6 @@ protected:
 TEST_F(NtfsDeleted, ScanListsEveryRemovedFileWithItsFactsAndNoLiveOne) {
     std::map<std::uint32_t, FileEntry> found = Scan();
     ASSERT_GT(removed.size(), 50u);
-    std::size_t named = 0;
     for (const auto& [inode, r] : removed) {
         auto it = found.find(inode);
         ASSERT_NE(it, found.end()) << r.entry->path << " not listed";
@@ -81,12 +80,13 @@ TEST_F(NtfsDeleted, ScanListsEveryRemovedFileWithItsFactsAndNoLiveOne) {
         readers::PackedDateTime write = readers::PackDateTime(static_cast<std::uint32_t>(r.entry->mtime));
         EXPECT_EQ(got.writeDate, write.date) << r.entry->path;
         EXPECT_EQ(got.writeTime, write.time) << r.entry->path;
-        // ntfs-3g strips every name of a file it unlinks through an attribute list.
-        if (got.name[0] == '\0') continue;
+        // ntfs-3g empties the extension record that held the names of a file whose list it cut.
+        if (r.listCut) {
+            EXPECT_STREQ(got.name, "") << r.entry->path;
+            continue;
+        }
         EXPECT_EQ(r.names.count(got.name), 1u) << r.entry->path << " listed as " << got.name;
-        ++named;
     }
-    EXPECT_GE(named, removed.size() - 3);
     for (const Entry& entry : manifest->entries)
         if (!entry.deleted) {
             EXPECT_EQ(found.count(entry.inode), 0u) << entry.path << " is not removed";
@@ -147,4 +147,29 @@ TEST_F(NtfsDeleted, ScanBatchesFromAStartRecordAndStopsAtTheCancelWord) {
     EXPECT_EQ(JFSFind(volume.get(), batch.data(), 0, 0, &count, 1), JTE_CANCELLED);
     EXPECT_EQ(count, 0u);
     volume.get()->scanCancel = 0;
+}
+
+TEST_F(NtfsDeleted, FolderOfARemovedFileFollowsItsNameUpToTheRoot) {
+    auto folderOf = [this](std::uint32_t inode, std::uint32_t size = 1024) {
+        std::vector<char> folder(size, 'x');
+        std::uint32_t code = JFSQueryFolder(volume.get(), inode, 0, folder.data(), size);
+        return std::make_pair(code, std::string(folder.data()));
+    };
+    for (const auto& [inode, r] : removed) {
+        // Links of one record all lie in one folder on this volume. ntfs-3g removed
+        // /keep/attrlist, whose index had grown an attribute list, without its name.
+        std::string path = r.entry->path;
+        bool unknown = r.listCut || path.starts_with("/keep/attrlist/");
+        std::string expected = unknown ? "" : path.substr(0, path.rfind('/'));
+        EXPECT_EQ(folderOf(inode), std::make_pair(0u, expected)) << path;
+    }
+    const Entry* live = manifest->find("/keep/listed-y.bin");
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(folderOf(live->inode), std::make_pair(0u, std::string("/keep")));
+    const Entry* top = manifest->find("/keep");
+    EXPECT_EQ(folderOf(top->inode), std::make_pair(0u, std::string("/")));
+    const Entry* deep = manifest->find("/reused/compressed/text.bin");
+    EXPECT_EQ(folderOf(deep->inode, 19), std::make_pair(0u, std::string("/reused/compressed")));
+    EXPECT_EQ(folderOf(deep->inode, 18), std::make_pair(ERROR_BUFFER_OVERFLOW, std::string()));
+    EXPECT_EQ(folderOf(5000000), std::make_pair(0u, std::string())) << "a record past the MFT";
 }
