@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include "codes.h"
 #include "semaphores.h"
@@ -104,10 +105,19 @@ SaveOutcome CopyJob::CopyFiles() {
         for (const SaveItem& item : items_) {
             if (stopping()) break;
             walked_.clear();
+            std::string folder = destination_, relative;
+            if (!item.originalFolder.empty()) {
+                if (std::uint32_t code = recreatedFolder(item.originalFolder, folder, relative)) {
+                    beginFile(item);
+                    fail(JoinRelative(item.originalFolder.substr(1), SafeComponentName(item.name)), code);
+                    endFile(item, false);
+                    continue;
+                }
+            }
             if (item.directory)
-                copyDirectory(destination_, "", item, 0);
+                copyDirectory(folder, relative, item, 0);
             else
-                copyToNewFile(destination_, "", item);
+                copyToNewFile(folder, relative, item);
         }
         break;
     }
@@ -144,7 +154,7 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
             FileEntry& entry = batch[i];
             entry.name[sizeof entry.name - 1] = '\0';
             listing.entries.push_back(
-                {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, TimesOf(entry)});
+                {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, TimesOf(entry), {}});
         }
         start += count;
         if (count != kBatch) break;
@@ -225,6 +235,31 @@ void CopyJob::copyToNewFile(const std::string& folder, const std::string& relati
         return;
     }
     copyInto(fd, path, JoinRelative(relative, path.substr(path.rfind('/') + 1)), item);
+}
+
+std::uint32_t CopyJob::recreatedFolder(const std::string& originalFolder, std::string& folder, std::string& relative) {
+    std::string original;
+    std::size_t at = 0;
+    while (at < originalFolder.size()) {
+        std::size_t end = originalFolder.find('/', at);
+        if (end == std::string::npos) end = originalFolder.size();
+        if (end > at) {
+            const std::string part = originalFolder.substr(at, end - at);
+            original += "/" + part;
+            auto made = recreated_.find(original);
+            if (made == recreated_.end()) {
+                // A folder of that name already in the destination is left alone: the
+                // save makes its own variant beside it.
+                std::string path;
+                const std::string name = SafeComponentName(part);
+                if (std::uint32_t code = CreateNewFolder(folder, name, path)) return code;
+                made = recreated_.emplace(original, std::pair(path, JoinRelative(relative, path.substr(path.rfind('/') + 1)))).first;
+            }
+            std::tie(folder, relative) = made->second;
+        }
+        at = end + 1;
+    }
+    return NO_ERROR;
 }
 
 void CopyJob::copySingle() {

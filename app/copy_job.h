@@ -27,6 +27,9 @@ struct SaveItem {
     std::uint64_t size = 0;
     bool directory = false;
     FileTimes times;
+    // The folder a deleted file was in ("/a/b"), set only when a save of several files
+    // is to recreate it under the destination; empty: the file goes into the destination.
+    std::string originalFolder;
 };
 
 // What the selection asks for (the three cases of a save).
@@ -94,6 +97,9 @@ private:
     void copyDirectory(const std::string& folder, const std::string& relative, const SaveItem& item, unsigned depth);
     void copyToNewFile(const std::string& folder, const std::string& relative, const SaveItem& item);
     void copySingle();
+    // The folder under the destination that stands for `originalFolder`, made by this
+    // save (never one that was there before): 0, or the code of a folder not made.
+    std::uint32_t recreatedFolder(const std::string& originalFolder, std::string& folder, std::string& relative);
     // Copies into an open descriptor, closes it, and keeps or marks what was written.
     void copyInto(int fd, const std::string& path, const std::string& relative, const SaveItem& item);
     void fail(const std::string& relative, std::uint32_t code, const std::string& keptAs = {});
@@ -118,6 +124,8 @@ private:
     SaveOutcome outcome_;
     std::set<std::uint32_t> walked_;  // directories met, so a damaged tree cannot loop
     std::unordered_map<std::uint32_t, Listing> listings_;
+    // Original folder → (its path, the path relative to the destination) as made here.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> recreated_;
     std::size_t listedEntries_ = 0;
 
     std::atomic<bool> stop_{false};

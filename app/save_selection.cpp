@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "copy_plan.h"
 #include "file_list.h"
@@ -39,6 +40,7 @@ SaveItem ItemOfRecord(const FileRecord& record) {
     item.size = record.size;
     item.directory = record.isDirectory();
     item.times = {TimeFromDateTime(record.lastAccess), TimeFromDateTime(record.lastWrite)};
+    item.originalFolder = record.originalFolder;
     return item;
 }
 
@@ -76,12 +78,21 @@ std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
             ui.showError(outcome.failures.front().code);
         return outcome;
     }
+    // Several files whose folders are known may go into those folders again, when asked.
+    const bool foldersKnown =
+        KindOf(source.selection) == SaveKind::Several &&
+        std::any_of(source.selection.begin(), source.selection.end(),
+                    [](const SaveItem& item) { return !item.originalFolder.empty(); });
+    bool recreateFolders = false;
     std::optional<std::string> folder;
     do {
-        folder = ui.askFolder();
+        folder = ui.askFolder(foldersKnown ? &recreateFolders : nullptr);
         if (!folder || folder->empty()) return std::nullopt;
     } while (sameDriveAgain(*folder));
-    SaveOutcome outcome = ui.runSave(source.volume, *folder, source.selection, source.recoveryMode);
+    std::vector<SaveItem> items = source.selection;
+    if (!recreateFolders)
+        for (SaveItem& item : items) item.originalFolder.clear();
+    SaveOutcome outcome = ui.runSave(source.volume, *folder, items, source.recoveryMode);
     ui.showSummary(SummaryText(outcome), FailureLines(outcome), outcome.complete());
     return outcome;
 }
@@ -110,11 +121,11 @@ std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggeste
     return path.toLocal8Bit().toStdString();
 }
 
-std::optional<std::string> DialogSaveUi::askFolder() {
+std::optional<std::string> DialogSaveUi::askFolder(bool* recreateFolders) {
     // The dialog opens where the last save of this run went.
     static std::string lastFolder;
     std::string folder = lastFolder;
-    if (!SelectFolder(owner_, folder)) return std::nullopt;
+    if (!SelectFolder(owner_, folder, recreateFolders)) return std::nullopt;
     lastFolder = folder;
     return folder;
 }

@@ -37,8 +37,9 @@ public:
     virtual ~SaveUi() = default;
     // The save-as dialog preset with a name: the full file name, or nothing.
     virtual std::optional<std::string> askSaveFile(const std::string& suggestedName) = 0;
-    // The select folder dialog: the folder, or nothing.
-    virtual std::optional<std::string> askFolder() = 0;
+    // The select folder dialog: the folder, or nothing. With `recreateFolders` it offers
+    // to recreate the files' original folders (unchecked at first) and gives the answer there.
+    virtual std::optional<std::string> askFolder(bool* recreateFolders) = 0;
     // A Yes/No question with the caption "MM_WARNING"; true for Yes.
     virtual bool askYesNo(const QString& text) = 0;
     // Runs the save progress dialog.
@@ -55,7 +56,7 @@ class DialogSaveUi : public SaveUi {
 public:
     explicit DialogSaveUi(QWidget* owner) : owner_(owner) {}
     std::optional<std::string> askSaveFile(const std::string& suggestedName) override;
-    std::optional<std::string> askFolder() override;
+    std::optional<std::string> askFolder(bool* recreateFolders) override;
     bool askYesNo(const QString& text) override;
     SaveOutcome runSave(VolumeContext* volume, const std::string& destination, const std::vector<SaveItem>& items,
                         bool recoveryMode) override;

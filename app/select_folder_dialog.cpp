@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
@@ -187,9 +188,13 @@ SelectFolderDialog::SelectFolderDialog(QWidget* owner, const std::string& startF
     create_ = new QPushButton(QStringLiteral("SFD_CREATE_FOLDER"), this);
     create_->setObjectName(QStringLiteral("item%1").arg(kCreate));
     ok_->setDefault(true);
+    recreateFolders_ = new QCheckBox(QStringLiteral("SFD_RECREATE_FOLDERS"), this);
+    recreateFolders_->setObjectName(QStringLiteral("item%1").arg(kRecreateFolders));
+    recreateFolders_->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tree_);
+    layout->addWidget(recreateFolders_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);
@@ -346,10 +351,19 @@ NewFolderDialog::NewFolderDialog(QWidget* owner, const std::string& currentFolde
 
 std::string NewFolderDialog::name() const { return Local(name_->text()); }
 
-bool SelectFolder(QWidget* owner, std::string& folder) {
+void SelectFolderDialog::offerRecreateFolders() {
+    recreateFolders_->setChecked(false);
+    recreateFolders_->show();
+}
+
+bool SelectFolderDialog::recreateFolders() const { return !recreateFolders_->isHidden() && recreateFolders_->isChecked(); }
+
+bool SelectFolder(QWidget* owner, std::string& folder, bool* recreateFolders) {
     SelectFolderDialog dialog(owner, folder);
+    if (recreateFolders != nullptr) dialog.offerRecreateFolders();
     if (dialog.exec() != QDialog::Accepted) return false;
     folder = dialog.folder();
+    if (recreateFolders != nullptr) *recreateFolders = dialog.recreateFolders();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -39,7 +40,7 @@ std::vector<std::string> Subfolders(const std::string& path);
 class SelectFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Item { kTree = 401, kCreate = 402 };
+    enum Item { kTree = 401, kCreate = 402, kRecreateFolders = 403 };
 
     // `fileSystems` replaces the mounted ones (for tests).
     SelectFolderDialog(QWidget* owner, const std::string& startFolder,
@@ -50,6 +51,11 @@ public:
     QTreeWidget* tree() const { return tree_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* createButton() const { return create_; }
+    // A save of several files whose folders are known offers to recreate them under the
+    // chosen folder; the check box is shown then and starts unchecked.
+    void offerRecreateFolders();
+    bool recreateFolders() const;
+    QCheckBox* recreateFoldersBox() const { return recreateFolders_; }
 
     void SelectPath(const std::string& path);
     QTreeWidgetItem* TakeCursoredFolder();
@@ -73,6 +79,7 @@ private:
     QTreeWidget* tree_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* create_ = nullptr;
+    QCheckBox* recreateFolders_ = nullptr;
     std::string folder_;
     std::function<void(const QString&)> warn_;
     std::function<std::string(const std::string&)> askName_;
@@ -92,7 +99,8 @@ private:
 };
 
 // Runs dialog 400 from `folder` (empty: nothing selected); true and the chosen folder
-// in `folder` when the user pressed OK.
-bool SelectFolder(QWidget* owner, std::string& folder);
+// in `folder` when the user pressed OK. With `recreateFolders` the dialog offers the
+// option and gives its state there.
+bool SelectFolder(QWidget* owner, std::string& folder, bool* recreateFolders = nullptr);
 
 }  // namespace nalo

@@ -76,7 +76,7 @@ std::size_t TreeDirect(VolumeContext* volume, std::uint32_t directory, const std
 }
 
 nalo::SaveItem ItemOf(const FileEntry& entry) {
-    return {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, nalo::TimesOf(entry)};
+    return {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, nalo::TimesOf(entry), {}};
 }
 
 void Empty(const fs::path& folder) {

@@ -1,6 +1,7 @@
 #include "deleted_names.h"
 
 #include <algorithm>
+#include <bitset>
 #include <set>
 
 #include "inode.h"
@@ -8,7 +9,18 @@
 namespace jfs {
 namespace {
 
+// An entry as one log record shows it.
+struct NameCandidate {
+    std::uint64_t order = 0;
+    std::uint32_t directory = 0;
+    std::uint32_t inode = 0;
+    Name name;
+};
+
 using SlotAt = std::function<std::optional<platform::ByteView>(int slot)>;
+// Slots of one node (a page has 128 at the most).
+constexpr std::size_t kMostSlots = 128;
+using SlotSet = std::bitset<kMostSlots>;
 
 constexpr int kContinuationCharacters = 15;
 constexpr int kRootTableAt = 24;
@@ -21,7 +33,8 @@ bool Printable(std::uint16_t c) { return c >= 0x20 && c != 0x7F && c != '/'; }
 // the chain at byte 4, the length at byte 5 and the characters from byte 6), when every
 // character is there and printable.
 std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
-                                    std::set<int>* slotsUsed = nullptr) {
+                                    SlotSet* slotsUsed = nullptr) {
+    if (slotCount < 0 || static_cast<std::size_t>(slotCount) > kMostSlots) return std::nullopt;
     auto head = slotAt(slot);
     if (!head) return std::nullopt;
     int next = static_cast<std::int8_t>(*head->u8(4));
@@ -39,14 +52,16 @@ std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCoun
         return true;
     };
     if (!take(*head, 6, headCharacters)) return std::nullopt;
-    std::set<int> visited{slot};
+    SlotSet visited;
+    visited.set(static_cast<std::size_t>(slot));
     while (name.size() < length) {
-        if (next < 1 || next >= slotCount || !visited.insert(next).second) return std::nullopt;
+        if (next < 1 || next >= slotCount || visited.test(static_cast<std::size_t>(next))) return std::nullopt;
+        visited.set(static_cast<std::size_t>(next));
         auto continuation = slotAt(next);
         if (!continuation || !take(*continuation, 2, kContinuationCharacters)) return std::nullopt;
         next = static_cast<std::int8_t>(*continuation->u8(0));
     }
-    if (slotsUsed != nullptr) *slotsUsed = std::move(visited);
+    if (slotsUsed != nullptr) *slotsUsed = visited;
     return name;
 }
 
@@ -57,21 +72,22 @@ std::optional<std::vector<int>> ImageTable(const DirectoryImage& image) {
     const platform::ByteView& bytes = header->second;
     if ((*bytes.u8(16) & DtreeNode::kLeaf) == 0) return std::nullopt;
     const int entries = *bytes.u8(17);
-    std::vector<std::uint8_t> table;
+    std::vector<int> slots;
+    slots.reserve(static_cast<std::size_t>(entries));
+    auto take = [&slots, entries](const std::uint8_t* bytes, int count) {
+        for (int i = 0; i < count && static_cast<int>(slots.size()) < entries; ++i)
+            slots.push_back(static_cast<std::int8_t>(bytes[i]));
+    };
     if (image.root) {
         if (entries > kRootTableSize) return std::nullopt;
-        table.assign(bytes.data() + kRootTableAt, bytes.data() + kRootTableAt + entries);
+        take(bytes.data() + kRootTableAt, entries);
     } else {
-        const int first = *bytes.u8(21);
-        for (int s = first; table.size() < static_cast<std::size_t>(entries); ++s) {
+        for (int s = *bytes.u8(21); static_cast<int>(slots.size()) < entries; ++s) {
             auto slot = image.slots.find(s);
             if (s < 1 || slot == image.slots.end()) return std::nullopt;
-            table.insert(table.end(), slot->second.data(), slot->second.data() + DtreeNode::kSlotSize);
+            take(slot->second.data(), DtreeNode::kSlotSize);
         }
-        table.resize(static_cast<std::size_t>(entries));
     }
-    std::vector<int> slots;
-    for (std::uint8_t s : table) slots.push_back(static_cast<std::int8_t>(s));
     return slots;
 }
 
@@ -96,10 +112,11 @@ bool VisitDirectoryLeaves(std::uint32_t directory, const NamesSource& source, Vi
     return true;
 }
 
-bool HoldsFreedEntry(const std::vector<FreedEntry>& freed, const NameCandidate& candidate) {
-    return std::any_of(freed.begin(), freed.end(), [&](const FreedEntry& entry) {
-        return entry.inodeHigh == candidate.inode >> 16 && entry.name == candidate.name;
-    });
+// The freed entries of one directory, by upper inode half and name.
+using FreedSet = std::set<std::pair<std::uint16_t, Name>>;
+
+bool HoldsFreedEntry(const FreedSet& freed, const NameCandidate& candidate) {
+    return freed.count({static_cast<std::uint16_t>(candidate.inode >> 16), candidate.name}) != 0;
 }
 
 // The name of live directory `directory` in its parent, by the parent's entries.
@@ -120,8 +137,8 @@ std::optional<Name> LiveName(std::uint32_t directory, std::uint32_t parent, cons
 // image's own table does not list it and the record changed nothing but that entry's
 // slots, the header and the sorted table. A node set up anew (a root whose last entry
 // went) changes every slot and puts an older freed name at the head: no candidate.
-std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, LeafLayout layout) {
-    auto table = ImageTable(image);
+std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
+                                          LeafLayout layout) {
     if (!table) return std::nullopt;
     const platform::ByteView& header = image.slots.at(0);
     const int head = static_cast<std::int8_t>(*header.u8(19));
@@ -133,17 +150,39 @@ std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, LeafLayou
         if (s < 1 || found == image.slots.end()) return std::nullopt;
         return found->second;
     };
-    std::set<int> entrySlots;
+    SlotSet entrySlots;
     auto name = DecodeEntryName(slotAt, head, image.root ? 9 : 128, layout, &entrySlots);
     if (!name) return std::nullopt;
     const int tableFirst = image.root ? 0 : *header.u8(21);
     const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + DtreeNode::kSlotSize - 1) / DtreeNode::kSlotSize;
     for (const auto& [s, bytes] : image.slots) {
         bool tableSlot = s >= tableFirst && s < tableFirst + tableSlots;
-        if (s != 0 && !tableSlot && entrySlots.count(s) == 0) return std::nullopt;
+        if (s != 0 && !tableSlot && !entrySlots.test(static_cast<std::size_t>(s))) return std::nullopt;
     }
     // The inode number's lower half is overwritten by the free list: only the upper half is kept here.
     return NameCandidate{image.order, image.directory, std::uint32_t{*slot->second.u16(2)} << 16, std::move(*name)};
+}
+
+// The entries in use that the image shows whole: listed in its sorted table, with every
+// slot of the name in the image too; names with a 0 or a control character are left out.
+std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
+                                        LeafLayout layout) {
+    std::vector<NameCandidate> candidates;
+    if (!table) return candidates;
+    const int slotCount = image.root ? 9 : 128;
+    SlotAt slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
+        auto found = image.slots.find(slot);
+        if (slot < 1 || found == image.slots.end()) return std::nullopt;
+        return found->second;
+    };
+    for (int slot : *table) {
+        // A record carries only the slots its change touched: most entries are not there.
+        if (image.slots.count(slot) == 0) continue;
+        auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
+        if (!name) continue;
+        candidates.push_back({image.order, image.directory, *image.slots.at(slot).u32(0), std::move(*name)});
+    }
+    return candidates;
 }
 
 // An unlink: one transaction frees one directory entry and the allocation of one inode.
@@ -152,10 +191,10 @@ class Unlinks {
 public:
     explicit Unlinks(LeafLayout layout) : layout_(layout) {}
 
-    void image(const LogRecord& record) {
+    void image(const LogRecord& record, const std::optional<std::vector<int>>& table) {
         Transaction& t = open_[record.transaction];
         t.directories.insert(record.image->directory);
-        if (auto freed = FreedByImage(*record.image, layout_)) t.freed.push_back(std::move(*freed));
+        if (auto freed = FreedByImage(*record.image, table, layout_)) t.freed.push_back(std::move(*freed));
     }
     void updateMap(const LogRecord& record) { open_[record.transaction].mapped.insert(record.inode); }
     void chainBroken() { open_.clear(); }
@@ -189,24 +228,6 @@ private:
 
 }  // namespace
 
-std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, LeafLayout layout) {
-    std::vector<NameCandidate> candidates;
-    auto table = ImageTable(image);
-    if (!table) return candidates;
-    const int slotCount = image.root ? 9 : 128;
-    SlotAt slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
-        auto found = image.slots.find(slot);
-        if (slot < 1 || found == image.slots.end()) return std::nullopt;
-        return found->second;
-    };
-    for (int slot : *table) {
-        auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
-        if (!name) continue;
-        candidates.push_back({image.order, image.directory, *image.slots.at(slot).u32(0), std::move(*name)});
-    }
-    return candidates;
-}
-
 std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
     std::vector<FreedEntry> freed;
     if (!node.leaf()) return freed;
@@ -234,10 +255,13 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     LogVisitor visitor;
     visitor.record = [&](const LogRecord& record) {
         switch (record.kind) {
-        case LogRecord::Kind::DirectoryImage:
-            for (NameCandidate& candidate : EntriesInUse(*record.image, source.layout)) offer(std::move(candidate));
-            unlinks.image(record);
+        case LogRecord::Kind::DirectoryImage: {
+            const auto table = ImageTable(*record.image);
+            for (NameCandidate& candidate : EntriesInUse(*record.image, table, source.layout))
+                offer(std::move(candidate));
+            unlinks.image(record, table);
             break;
+        }
         case LogRecord::Kind::UpdateMap:
             unlinks.updateMap(record);
             break;
@@ -250,21 +274,15 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     };
     visitor.chainBroken = [&unlinks] { unlinks.chainBroken(); };
     if (source.logPages != 0) WalkLogRecords(source.logPages, source.readLogPage, visitor);
-    std::map<std::uint32_t, std::vector<FreedEntry>> freedOf;  // read once per directory
+    std::map<std::uint32_t, FreedSet> freedOf;  // read once per directory
     std::map<std::uint32_t, DeletedName> names;
-    std::vector<std::uint8_t> image(kInodeSize);
     for (const auto& [inode, candidate] : latest) {
-        if (!source.readInode(inode, image.data())) continue;
-        platform::ByteView view(image.data(), image.size());
-        if (!source.deleted(inode, view)) continue;
-        auto dinode = DecodeDinode(view);
-        if (!dinode || (dinode->isDirectory() && dinode->parent != candidate.directory)) continue;
         auto freed = freedOf.find(candidate.directory);
         if (freed == freedOf.end()) {
-            std::vector<FreedEntry> entries;
+            FreedSet entries;
             VisitDirectoryLeaves(candidate.directory, source, [&](const DtreeNode& leaf) {
-                std::vector<FreedEntry> more = FreedEntries(leaf, source.layout);
-                entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+                for (FreedEntry& entry : FreedEntries(leaf, source.layout))
+                    entries.emplace(entry.inodeHigh, std::move(entry.name));
                 return false;
             });
             freed = freedOf.emplace(candidate.directory, std::move(entries)).first;
@@ -272,6 +290,11 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
         if (HoldsFreedEntry(freed->second, candidate)) names[inode] = {candidate.directory, candidate.name};
     }
     return names;
+}
+
+bool NameFitsInode(const DeletedName& name, const platform::ByteView& inodeImage) {
+    auto dinode = DecodeDinode(inodeImage);
+    return dinode && (!dinode->isDirectory() || dinode->parent == name.directory);
 }
 
 std::optional<Name> FolderPath(std::uint32_t directory, const std::map<std::uint32_t, DeletedName>& names,

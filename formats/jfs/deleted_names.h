@@ -24,18 +24,6 @@ namespace jfs {
 
 using Name = std::vector<std::uint16_t>;  // UCS-2, without an ending 0
 
-// An entry as one log image shows it.
-struct NameCandidate {
-    std::uint64_t order = 0;
-    std::uint32_t directory = 0;
-    std::uint32_t inode = 0;
-    Name name;
-};
-
-// The entries in use that the image shows whole: its header and sorted table are in the
-// image, and every slot of the name too; names with a 0 or a control character are left out.
-std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, LeafLayout layout);
-
 // A freed entry still on a node's free list: its name and the upper half of its inode number.
 struct FreedEntry {
     Name name;
@@ -55,12 +43,16 @@ struct NamesSource {
     LogPageReader readLogPage;
     PageReader readBlock;
     std::function<bool(std::uint32_t inode, std::uint8_t* image)> readInode;  // 512 bytes
-    // True for an inode the scan reports as deleted.
-    std::function<bool(std::uint32_t inode, const platform::ByteView& image)> deleted;
 };
 
-// The names pass: reads the log and each directory named by a candidate once.
+// The names pass: reads the log and each directory named by a candidate once. What it
+// gives still wants the inode's own word, where the inode is read anyway (the scan reads
+// every inode; reading them here too would double its cost): a name stands for an inode
+// only when the caller's rule reports that inode deleted and NameFitsInode holds.
 std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& source);
+
+// A deleted directory names its parent itself: the name must come from that parent.
+bool NameFitsInode(const DeletedName& name, const platform::ByteView& inodeImage);
 
 // The path of the folder `directory` (components joined by '/', beginning with '/'),
 // through the live tree and the deleted names; nothing when a step is unknown.

@@ -1,5 +1,7 @@
 #include "inline_log.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "layout.h"
@@ -22,11 +24,13 @@ constexpr int kPageSlots = 128;
 // A record is at most a whole node with its slot runs; a window of this many pages
 // holds any of them.
 constexpr std::size_t kWindowPages = 3;
+// Pages read at once: few reads, and little memory.
+constexpr std::uint32_t kPagesPerRead = 32;
 
+// A log page's header and trailer: its sequence number and where its records end.
 struct LogPage {
     std::uint32_t sequence = 0;
     std::size_t endOfRecords = 0;  // within the data area
-    std::vector<std::uint8_t> data;
 };
 
 std::optional<LogPage> DecodeLogPage(const std::uint8_t* page) {
@@ -35,11 +39,7 @@ std::optional<LogPage> DecodeLogPage(const std::uint8_t* page) {
     std::uint16_t eor = *bytes.u16(6);
     if (*bytes.u32(kPageSize - kTrailerSize) != sequence || *bytes.u16(kPageSize - 2) != eor) return std::nullopt;
     if (eor < kHeaderSize || eor > kPageSize - kTrailerSize) return std::nullopt;
-    LogPage decoded;
-    decoded.sequence = sequence;
-    decoded.endOfRecords = eor - kHeaderSize;
-    decoded.data.assign(page + kHeaderSize, page + kHeaderSize + kDataSize);
-    return decoded;
+    return LogPage{sequence, eor - kHeaderSize};
 }
 
 // The slot runs of a redo record's data, from its end backwards; nothing when they do
@@ -66,13 +66,19 @@ std::optional<std::map<int, platform::ByteView>> SlotRuns(const platform::ByteVi
 // end of the page before it.
 class RecordWindow {
 public:
-    void push(LogPage page) {
-        if (!pages_.empty() && pages_.back().sequence + 1 != page.sequence) pages_.clear();
-        pages_.push_back(std::move(page));
-        if (pages_.size() > kWindowPages) pages_.pop_front();
-        stream_.clear();
-        for (const LogPage& p : pages_) stream_.insert(stream_.end(), p.data.begin(), p.data.end());
+    RecordWindow() : stream_(kWindowPages * kDataSize) {}
+
+    // `page` is the whole log page the header and trailer of `decoded` came from.
+    void push(const LogPage& decoded, const std::uint8_t* page) {
+        if (!pages_.empty() && pages_.back().sequence + 1 != decoded.sequence) pages_.clear();
+        if (pages_.size() == kWindowPages) {
+            pages_.pop_front();
+            std::memmove(stream_.data(), stream_.data() + kDataSize, (kWindowPages - 1) * kDataSize);
+        }
+        std::memcpy(stream_.data() + pages_.size() * kDataSize, page + kHeaderSize, kDataSize);
+        pages_.push_back(decoded);
     }
+    void clear() { pages_.clear(); }
 
     // Whether the last page follows on from the one before it.
     bool continues() const { return pages_.size() > 1; }
@@ -82,7 +88,7 @@ public:
         std::size_t end = lastBase + pages_.back().endOfRecords;
         // Records that ended in an earlier page were visited with it.
         std::size_t stop = pages_.size() > 1 ? lastBase - kDataSize + pages_[pages_.size() - 2].endOfRecords : 0;
-        platform::ByteView stream(stream_.data(), stream_.size());
+        platform::ByteView stream(stream_.data(), pages_.size() * kDataSize);
         const std::uint64_t sequence = pages_.back().sequence;
         // Records are found from the last backwards and handed on in log order.
         std::vector<std::pair<std::size_t, std::size_t>> records;  // descriptor offset, data length
@@ -145,19 +151,23 @@ std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page)
 }
 
 void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit) {
-    std::vector<std::uint8_t> raw(kPageSize);
+    std::vector<std::uint8_t> run(kPagesPerRead * kPageSize);
     RecordWindow window;
-    RecordWindow empty;
-    for (std::uint32_t index = 2; index < pages; ++index) {
-        std::optional<LogPage> page;
-        if (read(index, raw.data()) == 0) page = DecodeLogPage(raw.data());
-        if (!page) {
-            window = empty;  // records do not run on across a page we cannot trust
-            continue;
+    for (std::uint32_t first = 2; first < pages; first += kPagesPerRead) {
+        const std::uint32_t count = std::min<std::uint32_t>(kPagesPerRead, pages - first);
+        const bool whole = read(first, count, run.data()) == 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t* raw = run.data() + std::size_t{i} * kPageSize;
+            std::optional<LogPage> page;
+            if (whole || read(first + i, 1, raw) == 0) page = DecodeLogPage(raw);
+            if (!page) {
+                window.clear();  // records do not run on across a page we cannot trust
+                continue;
+            }
+            window.push(*page, raw);
+            if (!window.continues()) visit.chainBroken();
+            window.visitLast(visit);
         }
-        window.push(std::move(*page));
-        if (!window.continues()) visit.chainBroken();
-        window.visitLast(visit);
     }
 }
 

@@ -45,8 +45,9 @@ struct LogRecord {
     const DirectoryImage* image = nullptr;  // DirectoryImage
 };
 
-// Reads log page `index` (0 = the log's first page) into the 4096-byte `page`: 0 or a code.
-using LogPageReader = std::function<std::uint32_t(std::uint32_t index, std::uint8_t* page)>;
+// Reads `count` log pages from page `index` on (0 = the log's first page) into `pages`
+// (count x 4096 bytes): 0 or a code.
+using LogPageReader = std::function<std::uint32_t(std::uint32_t index, std::uint32_t count, std::uint8_t* pages)>;
 // Called with each record in log order; `chainBroken` before the first record after a
 // page that could not be trusted (transactions open then are lost).
 struct LogVisitor {
@@ -54,7 +55,8 @@ struct LogVisitor {
     std::function<void()> chainBroken;
 };
 
-// Reads log pages 2 .. pages - 1, each once, and hands their records to `visit`. A page
+// Reads log pages 2 .. pages - 1, each once and many at a time (one by one again where a
+// run of them cannot be read), and hands their records to `visit`. A page
 // that cannot be read, or whose header and trailer disagree, breaks the chain of records
 // there; nothing is kept but the last few pages.
 void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit);

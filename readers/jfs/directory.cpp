@@ -144,7 +144,7 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
         FileEntry& entry = entries[found++];
         FillEntry(entry, static_cast<std::uint32_t>(n), image);
         if (!ReportedDeleted(view, fileset)) continue;
-        if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n)))
+        if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n), view))
             std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
     }
     *count = found;

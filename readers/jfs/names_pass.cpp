@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "deleted_names.h"
 #include "inode.h"
@@ -15,23 +16,63 @@
 namespace jfs {
 namespace {
 
-using NamesTable = std::map<std::uint32_t, DeletedName>;
+// What one names pass found, for the fileset its scan reports.
+struct NamesTable {
+    std::map<std::uint32_t, DeletedName> names;
+    std::uint32_t fileset = 0;
+};
 
-// The result of each open volume's last names pass. Contexts of several threads meet
-// here, so the map is guarded; a table, once made, is only read.
+// The result of each open volume's last names pass, and the folder paths asked of it
+// so far (each directory's path is found once, however many files it held). Contexts
+// of several threads meet here, so the map is guarded; a table, once made, is only read.
+struct VolumeNames {
+    std::shared_ptr<const NamesTable> table;
+    std::map<std::uint32_t, std::string> folders;  // directory inode -> path, "" when unknown
+    std::set<std::uint32_t> confirmed;             // named by the scan: its inode was checked then
+};
+
 std::mutex& RegistryLock() {
     static std::mutex lock;
     return lock;
 }
-std::map<const VolumeContext*, std::shared_ptr<const NamesTable>>& Registry() {
-    static std::map<const VolumeContext*, std::shared_ptr<const NamesTable>> tables;
-    return tables;
+std::map<const VolumeContext*, VolumeNames>& Registry() {
+    static std::map<const VolumeContext*, VolumeNames> volumes;
+    return volumes;
 }
 
 std::shared_ptr<const NamesTable> TableOf(const VolumeContext* volume) {
     std::lock_guard<std::mutex> hold(RegistryLock());
     auto found = Registry().find(volume);
-    return found == Registry().end() ? nullptr : found->second;
+    return found == Registry().end() ? nullptr : found->second.table;
+}
+
+std::optional<std::string> KnownFolder(const VolumeContext* volume, std::uint32_t directory) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    auto found = Registry().find(volume);
+    if (found == Registry().end()) return std::nullopt;
+    auto folder = found->second.folders.find(directory);
+    if (folder == found->second.folders.end()) return std::nullopt;
+    return folder->second;
+}
+
+// What a pass's table learnt, used and kept only while `table` is still the volume's:
+// a new pass may have replaced it meanwhile.
+template <typename Use>
+void WithNames(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table, Use use) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    auto found = Registry().find(volume);
+    if (found != Registry().end() && found->second.table == table) use(found->second);
+}
+
+void RememberFolder(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table,
+                    std::uint32_t directory, const std::string& folder) {
+    WithNames(volume, table, [&](VolumeNames& names) { names.folders[directory] = folder; });
+}
+
+bool Confirmed(const VolumeContext* volume, const std::shared_ptr<const NamesTable>& table, std::uint32_t inode) {
+    bool confirmed = false;
+    WithNames(volume, table, [&](VolumeNames& names) { confirmed = names.confirmed.count(inode) != 0; });
+    return confirmed;
 }
 
 std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
@@ -54,25 +95,22 @@ std::uint32_t InlineLogPages(VolumeContext* volume, std::uint64_t& base) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(superblock->pages, room));
 }
 
-NamesSource SourceOf(VolumeContext* volume, std::uint32_t fileset) {
+NamesSource SourceOf(VolumeContext* volume) {
     NamesSource source;
     source.layout = LeafLayoutOf(volume);
     std::uint64_t base = 0;
     source.logPages = InlineLogPages(volume, base);
-    source.readLogPage = [volume, base](std::uint32_t index, std::uint8_t* page) {
-        return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, kPageSize, page);
+    source.readLogPage = [volume, base](std::uint32_t index, std::uint32_t count, std::uint8_t* pages) {
+        return ReadAligned(volume, base + std::uint64_t{index} * kPageSize, count * kPageSize, pages);
     };
     source.readBlock = [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); };
-    // Candidates come in rising inode order: whole inode extents are read once.
+    // The pass reads only directories' inodes, which lie together near the root's.
     auto scanner = std::make_shared<InodeScanner>(volume);
     source.readInode = [scanner](std::uint32_t inode, std::uint8_t* image) {
         const std::uint8_t* found = nullptr;
         if (!scanner->ok() || scanner->read(inode, found) != InodeScanner::Outcome::Found) return false;
         std::memcpy(image, found, kInodeSize);
         return true;
-    };
-    source.deleted = [fileset](std::uint32_t, const platform::ByteView& image) {
-        return ReportedDeleted(image, fileset);
     };
     return source;
 }
@@ -91,6 +129,24 @@ std::string Converted(const Name& name) {
     return buffer;
 }
 
+// A folder path in the process code page, "" when unknown. Each part is converted alone:
+// the whole path may be longer than one name's buffer.
+std::string FolderText(const std::optional<Name>& path) {
+    if (!path) return "";
+    if (path->size() == 1) return "/";
+    std::string text;
+    Name part;
+    for (std::size_t i = 1; i <= path->size(); ++i) {
+        if (i == path->size() || (*path)[i] == '/') {
+            text += "/" + Converted(part);
+            part.clear();
+        } else {
+            part.push_back((*path)[i]);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
@@ -99,16 +155,18 @@ bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
 }
 
 void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset) {
-    auto table = std::make_shared<const NamesTable>(CollectDeletedNames(SourceOf(volume, fileset)));
+    auto table = std::make_shared<const NamesTable>(NamesTable{CollectDeletedNames(SourceOf(volume)), fileset});
     std::lock_guard<std::mutex> hold(RegistryLock());
-    Registry()[volume] = std::move(table);
+    Registry()[volume] = VolumeNames{std::move(table), {}, {}};
 }
 
-std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode) {
+std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode,
+                                         const platform::ByteView& image) {
     auto table = TableOf(volume);
     if (!table) return std::nullopt;
-    auto found = table->find(inode);
-    if (found == table->end()) return std::nullopt;
+    auto found = table->names.find(inode);
+    if (found == table->names.end() || !NameFitsInode(found->second, image)) return std::nullopt;
+    WithNames(volume, table, [inode](VolumeNames& names) { names.confirmed.insert(inode); });
     return Converted(found->second.name);
 }
 
@@ -120,31 +178,32 @@ void ReleaseDeletedNames(const VolumeContext* volume) {
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* folder, std::uint32_t size) {
     if (volume == nullptr || folder == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
     folder[0] = '\0';
-    auto fileset = FilesetOf(volume);
-    if (!fileset) return NO_ERROR;
     auto table = TableOf(volume);
     if (!table) {
+        auto fileset = FilesetOf(volume);
+        if (!fileset) return NO_ERROR;
         PrepareDeletedNames(volume, *fileset);
         table = TableOf(volume);
+        if (!table) return NO_ERROR;  // closed meanwhile
     }
-    auto found = table->find(inode);
-    if (found == table->end()) return NO_ERROR;
-    auto path = FolderPath(found->second.directory, *table, SourceOf(volume, *fileset));
-    if (!path) return NO_ERROR;
-    // Each part converted alone: the whole path may be longer than one name's buffer.
-    std::string text;
-    Name part;
-    for (std::size_t i = 1; i <= path->size(); ++i) {
-        if (i == path->size() || (*path)[i] == '/') {
-            text += "/" + Converted(part);
-            part.clear();
-        } else {
-            part.push_back((*path)[i]);
-        }
+    auto found = table->names.find(inode);
+    if (found == table->names.end()) return NO_ERROR;
+    // The inode decides as the scan does: only a file it reports deleted was in a folder.
+    // The scan asked the inode already when it gave the name.
+    if (!Confirmed(volume, table, inode)) {
+        std::vector<std::uint8_t> image(kInodeSize);
+        if (ReadInode(volume, inode, image.data()) != NO_ERROR) return NO_ERROR;
+        platform::ByteView view(image.data(), image.size());
+        if (!ReportedDeleted(view, table->fileset) || !NameFitsInode(found->second, view)) return NO_ERROR;
     }
-    if (path->size() == 1) text = "/";
-    if (text.size() >= size) return ERROR_BUFFER_OVERFLOW;
-    std::memcpy(folder, text.c_str(), text.size() + 1);
+    const std::uint32_t directory = found->second.directory;
+    std::optional<std::string> text = KnownFolder(volume, directory);
+    if (!text) {
+        text = FolderText(FolderPath(directory, table->names, SourceOf(volume)));
+        RememberFolder(volume, table, directory, *text);
+    }
+    if (text->size() >= size) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(folder, text->c_str(), text->size() + 1);
     return NO_ERROR;
 }
 

@@ -16,8 +16,10 @@ namespace jfs {
 // Runs the names pass for the volume's scan, replacing any earlier result.
 void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset);
 
-// The name the pass found for a deleted inode, in the process code page.
-std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode);
+// The name the pass found for an inode the scan reports deleted, in the process code
+// page; `image` is the inode as the scan read it.
+std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode,
+                                         const platform::ByteView& image);
 
 // Forgets the volume's names (at open and close).
 void ReleaseDeletedNames(const VolumeContext* volume);

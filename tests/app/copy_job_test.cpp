@@ -122,7 +122,7 @@ TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
     SaveItem small = ItemOf(entry("/doomed/small.txt"));
     SaveItem large = ItemOf(entry("/doomed/large.bin"));
     SaveItem again = small;
-    SaveItem gone{4000000, "../gone.txt", 10, false, {}};
+    SaveItem gone{4000000, "../gone.txt", 10, false, {}, {}};
     SaveOutcome outcome = save({small, large, again, gone}, folder, false);
     EXPECT_EQ(outcome.saved, 3u);
     EXPECT_EQ(outcome.attempted, 4u);
@@ -141,6 +141,45 @@ TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {
     struct stat status {};
     ASSERT_EQ(stat((folder / "large.bin").c_str(), &status), 0);
     EXPECT_EQ(status.st_mtime, entry("/doomed/large.bin").mtime);
+}
+
+// Files that keep their original folder go into folders the save makes under the
+// destination, one per folder however many files it holds; a folder already there is
+// never written into, and no part of a folder's name leads out of the destination.
+TEST_F(Save, SeveralFilesGoIntoTheirOriginalFoldersMadeAnew) {
+    open("jfs-indexed.img");
+    fs::create_directories(folder / "doomed");
+    auto placed = [&](const char* path, const char* original) {
+        SaveItem item = ItemOf(entry(path));
+        item.originalFolder = original;
+        return item;
+    };
+    SaveItem outside = placed("/doomed/small.txt", "/../up//..");
+    SaveOutcome outcome = save({placed("/doomed/small.txt", "/doomed"), placed("/doomed/large.bin", "/doomed"),
+                                placed("/doomed/tree/one.txt", "/doomed/tree"),
+                                placed("/doomed/tree/sub/two.bin", "/doomed/tree/sub"), outside,
+                                ItemOf(entry("/doomed/inline-ea.txt"))},
+                               folder, false);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 6u);
+    EXPECT_TRUE(fs::is_empty(folder / "doomed")) << "the folder that was there stays as it was";
+    const fs::path made = folder / "doomed (1)";
+    expectFile(made / "small.txt", entry("/doomed/small.txt"));
+    expectFile(made / "large.bin", entry("/doomed/large.bin"));
+    expectFile(made / "tree" / "one.txt", entry("/doomed/tree/one.txt"));
+    expectFile(made / "tree" / "sub" / "two.bin", entry("/doomed/tree/sub/two.bin"));
+    expectFile(folder / "__" / "up" / "__" / "small.txt", entry("/doomed/small.txt"));
+    expectFile(folder / "inline-ea.txt", entry("/doomed/inline-ea.txt"));
+    EXPECT_FALSE(fs::exists(folder / "doomed (2)")) << "one folder for all its files";
+
+    // A folder that cannot be made fails the files meant for it, named by their original path.
+    outcome = save({placed("/doomed/small.txt", "/doomed"), placed("/doomed/tree/one.txt", "/doomed/tree")},
+                   (folder / "missing").string(), false);
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    EXPECT_EQ(outcome.failures[0].path, "doomed/small.txt");
+    EXPECT_EQ(outcome.failures[1].path, "doomed/tree/one.txt");
+    EXPECT_EQ(outcome.saved, 0u);
+    EXPECT_EQ(outcome.attempted, 2u);
 }
 
 class TreeSave : public Save, public ::testing::WithParamInterface<const char*> {};

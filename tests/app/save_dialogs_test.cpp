@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,13 @@ public:
         suggestedName = suggested;
         return next();
     }
-    std::optional<std::string> askFolder() override { return next(); }
+    std::optional<std::string> askFolder(bool* recreate) override {
+        offeredFolders.push_back(recreate != nullptr);
+        if (recreate != nullptr) *recreate = recreateFolders;
+        return next();
+    }
+    bool recreateFolders = false;     // the answer to the offer to recreate the original folders
+    std::vector<bool> offeredFolders;  // whether each folder question made the offer
     bool askYesNo(const QString& text) override {
         questions << text;
         if (answers.empty()) return false;
@@ -312,7 +319,7 @@ private slots:
         openJfs(volume);
         const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
         SaveItem small = ItemOf(*manifest.find("/doomed/small.txt"));
-        SaveItem missing{4000000, "lost.bin", 10, false, {}};
+        SaveItem missing{4000000, "lost.bin", 10, false, {}, {}};
         SaveSource source{volume.get(), "", PartitionEntry{}, false, {small, missing, small}};
         ScriptedUi ui;
         ui.destinations = {scratch.string()};
@@ -325,6 +332,61 @@ private slots:
         std::unique_ptr<QMessageBox> box = SummaryBox(nullptr, ui.summary, ui.failures, false);
         QVERIFY(box->informativeText().contains("lost.bin: " + CodeText(JTE_INODE_NOT_FOUND)));
         Picture(box.get(), "summary-box");
+    }
+
+    // The offer to recreate the original folders comes with a save of several files
+    // whose folders are known, and only then; unanswered, the files go side by side.
+    void severalFilesGoIntoTheirOriginalFoldersOnlyWhenAsked() {
+        testing_support::OpenVolume volume;
+        openJfs(volume);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-indexed.img");
+        auto placed = [&](const char* path) {
+            SaveItem item = ItemOf(*manifest.find(path));
+            const std::string folder = std::string(path).substr(0, std::string(path).rfind('/'));
+            item.originalFolder = folder.empty() ? "/" : folder;
+            return item;
+        };
+        const std::vector<SaveItem> files{placed("/doomed/small.txt"), placed("/doomed/tree/one.txt")};
+        struct Case {
+            const char* name;
+            std::vector<SaveItem> selection;
+            bool answer;
+            bool offered;
+            std::vector<const char*> written;
+        };
+        SaveItem unplaced = files[1];
+        unplaced.originalFolder.clear();
+        const Case cases[] = {
+            {"asked", files, true, true, {"doomed/small.txt", "doomed/tree/one.txt"}},
+            {"left unchecked", files, false, true, {"small.txt", "one.txt"}},
+            {"no folder known", {ItemOf(*manifest.find("/doomed/small.txt")), unplaced}, true, false,
+             {"small.txt", "one.txt"}},
+            {"one tree", {placed("/ea")}, true, false, {"inline.txt", "extent.txt"}},
+        };
+        for (const Case& c : cases) {
+            const fs::path into = scratch / c.name;
+            fs::create_directories(into);
+            ScriptedUi ui;
+            ui.destinations = {into.string()};
+            ui.recreateFolders = c.answer;
+            SaveSource source{volume.get(), "", PartitionEntry{}, false, c.selection};
+            QVERIFY2(SaveSelection(source, ui), c.name);
+            QCOMPARE(ui.offeredFolders, std::vector<bool>{c.offered});
+            for (const char* written : c.written) QVERIFY2(fs::is_regular_file(into / written), written);
+        }
+
+        SelectFolderDialog dialog(nullptr, scratch.string());
+        QVERIFY(dialog.recreateFoldersBox()->isHidden());
+        QVERIFY(!dialog.recreateFolders());
+        dialog.recreateFoldersBox()->setChecked(true);
+        QVERIFY2(!dialog.recreateFolders(), "a hidden option is not taken");
+        dialog.offerRecreateFolders();
+        QVERIFY(!dialog.recreateFoldersBox()->isHidden());
+        QVERIFY2(!dialog.recreateFolders(), "offered unchecked");
+        dialog.recreateFoldersBox()->click();
+        QVERIFY(dialog.recreateFolders());
+        QVERIFY2(dialog.recreateFoldersBox()->text() != QLatin1String("SFD_RECREATE_FOLDERS"), "translated");
+        Picture(&dialog, "folder-dialog-recreate-folders");
     }
 
     void progressDialogSavesDirectoriesAsTreesAndItsBarsEndAtAHundred_data() {

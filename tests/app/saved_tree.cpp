@@ -25,7 +25,7 @@ bool Below(const std::string& path, const std::string& root) {
 }  // namespace
 
 nalo::SaveItem ItemOf(const fixtures::Entry& entry) {
-    return {entry.inode, entry.name(), entry.size, entry.type == "dir", {entry.atime, entry.mtime}};
+    return {entry.inode, entry.name(), entry.size, entry.type == "dir", {entry.atime, entry.mtime}, {}};
 }
 
 std::string DigestOf(const fs::path& path) {

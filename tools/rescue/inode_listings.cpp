@@ -78,7 +78,7 @@ bool UndeleteCandidate(const jfs::Dinode& d, std::uint32_t fileset) {
 }
 
 // The names pass of the reader over the rescue program's own reads.
-std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r, std::uint32_t fileset) {
+std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r) {
     jfs::NamesSource source;
     source.layout = jfs::LeafLayoutOf(r.geometry.superblockFlags);
     const std::uint64_t blockSize = static_cast<std::uint64_t>(r.geometry.blockSize);
@@ -89,8 +89,8 @@ std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r, std::uint32_t 
         if (auto log = jfs::DecodeLogSuperblock(platform::ByteView(page.data(), page.size())))
             source.logPages = static_cast<std::uint32_t>(std::min<std::uint64_t>(log->pages, room));
     }
-    source.readLogPage = [&r, logAt](std::uint32_t index, std::uint8_t* target) {
-        return ReadAligned(r, logAt + std::uint64_t{index} * jfs::kPageSize, jfs::kPageSize, target);
+    source.readLogPage = [&r, logAt](std::uint32_t index, std::uint32_t count, std::uint8_t* target) {
+        return ReadAligned(r, logAt + std::uint64_t{index} * jfs::kPageSize, count * jfs::kPageSize, target);
     };
     source.readBlock = [&r, blockSize](std::uint64_t block, std::uint8_t* target) {
         if (block > UINT64_MAX / blockSize) return 1u;
@@ -102,22 +102,19 @@ std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r, std::uint32_t 
         std::memcpy(target, image.data(), jfs::kInodeSize);
         return true;
     };
-    source.deleted = [fileset](std::uint32_t, const platform::ByteView& image) {
-        auto d = jfs::DecodeDinode(image);
-        return d && UndeleteCandidate(*d, fileset);
-    };
     return jfs::CollectDeletedNames(source);
 }
 
-// The file name a restored inode gets: its own name when the names pass found one that no
-// earlier file of this run took, else "Restored<n>.From.JFS".
+// The file name a restored inode (one the walk takes for deleted) gets: its own name when
+// the names pass found one that fits the inode and that no earlier file of this run took,
+// else "Restored<n>.From.JFS".
 class RestoredNames {
 public:
     RestoredNames(Rescue& r, std::map<std::uint32_t, jfs::DeletedName> names) : r_(r), names_(std::move(names)) {}
 
-    std::string of(std::uint32_t inode) {
+    std::string of(std::uint32_t inode, const std::vector<std::uint8_t>& image) {
         auto found = names_.find(inode);
-        if (found != names_.end()) {
+        if (found != names_.end() && jfs::NameFitsInode(found->second, platform::ByteView(image.data(), image.size()))) {
             std::vector<std::uint16_t> name = found->second.name;
             name.push_back(0);
             if (auto converted = ConvertedName(r_, name)) {
@@ -173,7 +170,7 @@ void Undelete(Rescue& r) {
         jfs::Dinode d = Decode(image);
         if (!UndeleteCandidate(d, fileset)) return;
         if (!names) names.emplace(r, r.settings.namesFromLog && r.settings.undeleteParent == 1
-                                         ? CollectNames(r, fileset)
+                                         ? CollectNames(r)
                                          : std::map<std::uint32_t, jfs::DeletedName>{});
         std::printf("%d\t", static_cast<int>(n));
         PrintStamps(d, '\t');
@@ -181,7 +178,7 @@ void Undelete(Rescue& r) {
         if (d.isDirectory())
             std::printf("\tDIR");
         else if (r.settings.undeleteParent == 1 && d.size != 0)
-            Restore(r, n, names->of(n));
+            Restore(r, n, names->of(n, image));
         std::printf("\n");
         ++total;
     });
