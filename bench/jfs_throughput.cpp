@@ -1,6 +1,7 @@
 // JFS reader throughput on a large volume the kernel wrote, as ratios against peers in
 // the same run:
-//   scan: JFSFind over every inode vs pread of every inode extent;
+//   scan: JFSFind over every inode vs pread of every inode extent (from inode 3, so the
+//     walk alone: the names pass has its own line below);
 //   names: the scan with its names pass (from inode 2) vs without it (from inode 3: the
 //     root directory is never a deleted file, so both find the same), with the share of
 //     the removed files named and a check of each name against the populate pattern
@@ -206,11 +207,11 @@ int main(int argc, char** argv) {
     std::uint64_t extentBytes = 0;
     ReadRanges(image, inodeExtents, extentBytes);
     std::size_t found = 0;
-    Scan(&volume, found);
+    Scan(&volume, found, 3);
     double scanReference = 1e9, scan = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         scanReference = std::min(scanReference, ReadRanges(image, inodeExtents, extentBytes));
-        scan = std::min(scan, Scan(&volume, found));
+        scan = std::min(scan, Scan(&volume, found, 3));
     }
 
     double unnamed = 1e9, named = 1e9;
