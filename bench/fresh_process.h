@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "tessel.h"
 
 extern char** environ;
 
@@ -82,5 +85,42 @@ inline double TimeDd(const std::string& image, const std::vector<ByteRange>& ran
     }
     return total;
 }
+
+// The copy a fresh process makes: JFSReadAll of one file into `output`, made anew.
+inline int CopyTask(VolumeContext* volume, std::uint32_t file, const char* output) {
+    int fd = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 1;
+    std::uint64_t blocks = 0;
+    std::uint32_t code = JFSReadAll(volume, 0, static_cast<std::uint32_t>(fd), file, 0, &blocks);
+    close(fd);
+    return code == 0 ? 0 : 1;
+}
+
+// Where the copies go: a file on tmpfs (written for real, no disk behind it) and /dev/null.
+struct CopyOutput {
+    const char* what;
+    std::string path;
+};
+inline std::vector<CopyOutput> CopyOutputs(const std::string& fileName) {
+    return {{"a file on tmpfs", "/dev/shm/" + fileName}, {"/dev/null", "/dev/null"}};
+}
+
+// The best time of a command that writes into `output` (its standard output goes there
+// too), emptied before each run.
+inline double BestInto(int rounds, const std::string& output, const std::vector<std::string>& command) {
+    return Best(rounds, [&] {
+        Truncate(output);
+        return TimeCommand(command, output);
+    });
+}
+inline double BestDdInto(int rounds, const std::string& output, const std::string& image,
+                         const std::vector<ByteRange>& ranges) {
+    return Best(rounds, [&] {
+        Truncate(output);
+        return TimeDd(image, ranges, output);
+    });
+}
+
+inline double Ratio(double ours, double theirs) { return ours > 0 && theirs > 0 ? ours / theirs : -1.0; }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 // JFS reader throughput on a large volume the kernel wrote, as ratios against peers in
 // the same run:
-//   scan: JFSFind over every inode vs pread of every inode extent;
+//   scan: JFSFind over every inode vs pread of every inode extent (from inode 3, so the
+//     walk alone: the names pass has its own line below);
 //   names: the scan with its names pass (from inode 2) vs without it (from inode 3: the
 //     root directory is never a deleted file, so both find the same), with the share of
 //     the removed files named and a check of each name against the populate pattern
@@ -137,12 +138,7 @@ int RunTask(int argc, char** argv) {
     if (JFSOpen(argv[2], &volume) != 0) return 1;
     int status = 1;
     if (std::strcmp(argv[1], "--copy") == 0 && argc == 5) {
-        int output = open(argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::uint64_t blocks = 0;
-        if (output >= 0 && JFSReadAll(&volume, 0, static_cast<std::uint32_t>(output),
-                                      static_cast<std::uint32_t>(std::stoul(argv[3])), 0, &blocks) == 0)
-            status = 0;
-        if (output >= 0) close(output);
+        status = bench::CopyTask(&volume, static_cast<std::uint32_t>(std::stoul(argv[3])), argv[4]);
     } else if (std::strcmp(argv[1], "--list") == 0) {
         std::set<std::uint32_t> seen{2};
         std::size_t listed = ListTree(&volume, 2, seen);
@@ -155,22 +151,11 @@ int RunTask(int argc, char** argv) {
 
 void CompareCopies(const std::string& path, std::uint32_t inode, const std::vector<Range>& extents) {
     const std::string self = bench::Self();
-    struct Output {
-        const char* what;
-        std::string path;
-    };
-    const Output outputs[] = {{"a file on tmpfs", "/dev/shm/jfs-throughput-copy"}, {"/dev/null", "/dev/null"}};
-    for (const Output& output : outputs) {
-        double ours = bench::Best(3, [&] {
-            bench::Truncate(output.path);
-            return bench::TimeCommand({self, "--copy", path, std::to_string(inode), output.path});
-        });
-        double dd = bench::Best(3, [&] {
-            bench::Truncate(output.path);
-            return bench::TimeDd(path, extents, output.path);
-        });
+    for (const bench::CopyOutput& output : bench::CopyOutputs("jfs-throughput-copy")) {
+        double ours = bench::BestInto(3, output.path, {self, "--copy", path, std::to_string(inode), output.path});
+        double dd = bench::BestDdInto(3, output.path, path, extents);
         std::printf("  into %s: JFSReadAll %.3f s, dd bs=128K of the extents %.3f s: ratio %.2f (aim 1.10 or less)\n",
-                    output.what, ours, dd, dd > 0 && ours > 0 ? ours / dd : -1.0);
+                    output.what, ours, dd, bench::Ratio(ours, dd));
     }
     unlink("/dev/shm/jfs-throughput-copy");
 }
@@ -180,7 +165,7 @@ void CompareListings(const std::string& path) {
     double ours = bench::Best(3, [&] { return bench::TimeCommand({self, "--list", path}); });
     double fsck = bench::Best(3, [&] { return bench::TimeCommand({"fsck.jfs", "-n", path}); });
     std::printf("listing: the whole tree in batches of 16 %.3f s, fsck.jfs -n %.3f s: ratio %.2f (aim 3.00 or less)\n",
-                ours, fsck, fsck > 0 && ours > 0 ? ours / fsck : -1.0);
+                ours, fsck, bench::Ratio(ours, fsck));
 }
 
 // A name and folder the populate program gave a removed file.
@@ -222,11 +207,11 @@ int main(int argc, char** argv) {
     std::uint64_t extentBytes = 0;
     ReadRanges(image, inodeExtents, extentBytes);
     std::size_t found = 0;
-    Scan(&volume, found);
+    Scan(&volume, found, 3);
     double scanReference = 1e9, scan = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         scanReference = std::min(scanReference, ReadRanges(image, inodeExtents, extentBytes));
-        scan = std::min(scan, Scan(&volume, found));
+        scan = std::min(scan, Scan(&volume, found, 3));
     }
 
     double unnamed = 1e9, named = 1e9;

@@ -3,13 +3,19 @@
 //   listing: recursive JFSReadDir from the root vs `fls -r`;
 //   deleted-file scan: JFSFind with all = 0 over the whole MFT vs `fls -rd`, and vs
 //     `icat` of the MFT itself (its bytes and nothing else: the floor of any such scan);
-//   copy: JFSReadAll of the large file vs `icat` vs pread of its runs in order.
+//   copy: JFSReadAll of the large file vs `icat` vs pread of its runs in order; then in
+//         a fresh process, into a file on tmpfs and into /dev/null, vs `dd bs=128K` of
+//         its runs, `icat` and `ntfscat` into the same;
+//   wide directories: one directory of 10k, 50k and 100k entries listed in batches of
+//         16 (as the application lists), in a fresh process, vs `ntfsls -l`, and the
+//         time per entry at each size.
 // Usage: ntfs_throughput IMAGE   (make IMAGE with tests/fixtures/ntfs/generate.py --bench)
+// The fresh processes are this program again: ntfs_throughput --copy IMAGE RECORD OUTPUT,
+// ntfs_throughput --list IMAGE RECORD.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -29,6 +35,7 @@ namespace {
 
 using bench::Clock;
 using bench::Seconds;
+using bench::Ratio;
 using bench::TimeCommand;
 constexpr int kRounds = 3;
 
@@ -92,9 +99,90 @@ double ReadRunsOf(VolumeContext* volume, int image, std::uint32_t record, std::u
     return Seconds(start);
 }
 
+std::vector<bench::ByteRange> RunsOf(VolumeContext* volume, std::uint32_t record) {
+    std::vector<bench::ByteRange> ranges;
+    std::vector<std::uint8_t> buffer(ntfs::StateOf(volume).bufferSize);
+    if (ntfs::ReadFileRecord(volume, record, buffer.data()) != 0) return ranges;
+    auto data = ntfs::FindAttribute(volume, buffer.data(), ntfs::kAttributeData, std::nullopt, 0);
+    if (!data) return ranges;
+    for (const ntfs::Run& run : ntfs::DecodeRunList(*data).runs)
+        if (!run.sparse) ranges.push_back({run.lcn * volume->blockSize, run.length * volume->blockSize});
+    return ranges;
+}
+
+// All of one directory in batches of 16; how many entries.
+std::size_t ListDirectory(VolumeContext* volume, std::uint32_t directory) {
+    std::vector<FileEntry> batch(16);
+    std::size_t listed = 0;
+    for (std::uint32_t start = 0;; start += 16) {
+        std::uint32_t count = 16;
+        if (JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1) != 0) return listed;
+        listed += count;
+        if (count < 16) return listed;
+    }
+}
+
+// One task of a fresh process: exit status 0 when it went through.
+int RunTask(int argc, char** argv) {
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    VolumeContext volume {};
+    if (argc < 4 || JFSOpen(argv[2], &volume) != 0) return 1;
+    const std::uint32_t record = static_cast<std::uint32_t>(std::stoul(argv[3]));
+    int status = 1;
+    if (std::strcmp(argv[1], "--copy") == 0 && argc == 5) {
+        status = bench::CopyTask(&volume, record, argv[4]);
+    } else if (std::strcmp(argv[1], "--list") == 0) {
+        std::printf("%zu\n", ListDirectory(&volume, record));
+        status = 0;
+    }
+    JFSClose(&volume);
+    return status;
+}
+
+void CompareCopies(const std::string& path, std::uint32_t record, const std::vector<bench::ByteRange>& runs) {
+    const std::string self = bench::Self();
+    for (const bench::CopyOutput& output : bench::CopyOutputs("ntfs-throughput-copy")) {
+        double ours = bench::BestInto(kRounds, output.path, {self, "--copy", path, std::to_string(record), output.path});
+        double dd = bench::BestDdInto(kRounds, output.path, path, runs);
+        double icat = bench::BestInto(kRounds, output.path, {"icat", path, std::to_string(record)});
+        double ntfscat = bench::BestInto(kRounds, output.path, {"ntfscat", path, "/large.bin"});
+        std::printf("  into %s: JFSReadAll %.3f s, dd bs=128K of the runs %.3f s, icat %.3f s, ntfscat %.3f s\n",
+                    output.what, ours, dd, icat, ntfscat);
+        std::printf("    ratio to dd %.2f (aim 1.10 or less), to icat %.2f, to ntfscat %.2f (aim under 1.00)\n",
+                    Ratio(ours, dd), Ratio(ours, icat), Ratio(ours, ntfscat));
+    }
+    unlink("/dev/shm/ntfs-throughput-copy");
+}
+
+void CompareWideListings(VolumeContext* volume, const std::string& path) {
+    const std::string self = bench::Self();
+    const char* names[] = {"wide-10000", "wide-50000", "wide-100000"};
+    const double sizes[] = {10000, 50000, 100000};
+    double perEntry[3] = {};
+    std::printf("wide directories in batches of 16, in a fresh process:\n");
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t record = RecordOfRootEntry(volume, names[i]);
+        if (record == 0) {
+            std::printf("  /%s missing: make the volume again\n", names[i]);
+            return;
+        }
+        double ours = bench::Best(kRounds, [&] { return TimeCommand({self, "--list", path, std::to_string(record)}); });
+        double ntfsls = bench::Best(kRounds, [&] {
+            return TimeCommand({"ntfsls", "-l", "-p", std::string("/") + names[i], path});
+        });
+        perEntry[i] = ours / sizes[i];
+        std::printf("  /%s: JFSReadDir %.3f s (%.1f us per entry), ntfsls -l %.3f s: ratio %.2f (aim 1.00 or less)\n",
+                    names[i], ours, perEntry[i] * 1e6, ntfsls, Ratio(ours, ntfsls));
+    }
+    double low = std::min({perEntry[0], perEntry[1], perEntry[2]});
+    double high = std::max({perEntry[0], perEntry[1], perEntry[2]});
+    std::printf("  time per entry, highest over lowest: %.2f (aim 1.50 or less)\n", low > 0 ? high / low : -1.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && argv[1][0] == '-') return RunTask(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
         return 2;
@@ -164,6 +252,9 @@ int main(int argc, char** argv) {
                 bytes / 1048576.0, code, copy, icat, plain);
     std::printf("  vs icat: throughput ratio %.2f (aim 1.00 or more); vs plain reads: %.2f (aim 0.80 or more)\n",
                 icat / copy, plain / copy);
+    std::printf("copy in a fresh process, as a user runs it:\n");
+    CompareCopies(path, large, RunsOf(&volume, large));
+    CompareWideListings(&volume, path);
     JFSClose(&volume);
     close(image);
     close(sink);

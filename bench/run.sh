@@ -7,8 +7,9 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" --target jfs_throughput ntfs_throughput app_list_bench save_throughput -j "$(nproc)"
 volumes=$top/build/bench
 [ -f "$volumes/jfs-bench.img" ] || python3 "$top/tests/fixtures/jfs/generate.py" bench --images "$volumes"
-# A volume made before it had removed files for the deleted-file scan is made again.
-grep -q '"removed"' "$volumes/ntfs-bench.json" 2>/dev/null || rm -f "$volumes/ntfs-bench.img"
+# A volume made before it had removed files (for the deleted-file scan) and wide
+# directories (for the listing) is made again.
+grep -q '"wide"' "$volumes/ntfs-bench.json" 2>/dev/null || rm -f "$volumes/ntfs-bench.img"
 [ -f "$volumes/ntfs-bench.img" ] || python3 "$top/tests/fixtures/ntfs/generate.py" --bench --images "$volumes"
 command -v fls >/dev/null || { echo "the NTFS benchmark compares with The Sleuth Kit: install sleuthkit" >&2; exit 1; }
 "$top/build/bin/jfs_throughput" "$volumes/jfs-bench.img"

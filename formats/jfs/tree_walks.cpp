@@ -1,10 +1,14 @@
 #include "tree_walks.h"
 
+#include <memory>
 #include <set>
-#include <vector>
 
 namespace jfs {
 namespace {
+
+// A page a read fills before anything looks at it: not zeroed, since the walks read one
+// per call of a listing.
+std::unique_ptr<std::uint8_t[]> PageForReads() { return std::make_unique_for_overwrite<std::uint8_t[]>(kPageSize); }
 
 // The binary search of one xtree node for a logical block: the entry holding it, or
 // the position after the last entry below it.
@@ -39,7 +43,7 @@ NodeSearch SearchNode(const XtreeNode& node, std::uint64_t key) {
 
 XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const PageReader& read, int maxPages) {
     XtreeSearch result;
-    std::vector<std::uint8_t> page(kPageSize);
+    auto page = PageForReads();
     platform::ByteView node = root;
     std::set<std::uint64_t> visited;
     for (int pages = 0; pages < maxPages; ++pages) {
@@ -67,12 +71,12 @@ XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const
             result.end = XtreeSearch::End::Loop;
             return result;
         }
-        if (std::uint32_t code = read(child, page.data())) {
+        if (std::uint32_t code = read(child, page.get())) {
             result.end = XtreeSearch::End::ChildUnreadable;
             result.readCode = code;
             return result;
         }
-        node = platform::ByteView(page.data(), page.size());
+        node = platform::ByteView(page.get(), kPageSize);
     }
     result.end = XtreeSearch::End::PageLimit;
     return result;
@@ -80,11 +84,11 @@ XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const
 
 DirectoryWalkEnd WalkDirectoryLeaves(const DtreeNode& root, const PageReader& read, const DtreeLeafVisitor& visit) {
     if (root.leaf()) return visit(root) ? DirectoryWalkEnd::Stopped : DirectoryWalkEnd::Done;
-    std::vector<std::uint8_t> page(kPageSize);
+    auto page = PageForReads();
     std::set<std::uint64_t> visited;  // a page met twice means the tree loops
     auto readNode = [&](std::uint64_t block) -> std::optional<DtreeNode> {
-        if (!visited.insert(block).second || read(block, page.data()) != 0) return std::nullopt;
-        return DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
+        if (!visited.insert(block).second || read(block, page.get()) != 0) return std::nullopt;
+        return DtreeNode::OpenPage(platform::ByteView(page.get(), kPageSize));
     };
     std::optional<DtreeNode> node = root;
     for (int pages = 0; !node->leaf(); ++pages) {

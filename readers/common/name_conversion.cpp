@@ -59,6 +59,17 @@ std::size_t LengthOf(const std::uint16_t* name) {
     return length;
 }
 
+// Every code page the conversions are made for keeps printable ASCII as itself, so such
+// a name that fits needs no conversion: a listing converts one name per entry.
+bool CopiedAsPrintableAscii(const std::uint16_t* name, std::size_t length, char* buffer) {
+    if (length >= kNameBufferSize) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (name[i] < 0x20 || name[i] > 0x7E) return false;
+    for (std::size_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(name[i]);
+    buffer[length] = '\0';
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t PrepareConversion() {
@@ -123,6 +134,7 @@ std::uint32_t ConvertName(const std::uint16_t* name, char* buffer) {
         conversion = state.name;
         codePage = state.codePage;
     }
+    if (CopiedAsPrintableAscii(name, length, buffer)) return 0;
     platform::ConversionObject object = threadConversion.objectFor(conversion);
     std::uint32_t code = object == nullptr ? platform::kConversionBadObject
                                            : platform::ConvertFromUcs(object, name, length, buffer, kNameBufferSize);

@@ -78,15 +78,15 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (count == nullptr) return ERROR_INVALID_PARAMETER;
     const std::uint32_t capacity = *count;
     *count = 0;
-    platform::Block image(kInodeSize);
-    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadInode(volume, directory, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
-    platform::ByteView inode(image.data(), kInodeSize);
+    // The directory's own inode comes through the map page its entries mostly share.
+    InodeScanner inodes(volume);
+    if (!inodes.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    std::uint8_t image[kInodeSize];
+    if (inodes.readAlone(directory, image) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
+    platform::ByteView inode(image, kInodeSize);
     if (!DecodeDinode(inode)->isDirectory()) return JTE_INTERNAL_ERROR;
     auto root = DtreeNode::OpenRoot(TreeRootOf(inode));
     if (!root) return JTE_JFS_ERROR;
-    InodeScanner inodes(volume);
-    if (!inodes.ok()) return ERROR_NOT_ENOUGH_MEMORY;
 
     if (root->leaf()) {
         if (root->entryCount() == 0 || skip >= static_cast<std::uint32_t>(root->entryCount())) return NO_ERROR;

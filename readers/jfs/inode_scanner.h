@@ -23,6 +23,41 @@ public:
     bool ok() const { return iag_.ok() && extent_.ok(); }
 
     Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
+        Place place = locate(inode);
+        if (place.outcome != Outcome::Found) return place.outcome;
+        if (place.extentNumber != extentNumber_) {
+            extentNumber_ = place.extentNumber;
+            wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
+        }
+        if (!wholeExtent_ &&
+            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
+            return Outcome::End;
+        image = extent_.data() + place.slot;
+        return Outcome::Found;
+    }
+
+    // One inode by itself into `image` (kInodeSize bytes), through the map page in hand:
+    // for an inode read once, such as the directory a listing call lists, whose extent
+    // is not worth reading whole.
+    Outcome readAlone(std::uint32_t inode, std::uint8_t* image) {
+        Place place = locate(inode);
+        if (place.outcome != Outcome::Found) return place.outcome;
+        return ReadAligned(volume_, place.base + place.slot, kInodeSize, image) == NO_ERROR ? Outcome::Found
+                                                                                            : Outcome::End;
+    }
+
+private:
+    // Where an inode lies: its extent's number in the map page, the extent's address and
+    // the inode's offset in it.
+    struct Place {
+        Outcome outcome = Outcome::Skip;
+        std::uint32_t extentNumber = 0;
+        std::uint64_t base = 0;
+        std::uint64_t slot = 0;
+    };
+
+    Place locate(std::uint32_t inode) {
+        Place place;
         std::uint32_t iagNumber = IagNumberOf(inode);
         if (iagNumber != iagNumber_) {
             iagNumber_ = iagNumber;
@@ -31,26 +66,19 @@ public:
             iagCode_ = LocateIag(volume_, iagNumber, address);
             if (iagCode_ == NO_ERROR) iagCode_ = volume_->readSectors(volume_, address, kPageSize, iag_.data(), 0);
         }
-        if (iagCode_ == kNotMapped) return Outcome::End;
-        if (iagCode_ != NO_ERROR) return Outcome::Skip;
-        std::uint32_t extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
-        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), extentNumber);
-        if (!extent || !extent->present()) return Outcome::Skip;
+        if (iagCode_ == kNotMapped) place.outcome = Outcome::End;
+        if (iagCode_ != NO_ERROR) return place;
+        place.extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
+        auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), place.extentNumber);
+        if (!extent || !extent->present()) return place;
         auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
-        if (!at) return Outcome::Skip;
-        std::uint64_t slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
-        const std::uint64_t base = *at - slot;
-        if (extentNumber != extentNumber_) {
-            extentNumber_ = extentNumber;
-            wholeExtent_ = ReadAligned(volume_, base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
-        }
-        if (!wholeExtent_ && ReadAligned(volume_, base + slot, kInodeSize, extent_.data() + slot) != NO_ERROR)
-            return Outcome::End;
-        image = extent_.data() + slot;
-        return Outcome::Found;
+        if (!at) return place;
+        place.slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
+        place.base = *at - place.slot;
+        place.outcome = Outcome::Found;
+        return place;
     }
 
-private:
     VolumeContext* volume_;
     platform::PageBuffer iag_;
     platform::PageBuffer extent_;

@@ -65,10 +65,9 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {
     auto key = IagKey(iag, volume->l2BlockSize);
     if (!key) return JTE_JFS_ERROR;
-    platform::Block inode(kInodeSize);
-    if (!inode.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode.data())) return JTE_JFS_ERROR;
-    XtreeSearch found = SearchXtree(TreeRootOf(platform::ByteView(inode.data(), kInodeSize)), *key,
+    std::uint8_t inode[kInodeSize];  // filled by the read before it is looked at
+    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode)) return JTE_JFS_ERROR;
+    XtreeSearch found = SearchXtree(TreeRootOf(platform::ByteView(inode, kInodeSize)), *key,
                                     [volume](std::uint64_t block, std::uint8_t* page) {
                                         return ReadPage(volume, block, page);
                                     });

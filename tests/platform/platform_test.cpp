@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "codes.h"
 #include "diagnostics.h"
 #include "disks.h"
@@ -15,6 +17,7 @@
 #include "memory.h"
 #include "semaphores.h"
 #include "test_support.h"
+#include "unicode_conversion.h"
 #include "worker_thread.h"
 
 using namespace platform;
@@ -67,6 +70,29 @@ TEST(Memory, FailedAllocationIsReportedThroughTheSink) {
     ASSERT_NE(zeroed, nullptr);
     EXPECT_EQ(zeroed[0] | zeroed[4095], 0);
     FreeBlock(zeroed);
+}
+
+// Copy buffers start on a page boundary whatever the heap did before them.
+TEST(Memory, PageBuffersStartOnAPageAndReportFailure) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    void* before = AllocBlock(16);  // a heap block at an odd place, as a process's first ones are
+    for (std::size_t size : {std::size_t{512}, std::size_t{16384}, std::size_t{1} << 20}) {
+        PageBuffer buffer(size);
+        ASSERT_TRUE(buffer.ok()) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % page, 0u) << size;
+        EXPECT_EQ(buffer.size(), size);
+    }
+    FreeBlock(before);
+
+    DiagnosticSink previous = SetDiagnosticSink(Capture);
+    captured.clear();
+    PageBuffer empty(0);
+    PageBuffer huge(SIZE_MAX / 2);
+    SetDiagnosticSink(previous);
+    EXPECT_FALSE(empty.ok());
+    EXPECT_FALSE(huge.ok());
+    EXPECT_EQ(huge.size(), 0u);
+    EXPECT_NE(captured.find("return code = 8"), std::string::npos);
 }
 
 TEST(Disks, ListedImagesAreTheDisksInOrder) {
@@ -199,6 +225,27 @@ TEST(FileSystemQuery, ProbesUnmountedVolumes) {
     }
 }
 
+// The readers copy a name of printable ASCII without a conversion: it must come out the
+// same through every code page the suite converts to.
+TEST(Conversions, PrintableAsciiIsItselfInEveryNumberedCodePage) {
+    std::vector<std::uint16_t> text;
+    std::string expected;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        text.push_back(static_cast<std::uint16_t>(c));
+        expected.push_back(c);
+    }
+    for (std::uint32_t codePage : {437u, 850u, 865u, 866u, 1251u, 1208u, 367u, 819u}) {
+        std::string name;
+        ASSERT_EQ(ConversionNameOf(codePage, name), 0u) << codePage;
+        ConversionObject object = nullptr;
+        ASSERT_EQ(CreateConversionObject(name, object), 0u) << name;
+        char output[256];
+        EXPECT_EQ(ConvertFromUcs(object, text.data(), text.size(), output, sizeof output), 0u) << name;
+        EXPECT_EQ(std::string(output), expected) << name;
+        FreeConversionObject(object);
+    }
+}
+
 TEST(Semaphores, EventCountsPostsUntilReset) {
     EventSemaphore event;
     ASSERT_TRUE(event.valid());
@@ -213,6 +260,12 @@ TEST(Semaphores, EventCountsPostsUntilReset) {
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(event.reset(count), 0u);
     EXPECT_EQ(count, 0u);
+    EXPECT_EQ(PostEventSem(event.handle(), 0), 0u);
+    EXPECT_EQ(event.wait(0), kSemaphoreTimeout) << "a run of no blocks posts nothing";
+    EXPECT_EQ(PostEventSem(event.handle(), 37), 0u);
+    EXPECT_EQ(event.post(), 0u);
+    EXPECT_EQ(event.reset(count), 0u);
+    EXPECT_EQ(count, 38u) << "a run's posts count as that many single ones";
     EXPECT_EQ(PostEventSem(0), 6u);
 }
 

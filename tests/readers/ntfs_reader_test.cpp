@@ -10,6 +10,7 @@
 
 #include "date_time.h"
 #include "fixtures.h"
+#include "semaphores.h"
 #include "volume_helpers.h"
 
 using fixtures::Entry;
@@ -132,13 +133,18 @@ TEST_P(NtfsImage, ListingsAreTheSameWhateverTheBatches) {
 }
 
 TEST_P(NtfsImage, EveryLiveFileCopiesWithItsBytes) {
+    platform::EventSemaphore progress;
+    const std::uint64_t clusterSize = volume.get()->blockSize;
     std::set<std::uint32_t> copied;
     for (const Entry& entry : manifest->entries) {
         if (entry.deleted || entry.type != "file" || !copied.insert(entry.inode).second) continue;
-        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode);
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode, progress.handle());
         EXPECT_EQ(copy.code, 0u) << entry.path;
         EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *entry.sha256) << entry.path;
-        EXPECT_EQ(copy.blocks, entry.size / volume.get()->blockSize) << entry.path << ": whole clusters";
+        EXPECT_EQ(copy.blocks, entry.size / clusterSize) << entry.path << ": whole clusters";
+        std::uint32_t posts = 0;
+        progress.reset(posts);
+        EXPECT_EQ(posts, (entry.size + clusterSize - 1) / clusterSize) << entry.path << ": one post per cluster read";
     }
     EXPECT_GT(copied.size(), 1400u);
 }
