@@ -50,6 +50,10 @@ public:
         windowBytes_ += length;
     }
     std::uint64_t windowBytes() const { return windowBytes_; }
+    // Changes the volume itself, for every input from now on.
+    void setPristine(std::uint64_t at, std::uint8_t value) {
+        if (at < image_.size()) image_[at] = pristine_[at] = value;
+    }
     const std::vector<std::uint8_t>& image() const { return image_; }
     // The positions the last apply changed: put back from the input before, patched now.
     template <class Visit>

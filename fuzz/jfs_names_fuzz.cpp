@@ -1,10 +1,14 @@
-// The names pass of the JFS reader's deleted-file scan: the patches reach the inline
-// log's pages as well as the metadata, and each input runs the first batch of the scan
-// (which gathers the names from the log and the directories) and asks the folder of
-// each file it reports.
+// The names pass of the JFS reader's deleted-file scan. Most inputs run it on a few pages
+// of the inline log (where the window begins and how many pages it holds are the input's
+// choice), so each run is short, then ask the folder of every name it gave; one input in
+// 32 runs the first batch of the scan itself and asks the reader for the folders, on a
+// log the volume says is a few pages long (the pass of the whole log is jfs_reader_fuzz's).
+// The patches reach the log's record pages as well as the metadata.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "deleted_names.h"
 #include "diagnostics.h"
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
@@ -15,27 +19,64 @@
 namespace {
 
 fuzzing::PatchedVolume* volume = nullptr;
-constexpr std::uint32_t kMostLogPages = 64;
+constexpr std::uint32_t kMostLogPages = 128;
+constexpr std::uint32_t kMostWindowPages = 8;
+constexpr std::uint32_t kLogHeaderSize = 8;
+constexpr std::uint32_t kLogSizeField = 12;  // in the log superblock: pages the log holds
+std::uint32_t wholeLogPages = 0;
 
-// The log pages that hold anything: the patches go where the records are.
+// The log superblock and the pages that hold records: the patches go where the records
+// are. The volume's log is then said to end after its first window's length.
 void AddLogWindows(fuzzing::PatchedVolume& v) {
     VolumeContext* context = v.fresh();
     if (jfs::Open(context, {false, false}) != 0) return;
-    const jfs::Extent log = jfs::LoadReaderState(context).inlineLog;
-    auto base = jfs::BlockAddress(context, log.address);
+    wholeLogPages = jfs::NamesSourceOf(context).logPages;
+    auto logAt = jfs::BlockAddress(context, jfs::LoadReaderState(context).inlineLog.address);
     jfs::Close(context);
-    if (!log.present() || !base) return;
-    const std::uint64_t pages = std::min<std::uint64_t>(std::uint64_t{log.length} * context->blockSize / 4096, 4096);
-    std::uint32_t added = 0;
-    for (std::uint64_t page = 1; page < pages && added < kMostLogPages; ++page) {
-        const std::uint64_t at = *base + page * 4096;
+    if (wholeLogPages == 0 || !logAt) return;
+    const std::uint64_t base = *logAt;
+    const std::uint32_t pages = std::min(wholeLogPages, kMostLogPages);
+    v.addWindow(base + 4096, 4096);
+    v.setPristine(base + 4096 + kLogSizeField, 2 + kMostWindowPages);
+    for (std::uint64_t i = 1; i < 4; ++i) v.setPristine(base + 4096 + kLogSizeField + i, 0);
+    for (std::uint32_t page = 2; page < pages; ++page) {
+        const std::uint64_t at = base + std::uint64_t{page} * 4096;
         if (at + 4096 > v.image().size()) break;
-        bool empty = true;
-        for (std::uint64_t i = at; i < at + 4096 && empty; ++i) empty = v.image()[i] == 0;
-        if (!empty) {
-            v.addWindow(at, 4096);
-            ++added;
-        }
+        const std::uint16_t endOfRecords = v.image()[at + 6] | v.image()[at + 7] << 8;
+        if (endOfRecords > kLogHeaderSize) v.addWindow(at, 4096);
+    }
+}
+
+// The pass over `count` pages of the whole log from `first` on, read as if they were all of it.
+jfs::NamesSource LogWindow(jfs::NamesSource source, std::uint32_t first, std::uint32_t count) {
+    if (source.logPages == 0 || wholeLogPages <= 2) return source;  // no log, or a damaged one
+    source.logPages = wholeLogPages;
+    first = 2 + first % (source.logPages - 2);
+    count = std::min(1 + count % kMostWindowPages, source.logPages - first);
+    source.readLogPage = [whole = source.readLogPage, first](std::uint32_t index, std::uint32_t n, std::uint8_t* pages) {
+        return whole(first + index - 2, n, pages);
+    };
+    source.logPages = 2 + count;
+    return source;
+}
+
+void RunWindowedPass(VolumeContext* context, const fuzzing::Operation& op) {
+    const jfs::NamesSource source = LogWindow(jfs::NamesSourceOf(context), op.position, op.length);
+    const auto names = jfs::CollectDeletedNames(source);
+    int asked = 0;
+    for (const auto& [inode, name] : names) {
+        if (++asked > 8) break;
+        jfs::FolderPath(name.directory, names, source);
+    }
+}
+
+void RunScanBatch(VolumeContext* context, const fuzzing::Operation& op) {
+    std::vector<FileEntry> found(16);
+    std::uint32_t count = 1 + op.length % 16;
+    jfs::Find(context, found.data(), 2, &count, 0);
+    for (std::uint32_t i = 0; i < count && i < found.size(); ++i) {
+        char folder[1024];
+        jfs::QueryFolder(context, found[i].inode, folder, 1 + (op.pick >> (i % 24)) % sizeof folder);
     }
 }
 
@@ -54,13 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     volume->apply(data, size);
     VolumeContext* context = volume->fresh();
     if (jfs::Open(context, {false, false}) == 0) {
-        std::vector<FileEntry> found(16);
-        std::uint32_t count = 1 + op.length % 16;
-        jfs::Find(context, found.data(), 2, &count, 0);
-        for (std::uint32_t i = 0; i < count && i < found.size(); ++i) {
-            char folder[1024];
-            jfs::QueryFolder(context, found[i].inode, folder, 1 + (op.pick >> (i % 24)) % sizeof folder);
-        }
+        if (op.flags % 32 == 31)
+            RunScanBatch(context, op);
+        else
+            RunWindowedPass(context, op);
     }
     jfs::Close(context);
     return 0;

@@ -1,6 +1,7 @@
 // The language-file parser and the formatting of its texts: an input is a language file
-// (a hand-edited one may hold anything). Every line is looked up by its key, and each
-// text is formatted with the arguments its conversions ask for and with ones they do not.
+// (a hand-edited one may hold anything). The first lines are looked up by their keys,
+// and each text is formatted with the arguments its conversions ask for and with ones
+// they do not.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -51,11 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ftruncate(file, 0) != 0 || pwrite(file, data, size, 0) != static_cast<ssize_t>(size)) return 0;
     nalo::LanguageTable table;
     if (!nalo::LoadLanguageFile(table, filePath)) return 0;
+    // Each lookup walks the table: a few of them, or a long file would cost its square.
+    constexpr std::size_t kLookups = 16;
     for (std::size_t i = 0; i < table.count(); ++i) {
         const std::string text = table.at(i).str();
-        const std::string key = text.substr(0, text.find('='));
-        nalo::t_string found;
-        nalo::FindInTable(table, key.c_str(), found);
+        if (i < kLookups) {
+            nalo::t_string found;
+            nalo::FindInTable(table, text.substr(0, text.find('=')).c_str(), found);
+        }
         FormatLine(text);
     }
     return 0;

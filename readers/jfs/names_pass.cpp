@@ -149,6 +149,8 @@ std::string FolderText(const std::optional<Name>& path) {
 
 }  // namespace
 
+NamesSource NamesSourceOf(VolumeContext* volume) { return SourceOf(volume); }
+
 bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset) {
     auto d = DecodeDinode(image);
     return d && d->fileset == fileset && d->linkCount == 0 && (d->size != 0 || d->ea.size != 0);

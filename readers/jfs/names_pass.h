@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "deleted_names.h"
 #include "little_endian.h"
 #include "volume_records.h"
 
@@ -20,6 +21,9 @@ void PrepareDeletedNames(VolumeContext* volume, std::uint32_t fileset);
 // page; `image` is the inode as the scan read it.
 std::optional<std::string> DeletedNameOf(const VolumeContext* volume, std::uint32_t inode,
                                          const platform::ByteView& image);
+
+// What the names pass reads of an opened volume: its inline log, pages and inodes.
+NamesSource NamesSourceOf(VolumeContext* volume);
 
 // Forgets the volume's names (at open and close).
 void ReleaseDeletedNames(const VolumeContext* volume);

@@ -150,6 +150,21 @@ TEST_F(RescueAccess, BothSuperblocksUnreadableAskForTheGeometry) {
     EXPECT_EQ(r.geometry.totalBlocks, 65536u);
 }
 
+// The block size decides the logarithm: a stored one that matches it only in its low
+// five bits (negative, or past 31) would shift every address astray.
+TEST_F(RescueAccess, StoredLogarithmOfTheBlockSizeIsNotTrusted) {
+    for (std::uint16_t stored : {std::uint16_t{0xA30C}, std::uint16_t{44}}) {
+        Fresh();
+        image->put<std::uint16_t>(0x8014, stored);
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        std::vector<std::uint8_t> root;
+        EXPECT_EQ(rescue::ReadInode(r, 2, root), 0u) << stored;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.geometry.l2BlockSize, 12) << stored;
+    }
+}
+
 namespace {
 
 // The first extent of a file whose extent tree is its root alone.

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "date_time.h"
 #include "device_file.h"
@@ -33,11 +34,26 @@ bool ReadCopy(Rescue& r, std::uint64_t at, jfs::Superblock& superblock) {
 
 }  // namespace
 
-std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
+namespace {
+
+std::optional<platform::ReadResult> ReadDevice(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
     std::uint64_t base = r.device.partitionStart * 512;
-    if (offset > UINT64_MAX - base) return kBadRequest;
-    platform::ReadResult result = r.device.read ? r.device.read(base + offset, buffer, length)
-                                                : platform::ReadAt(r.device.fd, base + offset, buffer, length);
+    if (offset > UINT64_MAX - base) return std::nullopt;
+    return r.device.read ? r.device.read(base + offset, buffer, length)
+                         : platform::ReadAt(r.device.fd, base + offset, buffer, length);
+}
+
+}  // namespace
+
+bool ReadWholeRun(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
+    auto result = ReadDevice(r, offset, length, buffer);
+    return result && result->complete();
+}
+
+std::uint32_t ReadVolume(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
+    auto read = ReadDevice(r, offset, length, buffer);
+    if (!read) return kBadRequest;
+    const platform::ReadResult& result = *read;
     if (result.code != 0) {
         std::printf("Internal Error: %s(%d): read rc %d \n", "devices", 396, static_cast<int>(result.code));
         return result.code;
@@ -92,10 +108,9 @@ void ChooseSuperblock(Rescue& r) {
     if (accepted) {
         if (jfs::Superblock::ValidBlockSize(superblock.blockSize)) {
             r.geometry.blockSize = static_cast<std::int32_t>(superblock.blockSize);
-            r.geometry.l2BlockSize = superblock.l2BlockSize;
-            // A logarithm that does not fit the size would send every address astray.
-            if ((std::uint32_t{1} << (r.geometry.l2BlockSize & 31)) != superblock.blockSize)
-                r.geometry.l2BlockSize = static_cast<std::int16_t>(__builtin_ctz(superblock.blockSize));
+            // The size alone decides the logarithm: a stored one that does not fit it (or
+            // is negative) would send every address astray.
+            r.geometry.l2BlockSize = static_cast<std::int16_t>(__builtin_ctz(superblock.blockSize));
         } else {
             std::printf("WARNING: Wrong Block size %d set 4096\n", static_cast<int>(superblock.blockSize));
             r.geometry.blockSize = 4096;
@@ -169,6 +184,8 @@ std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address
 
 bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at) {
     platform::ByteView view(image, jfs::kInodeSize);
+    // Most of a volume is no inode: its fileset word rules it out before a whole decode.
+    if (view.u32(4) != jfs::kFilesetInode) return false;
     auto dinode = jfs::DecodeDinode(view);
     auto extent = jfs::DecodeExtent(view, 16);
     if (!dinode || !extent || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;

@@ -51,6 +51,9 @@ std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t
 // inline log holds copies of inodes elsewhere).
 bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at);
 
+// Whether `length` bytes at `offset` of the volume could all be read; nothing is printed.
+bool ReadWholeRun(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
+
 // Positions of the scan: every 512 bytes from blockSize on, totalBlocks steps.
 template <typename Visit>
 void ScanVolume(Rescue& r, Visit visit);

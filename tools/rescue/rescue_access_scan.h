@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -7,15 +8,24 @@ namespace rescue {
 
 template <typename Visit>
 void ScanVolume(Rescue& r, Visit visit) {
-    std::vector<std::uint8_t> block(512);  // a dinode is what each step looks at
-    std::uint64_t position = static_cast<std::uint64_t>(r.geometry.blockSize);
-    for (std::uint64_t step = 1; step < r.geometry.totalBlocks; ++step) {
-        position += 512;
-        if (ReadVolume(r, position, static_cast<std::uint32_t>(block.size()), block.data()) != 0) {
-            std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(step), static_cast<unsigned>(position));
-            return;
+    // Many steps per read; where a run cannot be read whole its steps are read one by one
+    // again, so the step reported is the one that fails.
+    constexpr std::uint64_t kStepsPerRead = 256;
+    std::vector<std::uint8_t> run(kStepsPerRead * 512);  // a dinode is what each step looks at
+    const std::uint64_t first = static_cast<std::uint64_t>(r.geometry.blockSize) + 512;
+    for (std::uint64_t step = 1; step < r.geometry.totalBlocks;) {
+        const std::uint64_t steps = std::min(kStepsPerRead, r.geometry.totalBlocks - step);
+        const std::uint64_t at = first + (step - 1) * 512;
+        const bool whole = ReadWholeRun(r, at, static_cast<std::uint32_t>(steps * 512), run.data());
+        for (std::uint64_t i = 0; i < steps; ++i, ++step) {
+            std::uint8_t* block = run.data() + i * 512;
+            const std::uint64_t position = at + i * 512;
+            if (!whole && ReadVolume(r, position, 512, block) != 0) {
+                std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(step), static_cast<unsigned>(position));
+                return;
+            }
+            if (!visit(block, position)) return;
         }
-        if (!visit(block.data(), position)) return;
     }
 }
 
