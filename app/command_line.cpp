@@ -45,8 +45,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string UsageText() {
     return "Usage: nalo [--recovery] [VOLUME]\n"
            "       nalo --list [--recovery] [--format=csv|json|body] VOLUME\n"
-           "Finds deleted files on a JFS volume and copies them out; in recovery mode shows\n"
-           "the directory tree of a JFS or NTFS volume to copy files from it.\n"
+           "Finds deleted files on a JFS or NTFS volume and copies them out; in recovery\n"
+           "mode shows the volume's directory tree to copy files from it.\n"
            "\n"
            "  VOLUME        a block device (/dev/sdb1) or an image file of one volume; the\n"
            "                scan for deleted files starts at once. Without it, File >\n"
