@@ -52,12 +52,13 @@ std::uint32_t QueryProcessCodePage() {
     const char* codeset = nl_langinfo(CODESET);
     const char* current = setlocale(LC_CTYPE, nullptr);
     bool programKeptC = current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0;
-    std::uint32_t number = 0;
     if (programKeptC) {
+        // The user's code set, even one without a number (0): the "C" locale's ASCII
+        // would cut every name at its first other letter.
         if (locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
-            number = NumberOfCodeset(nl_langinfo_l(CODESET, environment));
+            std::uint32_t number = NumberOfCodeset(nl_langinfo_l(CODESET, environment));
             freelocale(environment);
-            if (number != 0) return number;
+            return number;
         }
     }
     return codeset != nullptr ? NumberOfCodeset(codeset) : 0;

@@ -79,8 +79,13 @@ std::uint32_t PrepareConversion() {
     std::uint32_t codePage = platform::QueryProcessCodePage();
     std::string name;
     if (std::uint32_t code = platform::ConversionNameOf(codePage, name)) {
-        state.codePage = codePage;
-        return code;
+        // A code set the code page numbers do not cover: the conversion may still know it
+        // by name, and without it every name would end at its first letter beyond ASCII.
+        name = platform::QueryProcessCodeset();
+        if (name.empty()) {
+            state.codePage = codePage;
+            return code;
+        }
     }
     // One object made here proves the conversion exists; each thread then makes its own.
     platform::ConversionObject probe = nullptr;

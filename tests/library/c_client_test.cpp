@@ -67,3 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Images, CClient, ::testing::Values("jfs-indexed.img", "
                              std::string name = info.param;
                              return name.substr(0, name.find('-'));
                          });
+
+// In a locale whose code set no code page number names, names still convert by the code
+// set's own name: letters it holds keep them instead of ending the name there.
+TEST(CClientInALocale, NamesConvertInTheLocalesCodeSet) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    ASSERT_NE(manifest.find("/names/caf\u00e9-d\u00e9j\u00e0-vu.txt"), nullptr);
+    testing_support::ProgramResult run = testing_support::RunProgram(
+        C_CLIENT_PATH, {fixtures::ImagePath("jfs-legacy.img")}, "",
+        {"LOCPATH=" NALO_LOCALES, "LC_ALL=en_US.ISO-8859-15"});
+    ASSERT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
+    EXPECT_EQ(Parse(run.out).count("/names/caf\xE9-d\xE9j\xE0-vu.txt"), 1u) << "in ISO-8859-15";
+}
