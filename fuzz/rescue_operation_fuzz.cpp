@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "jfs_windows.h"
 #include "reader_operations.h"
 #include "salvonix.h"
+#include "superblock.h"
 
 namespace {
 
@@ -23,6 +25,30 @@ fuzzing::Catalogue* catalogue = nullptr;
 int disk = -1;
 std::string diskPath;
 std::vector<std::string> smallFiles;  // paths of the files a copy of takes little time
+
+// The rescue's scan for the inodes the map cannot place reads the whole volume, and most
+// damage leads to it. The volume is cut after its last block in use before the check's
+// work space and the inline log at its end, which the fast tasks never read, and both
+// superblocks say so: the scan then reads a fifth of what it would.
+std::vector<std::uint8_t> CutAfterTheData(std::vector<std::uint8_t> image) {
+    constexpr std::size_t kAggregateSizeAt = 0x08;  // in 512-byte units
+    if (image.size() < jfs::kPrimarySuperblockAt + 4096) return image;
+    auto superblock = jfs::DecodeSuperblock(platform::ByteView(image.data() + jfs::kPrimarySuperblockAt, 4096));
+    if (!superblock) return image;
+    std::uint64_t end = image.size();
+    for (const jfs::Extent& tail : {superblock->fsckWorkSpace, superblock->inlineLog})
+        if (tail.present()) end = std::min<std::uint64_t>(end, tail.address * superblock->blockSize);
+    end -= end % 4096;
+    auto unused = [&image](std::uint64_t at) {
+        return std::all_of(image.begin() + static_cast<std::ptrdiff_t>(at - 4096),
+                           image.begin() + static_cast<std::ptrdiff_t>(at), [](std::uint8_t b) { return b == 0; });
+    };
+    while (end > jfs::kSecondarySuperblockAt + 4096 && unused(end)) end -= 4096;
+    image.resize(end);
+    for (std::uint64_t at : {jfs::kPrimarySuperblockAt, jfs::kSecondarySuperblockAt})
+        platform::StoreLe<std::uint64_t>(image.data() + at + kAggregateSizeAt, end / 512);
+    return image;
+}
 
 std::vector<std::string> Arguments(const fuzzing::Operation& op) {
     const fuzzing::Catalogue& c = *catalogue;
@@ -50,7 +76,7 @@ std::vector<std::string> Arguments(const fuzzing::Operation& op) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetDiagnosticSink(platform::kDiscardDiagnostics);
-    volume = new fuzzing::PatchedVolume(fuzzing::LoadImage(NALO_FUZZ_JFS_IMAGE));
+    volume = new fuzzing::PatchedVolume(CutAfterTheData(fuzzing::LoadImage(NALO_FUZZ_JFS_IMAGE)));
     fuzzing::FindJfsWindows(*volume);
     catalogue = new fuzzing::Catalogue;
     VolumeContext* context = volume->fresh();

@@ -184,8 +184,6 @@ std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address
 
 bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at) {
     platform::ByteView view(image, jfs::kInodeSize);
-    // Most of a volume is no inode: its fileset word rules it out before a whole decode.
-    if (view.u32(4) != jfs::kFilesetInode) return false;
     auto dinode = jfs::DecodeDinode(view);
     auto extent = jfs::DecodeExtent(view, 16);
     if (!dinode || !extent || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;

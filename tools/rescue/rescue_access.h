@@ -54,7 +54,8 @@ bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint
 // Whether `length` bytes at `offset` of the volume could all be read; nothing is printed.
 bool ReadWholeRun(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
 
-// Positions of the scan: every 512 bytes from blockSize on, totalBlocks steps.
+// Positions of the scan: every 512 bytes from blockSize on, totalBlocks steps; only
+// those whose fileset word names the fileset are visited (no other can be one of its inodes).
 template <typename Visit>
 void ScanVolume(Rescue& r, Visit visit);
 

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "layout.h"
+#include "little_endian.h"
+
 namespace rescue {
+
+constexpr std::size_t kDinodeFilesetAt = 4;  // the fileset word of an inode image
 
 template <typename Visit>
 void ScanVolume(Rescue& r, Visit visit) {
@@ -24,6 +29,7 @@ void ScanVolume(Rescue& r, Visit visit) {
                 std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(step), static_cast<unsigned>(position));
                 return;
             }
+            if (platform::LoadLe<std::uint32_t>(block + kDinodeFilesetAt) != jfs::kFilesetInode) continue;  // no inode of ours
             if (!visit(block, position)) return;
         }
     }
