@@ -36,7 +36,7 @@ CommandTable::CommandTable(QObject* parent) : QObject(parent) {
         QAction* main = action(id);
         auto* item = new QAction(QString::fromLatin1(key), this);
         connect(main, &QAction::changed, item, [item, main] { item->setEnabled(main->isEnabled()); });
-        connect(item, &QAction::triggered, this, [this, id] { emit triggered(id); });
+        connect(item, &QAction::triggered, this, [this, command = id] { emit triggered(command); });
         contextActions_[id] = item;
     }
     setUndeleteMode(true);

@@ -50,6 +50,7 @@ struct Catalogue {
     std::vector<std::uint32_t> files;
     std::vector<std::uint32_t> sizes;  // of the files, to aim reads at their ends too
     std::vector<std::string> paths;    // of the files, from the root
+    std::vector<std::uint64_t> weights;  // of the directories: entries and file blocks below them
 
     // An inode of `list`, or with the pick's top bit a raw number (damage may make any
     // inode reachable).
@@ -59,26 +60,35 @@ struct Catalogue {
     }
 };
 
-inline void CatalogueTree(ReaderBinding& binding, VolumeContext* context, std::uint32_t directory, int depth,
-                          Catalogue& catalogue, const std::string& path = "") {
+// Walks the tree below `directory`; gives its weight: the entries below it and the 4 KiB
+// blocks of its files.
+inline std::uint64_t CatalogueTree(ReaderBinding& binding, VolumeContext* context, std::uint32_t directory, int depth,
+                                   Catalogue& catalogue, const std::string& path = "") {
+    const std::size_t index = catalogue.directories.size();
     catalogue.directories.push_back(directory);
+    catalogue.weights.push_back(0);
+    std::uint64_t weight = 0;
     std::vector<FileEntry> entries(16);
-    for (std::uint32_t skip = 0; skip < 4096; skip += 16) {
-        std::uint32_t count = 16;
-        if (binding.readDir(context, entries.data(), directory, 0, &count, skip, 1) != 0 && count == 0) return;
+    std::uint32_t count = 16;
+    for (std::uint32_t skip = 0; skip < 4096 && count == 16; skip += 16) {
+        count = 16;
+        if (binding.readDir(context, entries.data(), directory, 0, &count, skip, 1) != 0 && count == 0) break;
         for (std::uint32_t i = 0; i < count; ++i) {
             const FileEntry& e = entries[i];
             if (e.inode == directory || (e.name[0] == '.' && (e.name[1] == 0 || e.name[1] == '.'))) continue;
+            ++weight;
             if (e.attributes & FILE_ATTR_DIRECTORY) {
-                if (depth < 12) CatalogueTree(binding, context, e.inode, depth + 1, catalogue, path + "/" + e.name);
+                if (depth < 12) weight += CatalogueTree(binding, context, e.inode, depth + 1, catalogue, path + "/" + e.name);
             } else {
                 catalogue.files.push_back(e.inode);
                 catalogue.sizes.push_back(static_cast<std::uint32_t>(e.size));
                 catalogue.paths.push_back(path + "/" + e.name);
+                weight += e.size / 4096;
             }
         }
-        if (count < 16) return;
     }
+    catalogue.weights[index] = weight;
+    return weight;
 }
 
 // What a target asks of the operations: the root directory, the first inode a scan may

@@ -1,6 +1,6 @@
 // The rescue program, fast: each input runs it once on the patched volume for one small
-// task (list one directory one or two levels down, get one small file by path, restore
-// one directory's tree). The whole-volume runs (tree print, undelete and directory
+// task (list a small directory one or two levels down, get one small file by path,
+// restore a small directory's tree). The whole-volume runs (tree print, undelete and directory
 // searches over every inode) are rescue_fuzz.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,8 +23,12 @@ namespace {
 fuzzing::PatchedVolume* volume = nullptr;
 fuzzing::Catalogue* catalogue = nullptr;
 int disk = -1;
+std::uint8_t* diskBytes = nullptr;  // the disk file mapped, so a patch costs no call
 std::string diskPath;
 std::vector<std::string> smallFiles;  // paths of the files a copy of takes little time
+// Directories but the root whose trees are small: a listing or a restore of one is short.
+std::vector<std::uint32_t> smallDirectories;
+constexpr std::uint64_t kMostWeight = 96;
 
 // The rescue's scan for the inodes the map cannot place reads the whole volume, and most
 // damage leads to it. The volume is cut after its last block in use before the check's
@@ -51,20 +55,19 @@ std::vector<std::uint8_t> CutAfterTheData(std::vector<std::uint8_t> image) {
 }
 
 std::vector<std::string> Arguments(const fuzzing::Operation& op) {
-    const fuzzing::Catalogue& c = *catalogue;
     std::vector<std::string> arguments{"salvonix", diskPath};
+    const std::uint32_t directory = smallDirectories.empty() ? 2 : smallDirectories[op.pick % smallDirectories.size()];
     switch (static_cast<int>(op.kind) % 3) {
     case 0:
         arguments.push_back("/D=" + std::to_string(1 + op.length % 2));
-        arguments.push_back("/I=" + std::to_string(fuzzing::Catalogue::Pick(c.directories, op.pick & 0x7FFFFFFF)));
+        arguments.push_back("/I=" + std::to_string(directory));
         break;
     case 1:
         arguments.push_back("/G=" + (smallFiles.empty() ? std::string("/") : smallFiles[op.pick % smallFiles.size()]));
         arguments.push_back("/O=/tmp/nalo-fuzz");
         break;
     default:
-        // Any directory but the root, whose restore copies the whole tree.
-        arguments.push_back("/U=" + std::to_string(c.directories.size() < 2 ? 2 : c.directories[1 + op.pick % (c.directories.size() - 1)]));
+        arguments.push_back("/U=" + std::to_string(directory));
         arguments.push_back("/O=/tmp/nalo-fuzz");
         break;
     }
@@ -87,10 +90,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     for (std::size_t i = 0; i < catalogue->paths.size(); ++i)
         if (catalogue->sizes[i] <= 65536) smallFiles.push_back(catalogue->paths[i]);
+    for (std::size_t i = 1; i < catalogue->directories.size(); ++i)
+        if (catalogue->weights[i] <= kMostWeight) smallDirectories.push_back(catalogue->directories[i]);
     const std::vector<std::uint8_t>& image = volume->image();
     disk = memfd_create("fuzz-volume", MFD_CLOEXEC);
     if (disk < 0 || write(disk, image.data(), image.size()) != static_cast<ssize_t>(image.size())) return 1;
     diskPath = "/proc/self/fd/" + std::to_string(disk);
+    void* mapped = mmap(nullptr, image.size(), PROT_READ | PROT_WRITE, MAP_SHARED, disk, 0);
+    if (mapped == MAP_FAILED) return 1;
+    diskBytes = static_cast<std::uint8_t*>(mapped);
     std::freopen("/dev/null", "w", stdout);
     return 0;
 }
@@ -98,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Operation op = fuzzing::TakeOperation(data, size);
     volume->apply(data, size);
-    volume->forEachChanged([](std::uint64_t at, std::uint8_t value) { pwrite(disk, &value, 1, static_cast<off_t>(at)); });
+    volume->forEachChanged([](std::uint64_t at, std::uint8_t value) { diskBytes[at] = value; });
     std::vector<std::string> arguments = Arguments(op);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

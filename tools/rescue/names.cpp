@@ -70,6 +70,8 @@ std::optional<std::string> Recode(const std::string& name, const std::string& fr
 std::optional<std::string> ConvertedName(Rescue& r, const std::vector<std::uint16_t>& name) {
     std::size_t length = 0;
     while (length < name.size() && name[length] != 0) ++length;
+    // Every code set of a locale keeps ASCII as itself: a path lookup meets many such names.
+    if (IsAscii(name, length)) return std::string(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
     char buffer[kNameBuffer] = {};
     if (platform::ConvertFromUcs(r.conversion, name.data(), length, buffer, sizeof buffer) != 0) return std::nullopt;
     return std::string(buffer);
