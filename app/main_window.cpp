@@ -23,8 +23,8 @@ namespace {
 // The list's client area: list first (below), the toolbar's pane fixed above it.
 constexpr std::uint32_t kClientSplitterStyle = 0x0000000A;
 constexpr int kToolbarPaneHeight = 28;
-// Room for all ten columns on a usual screen.
-const QRect kDefaultPlacement(20, 100, 1100, 500);
+// Room for all eleven columns, the original folder's included, on a usual screen.
+const QRect kDefaultPlacement(20, 100, 1240, 500);
 
 }  // namespace
 
