@@ -75,7 +75,7 @@ TEST(CClientInALocale, NamesConvertInTheLocalesCodeSet) {
     ASSERT_NE(manifest.find("/names/caf\u00e9-d\u00e9j\u00e0-vu.txt"), nullptr);
     testing_support::ProgramResult run = testing_support::RunProgram(
         C_CLIENT_PATH, {fixtures::ImagePath("jfs-legacy.img")}, "",
-        {"LOCPATH=" NALO_LOCALES, "LC_ALL=en_US.ISO-8859-15"});
+        {"LOCPATH=" NALO_LOCALES, "LC_ALL=en_US.ISO-8859-15", "LSAN_OPTIONS=suppressions=" NALO_LOCALE_PATH_LEAKS});
     ASSERT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
     EXPECT_EQ(Parse(run.out).count("/names/caf\xE9-d\xE9j\xE0-vu.txt"), 1u) << "in ISO-8859-15";
 }
