@@ -24,17 +24,6 @@ std::uint64_t IagLimitOf(const VolumeContext* volume) {
     return pages < kMaxIags ? pages : kMaxIags;
 }
 
-std::uint64_t CountIagCalls(VolumeContext* volume) {
-    const std::uint64_t limit = IagLimitOf(volume);
-    std::uint64_t calls = 0;
-    std::uint64_t address = 0;
-    while (calls < limit) {
-        ++calls;
-        if (LocateIag(volume, static_cast<std::uint32_t>(calls - 1), address) != NO_ERROR) break;
-    }
-    return calls;
-}
-
 }  // namespace
 
 std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
@@ -52,10 +41,9 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     }
     if (Superblock::ValidBlockSize(superblock.blockSize)) {
         volume->blockSize = superblock.blockSize;
-        volume->l2BlockSize = superblock.l2BlockSize;
-        // A logarithm that does not fit the size would send every address astray.
-        if ((1u << (volume->l2BlockSize & 31)) != superblock.blockSize)
-            volume->l2BlockSize = __builtin_ctz(superblock.blockSize);
+        // The size alone decides the logarithm: a stored one that does not fit it (or is
+        // negative) would send every address astray.
+        volume->l2BlockSize = __builtin_ctz(superblock.blockSize);
     } else {
         if (options.strictBlockSize) return ERROR_NOT_DOS_DISK;
         if (options.reportSuperblock)
@@ -68,7 +56,7 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     ReleaseDeletedNames(volume);
     StoreReaderState(volume, ReaderState{superblock.flags, superblock.inlineLog});
     readers::PrepareConversion();
-    volume->inodeLimit = (CountIagCalls(volume) + 1) * kInodesPerIag;
+    volume->inodeLimit = (CountIagLookups(volume, IagLimitOf(volume)) + 1) * kInodesPerIag;
     return NO_ERROR;
 }
 

@@ -1,6 +1,9 @@
 #include "volume_access.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "iag.h"
 #include "inode.h"
@@ -62,15 +65,19 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
     return code;
 }
 
-std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {
+namespace {
+
+// No extent tree over the map's keys (at most 2^20 IAGs) is this deep, even with two
+// entries a node: a longer way down is damage, and each lookup would walk all of it.
+constexpr int kMostMapTreePages = 64;
+
+// The lookup of one IAG in the map inode's extent tree, pages read through `read`.
+std::uint32_t SearchIag(VolumeContext* volume, std::uint32_t iag, const std::uint8_t* mapInode, const PageReader& read,
+                        std::uint64_t& address) {
     auto key = IagKey(iag, volume->l2BlockSize);
     if (!key) return JTE_JFS_ERROR;
-    std::uint8_t inode[kInodeSize];  // filled by the read before it is looked at
-    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode)) return JTE_JFS_ERROR;
-    XtreeSearch found = SearchXtree(TreeRootOf(platform::ByteView(inode, kInodeSize)), *key,
-                                    [volume](std::uint64_t block, std::uint8_t* page) {
-                                        return ReadPage(volume, block, page);
-                                    });
+    XtreeSearch found =
+        SearchXtree(TreeRootOf(platform::ByteView(mapInode, kInodeSize)), *key, read, kMostMapTreePages);
     switch (found.end) {
     case XtreeSearch::End::Found: {
         auto at = BlockAddress(volume, found.hit.address + (*key - found.hit.offset));
@@ -85,6 +92,44 @@ std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t&
     case XtreeSearch::End::PageLimit: break;
     }
     return kNotMapped;
+}
+
+// Pages of the map's tree kept while IAGs are counted: its upper levels, met by every lookup.
+constexpr std::size_t kKeptMapPages = 64;
+
+}  // namespace
+
+std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {
+    std::uint8_t inode[kInodeSize];  // filled by the read before it is looked at
+    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode)) return JTE_JFS_ERROR;
+    return SearchIag(volume, iag, inode, [volume](std::uint64_t block, std::uint8_t* page) {
+        return ReadPage(volume, block, page);
+    }, address);
+}
+
+std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit) {
+    std::uint8_t inode[kInodeSize];
+    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode)) return std::min<std::uint64_t>(1, limit);
+    // The map holds no IAG past its own size (its first page is the control page).
+    if (auto map = DecodeDinode(platform::ByteView(inode, kInodeSize)))
+        limit = std::min(limit, std::max<std::uint64_t>(map->size / kPageSize, 1));
+    std::map<std::uint64_t, std::vector<std::uint8_t>> kept;
+    auto read = [volume, &kept](std::uint64_t block, std::uint8_t* page) -> std::uint32_t {
+        if (auto found = kept.find(block); found != kept.end()) {
+            std::memcpy(page, found->second.data(), kPageSize);
+            return NO_ERROR;
+        }
+        std::uint32_t code = ReadPage(volume, block, page);
+        if (code == NO_ERROR && kept.size() < kKeptMapPages) kept.emplace(block, std::vector<std::uint8_t>(page, page + kPageSize));
+        return code;
+    };
+    std::uint64_t calls = 0;
+    std::uint64_t address = 0;
+    while (calls < limit) {
+        ++calls;
+        if (SearchIag(volume, static_cast<std::uint32_t>(calls - 1), inode, read, address) != NO_ERROR) break;
+    }
+    return calls;
 }
 
 std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint64_t& address) {

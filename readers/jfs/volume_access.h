@@ -44,6 +44,11 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
 
 // Byte address of page iag + 1 of the inode map.
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address);
+// The LocateIag calls from IAG 0 on up to and with the first that fails, at most `limit`
+// and at most the pages of the map.
+// The map inode and the upper pages of its tree are read once for all of them, so a
+// damaged map that places every key costs decoding, not reading.
+std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit);
 
 // Byte address of inode n, through the IAG's extent descriptors; allocation maps are not
 // consulted, so freed inodes whose extent is still described are found too.
