@@ -104,6 +104,10 @@ TEST_F(Damaged, SuperblockChoice) {
          26, "", 0},
         {"built in: primary damaged", [](MemoryVolume& v) { v.put<std::uint32_t>(0x8000, 0); }, {false, true}, 0,
          "", 4096},
+        // Stored logarithms that match the size only in their low five bits.
+        {"block size logarithm negative", [](MemoryVolume& v) { v.put<std::uint16_t>(0x8014, 0xA30C); }, {}, 0, "",
+         4096},
+        {"block size logarithm 44", [](MemoryVolume& v) { v.put<std::uint16_t>(0x8014, 44); }, {}, 0, "", 4096},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
