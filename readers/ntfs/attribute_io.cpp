@@ -18,7 +18,9 @@ namespace {
 using platform::Diagnostic;
 
 constexpr std::uint64_t kMaxListBytes = 1 << 20;
-constexpr std::uint64_t kMaxUnitBytes = 1 << 20;
+// A compression unit is 16 clusters, and volumes with clusters over 4 KiB are never
+// compressed: a larger unit is damage, whose every read would decode up to it.
+constexpr std::uint64_t kMaxUnitBytes = 16 * 4096;
 
 std::optional<std::uint64_t> FindAttributeInList(const platform::ByteView& list, std::uint32_t type,
                                                 std::optional<Name> name, std::uint64_t vcn) {
