@@ -43,7 +43,7 @@ NodeSearch SearchNode(const XtreeNode& node, std::uint64_t key) {
 
 XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const PageReader& read, int maxPages) {
     XtreeSearch result;
-    auto page = PageForReads();
+    std::unique_ptr<std::uint8_t[]> page;  // made at the first step down: most trees are their root
     platform::ByteView node = root;
     std::set<std::uint64_t> visited;
     for (int pages = 0; pages < maxPages; ++pages) {
@@ -71,6 +71,7 @@ XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const
             result.end = XtreeSearch::End::Loop;
             return result;
         }
+        if (!page) page = PageForReads();
         if (std::uint32_t code = read(child, page.get())) {
             result.end = XtreeSearch::End::ChildUnreadable;
             result.readCode = code;

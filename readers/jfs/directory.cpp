@@ -1,5 +1,6 @@
 #include "jfs/directory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -137,7 +138,12 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
         const std::uint8_t* image = nullptr;
         InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
         if (outcome == InodeScanner::Outcome::End) break;
-        if (outcome == InodeScanner::Outcome::Skip) continue;
+        if (outcome == InodeScanner::Outcome::Skip) {
+            // A map page or an inode extent that cannot be used skips every inode in it
+            // at once: a damaged map may place a million of them.
+            n = std::max(n, scanner.skippedUntil() - 1);
+            continue;
+        }
         platform::ByteView view(image, kInodeSize);
         Dinode d = *DecodeDinode(view);
         if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) continue;

@@ -19,11 +19,13 @@ class InodeScanner {
 public:
     enum class Outcome { Found, Skip, End };
 
-    explicit InodeScanner(VolumeContext* volume) : volume_(volume), iag_(kPageSize), extent_(kInodesPerExtentBytes) {}
+    explicit InodeScanner(VolumeContext* volume)
+        : volume_(volume), iags_(volume), iag_(kPageSize), extent_(kInodesPerExtentBytes) {}
     bool ok() const { return iag_.ok() && extent_.ok(); }
 
     Outcome read(std::uint32_t inode, const std::uint8_t*& image) {
         Place place = locate(inode);
+        skippedUntil_ = place.next;
         if (place.outcome != Outcome::Found) return place.outcome;
         if (place.extentNumber != extentNumber_) {
             extentNumber_ = place.extentNumber;
@@ -35,6 +37,10 @@ public:
         image = extent_.data() + place.slot;
         return Outcome::Found;
     }
+
+    // After read gave Skip: the first inode that is not skipped with it (the rest of its
+    // IAG or extent, where the whole of that cannot be used).
+    std::uint64_t skippedUntil() const { return skippedUntil_; }
 
     // One inode by itself into `image` (kInodeSize bytes), through the map page in hand:
     // for an inode read once, such as the directory a listing call lists, whose extent
@@ -54,25 +60,37 @@ private:
         std::uint32_t extentNumber = 0;
         std::uint64_t base = 0;
         std::uint64_t slot = 0;
+        std::uint64_t next = 0;  // Skip: the first inode not skipped with this one
     };
 
     Place locate(std::uint32_t inode) {
         Place place;
+        place.next = std::uint64_t{inode} + 1;
         std::uint32_t iagNumber = IagNumberOf(inode);
         if (iagNumber != iagNumber_) {
             iagNumber_ = iagNumber;
             extentNumber_ = UINT32_MAX;
             std::uint64_t address = 0;
-            iagCode_ = LocateIag(volume_, iagNumber, address);
+            iagCode_ = iags_.locate(iagNumber, address);
             if (iagCode_ == NO_ERROR) iagCode_ = volume_->readSectors(volume_, address, kPageSize, iag_.data(), 0);
         }
         if (iagCode_ == kNotMapped) place.outcome = Outcome::End;
-        if (iagCode_ != NO_ERROR) return place;
+        if (iagCode_ != NO_ERROR) {
+            place.next = (std::uint64_t{iagNumber} + 1) * kInodesPerIag;
+            return place;
+        }
         place.extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
         auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), place.extentNumber);
-        if (!extent || !extent->present()) return place;
+        const std::uint64_t extentEnd = (std::uint64_t{inode} / kInodesPerExtent + 1) * kInodesPerExtent;
+        if (!extent || !extent->present()) {
+            place.next = extentEnd;
+            return place;
+        }
         auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
-        if (!at) return place;
+        if (!at) {
+            place.next = extentEnd;
+            return place;
+        }
         place.slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);
         place.base = *at - place.slot;
         place.outcome = Outcome::Found;
@@ -80,11 +98,13 @@ private:
     }
 
     VolumeContext* volume_;
+    IagLocator iags_;
     platform::PageBuffer iag_;
     platform::PageBuffer extent_;
     std::uint32_t iagNumber_ = UINT32_MAX;
     std::uint32_t iagCode_ = 0;
     std::uint32_t extentNumber_ = UINT32_MAX;
+    std::uint64_t skippedUntil_ = 0;
     bool wholeExtent_ = false;
 };
 

@@ -94,7 +94,7 @@ std::uint32_t SearchIag(VolumeContext* volume, std::uint32_t iag, const std::uin
     return kNotMapped;
 }
 
-// Pages of the map's tree kept while IAGs are counted: its upper levels, met by every lookup.
+// Pages of the map's tree kept for a run of lookups: its upper levels, met by every one.
 constexpr std::size_t kKeptMapPages = 64;
 
 }  // namespace
@@ -107,27 +107,42 @@ std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t&
     }, address);
 }
 
-std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit) {
-    std::uint8_t inode[kInodeSize];
-    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode)) return std::min<std::uint64_t>(1, limit);
-    // The map holds no IAG past its own size (its first page is the control page).
-    if (auto map = DecodeDinode(platform::ByteView(inode, kInodeSize)))
-        limit = std::min(limit, std::max<std::uint64_t>(map->size / kPageSize, 1));
-    std::map<std::uint64_t, std::vector<std::uint8_t>> kept;
-    auto read = [volume, &kept](std::uint64_t block, std::uint8_t* page) -> std::uint32_t {
-        if (auto found = kept.find(block); found != kept.end()) {
+std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
+    if (!mapRead_) {
+        mapRead_ = true;
+        mapCode_ = ReadAligned(volume_, kFilesetInodeAt, kInodeSize, map_);
+    }
+    if (mapCode_ != NO_ERROR) return JTE_JFS_ERROR;
+    return SearchIag(volume_, iag, map_, [this](std::uint64_t block, std::uint8_t* page) {
+        if (auto found = kept_.find(block); found != kept_.end()) {
             std::memcpy(page, found->second.data(), kPageSize);
-            return NO_ERROR;
+            return std::uint32_t{NO_ERROR};
         }
-        std::uint32_t code = ReadPage(volume, block, page);
-        if (code == NO_ERROR && kept.size() < kKeptMapPages) kept.emplace(block, std::vector<std::uint8_t>(page, page + kPageSize));
+        std::uint32_t code = ReadPage(volume_, block, page);
+        if (code == NO_ERROR && kept_.size() < kKeptMapPages)
+            kept_.emplace(block, std::vector<std::uint8_t>(page, page + kPageSize));
         return code;
-    };
+    }, address);
+}
+
+std::optional<std::uint64_t> IagLocator::mapSizeInPages() {
+    std::uint64_t unused = 0;
+    if (!mapRead_) locate(0, unused);
+    if (mapCode_ != NO_ERROR) return std::nullopt;
+    auto map = DecodeDinode(platform::ByteView(map_, kInodeSize));
+    if (!map) return std::nullopt;
+    return map->size / kPageSize;
+}
+
+std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit) {
+    IagLocator locator(volume);
+    // The map holds no IAG past its own size (its first page is the control page).
+    if (auto pages = locator.mapSizeInPages()) limit = std::min(limit, std::max<std::uint64_t>(*pages, 1));
     std::uint64_t calls = 0;
     std::uint64_t address = 0;
     while (calls < limit) {
         ++calls;
-        if (SearchIag(volume, static_cast<std::uint32_t>(calls - 1), inode, read, address) != NO_ERROR) break;
+        if (locator.locate(static_cast<std::uint32_t>(calls - 1), address) != NO_ERROR) break;
     }
     return calls;
 }

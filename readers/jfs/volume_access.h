@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "dtree.h"
 #include "little_endian.h"
@@ -44,10 +46,26 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
 
 // Byte address of page iag + 1 of the inode map.
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address);
+// LocateIag for a run of lookups: the map inode is read once, at the first, and the upper
+// pages of its tree are kept, so that a damaged map placing every key costs decoding,
+// not reading.
+class IagLocator {
+public:
+    explicit IagLocator(VolumeContext* volume) : volume_(volume) {}
+    std::uint32_t locate(std::uint32_t iag, std::uint64_t& address);
+    // The map's size in pages, when its inode can be read.
+    std::optional<std::uint64_t> mapSizeInPages();
+
+private:
+    VolumeContext* volume_;
+    bool mapRead_ = false;
+    std::uint32_t mapCode_ = 0;
+    std::uint8_t map_[kInodeSize] = {};
+    std::map<std::uint64_t, std::vector<std::uint8_t>> kept_;
+};
+
 // The LocateIag calls from IAG 0 on up to and with the first that fails, at most `limit`
 // and at most the pages of the map.
-// The map inode and the upper pages of its tree are read once for all of them, so a
-// damaged map that places every key costs decoding, not reading.
 std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit);
 
 // Byte address of inode n, through the IAG's extent descriptors; allocation maps are not
