@@ -9,7 +9,8 @@
 namespace platform {
 namespace {
 
-thread_local int lastUnmappedErrno = 0;
+// Static TLS, as the readers' (see name_conversion.cpp): this code lives in the plug-ins too.
+thread_local int lastUnmappedErrno __attribute__((tls_model("initial-exec"))) = 0;
 
 struct SystemMessage {
     std::uint32_t code;

@@ -51,7 +51,9 @@ private:
     std::string name_;
 };
 
-thread_local ThreadConversion threadConversion;
+// In the static TLS block: a plug-in's dynamic TLS stays unallocated in threads that never
+// touch it, and the leak checker of the sanitizer builds crashes at exit walking such a slot.
+thread_local ThreadConversion threadConversion __attribute__((tls_model("initial-exec")));
 
 std::size_t LengthOf(const std::uint16_t* name) {
     std::size_t length = 0;
