@@ -20,6 +20,36 @@ std::uint32_t ReadPage(VolumeContext* volume, std::uint64_t block, std::uint8_t*
     return ReadAligned(volume, *address, kPageSize, page);
 }
 
+// No extent tree over the map's keys (at most 2^20 IAGs) is this deep, even with two
+// entries a node: a longer way down is damage, and each lookup would walk all of it.
+constexpr int kMostMapTreePages = 64;
+
+// The lookup of one IAG in the map inode's extent tree, pages read through `read`.
+std::uint32_t SearchIag(VolumeContext* volume, std::uint32_t iag, const std::uint8_t* mapInode, const PageReader& read,
+                        std::uint64_t& address) {
+    auto key = IagKey(iag, volume->l2BlockSize);
+    if (!key) return JTE_JFS_ERROR;
+    XtreeSearch found =
+        SearchXtree(TreeRootOf(platform::ByteView(mapInode, kInodeSize)), *key, read, kMostMapTreePages);
+    switch (found.end) {
+    case XtreeSearch::End::Found: {
+        auto at = BlockAddress(volume, found.hit.address + (*key - found.hit.offset));
+        if (!at) return JTE_JFS_ERROR;
+        address = *at;
+        return NO_ERROR;
+    }
+    case XtreeSearch::End::ChildUnreadable: return found.afterMiss ? kChildAfterMissUnreadable : JTE_JFS_ERROR;
+    case XtreeSearch::End::BadNode:
+    case XtreeSearch::End::Loop: return JTE_JFS_ERROR;
+    case XtreeSearch::End::NotMapped:
+    case XtreeSearch::End::PageLimit: break;
+    }
+    return kNotMapped;
+}
+
+// Pages of the map's tree kept for a run of lookups: its upper levels, met by every one.
+constexpr std::size_t kKeptMapPages = 64;
+
 }  // namespace
 
 void StoreReaderState(VolumeContext* volume, const ReaderState& state) {
@@ -65,46 +95,9 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
     return code;
 }
 
-namespace {
-
-// No extent tree over the map's keys (at most 2^20 IAGs) is this deep, even with two
-// entries a node: a longer way down is damage, and each lookup would walk all of it.
-constexpr int kMostMapTreePages = 64;
-
-// The lookup of one IAG in the map inode's extent tree, pages read through `read`.
-std::uint32_t SearchIag(VolumeContext* volume, std::uint32_t iag, const std::uint8_t* mapInode, const PageReader& read,
-                        std::uint64_t& address) {
-    auto key = IagKey(iag, volume->l2BlockSize);
-    if (!key) return JTE_JFS_ERROR;
-    XtreeSearch found =
-        SearchXtree(TreeRootOf(platform::ByteView(mapInode, kInodeSize)), *key, read, kMostMapTreePages);
-    switch (found.end) {
-    case XtreeSearch::End::Found: {
-        auto at = BlockAddress(volume, found.hit.address + (*key - found.hit.offset));
-        if (!at) return JTE_JFS_ERROR;
-        address = *at;
-        return NO_ERROR;
-    }
-    case XtreeSearch::End::ChildUnreadable: return found.afterMiss ? kChildAfterMissUnreadable : JTE_JFS_ERROR;
-    case XtreeSearch::End::BadNode:
-    case XtreeSearch::End::Loop: return JTE_JFS_ERROR;
-    case XtreeSearch::End::NotMapped:
-    case XtreeSearch::End::PageLimit: break;
-    }
-    return kNotMapped;
-}
-
-// Pages of the map's tree kept for a run of lookups: its upper levels, met by every one.
-constexpr std::size_t kKeptMapPages = 64;
-
-}  // namespace
 
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {
-    std::uint8_t inode[kInodeSize];  // filled by the read before it is looked at
-    if (ReadAligned(volume, kFilesetInodeAt, kInodeSize, inode)) return JTE_JFS_ERROR;
-    return SearchIag(volume, iag, inode, [volume](std::uint64_t block, std::uint8_t* page) {
-        return ReadPage(volume, block, page);
-    }, address);
+    return IagLocator(volume).locate(iag, address);
 }
 
 std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
