@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,16 @@ public:
     // Changes the volume itself, for every input from now on.
     void setPristine(std::uint64_t at, std::uint8_t value) {
         if (at < image_.size()) image_[at] = pristine_[at] = value;
+    }
+    // Puts back the pristine bytes of a range this input may have patched.
+    void unpatch(std::uint64_t at, std::uint64_t length) {
+        for (std::uint64_t i = at; i < at + length && i < image_.size(); ++i) image_[i] = pristine_[i];
+    }
+    // Reads of the `length` bytes at `at` give those at `from`, patches and all, until
+    // the next call (a length of 0 ends it): one part of the volume seen in another's place.
+    void showElsewhere(std::uint64_t at, std::uint64_t from, std::uint64_t length) {
+        if (from > image_.size() || length > image_.size() - from) length = 0;
+        elsewhere_ = {at, from, length};
     }
     const std::vector<std::uint8_t>& image() const { return image_; }
     // The positions the last apply changed: put back from the input before, patched now.
@@ -107,6 +118,12 @@ private:
         if (offset % 512 != 0 || length % 512 != 0) return 87;
         if (offset > self->image_.size() || length > self->image_.size() - offset) return 87;
         std::memcpy(buffer, self->image_.data() + offset, length);
+        const Elsewhere& shown = self->elsewhere_;
+        const std::uint64_t low = std::max(offset, shown.at);
+        const std::uint64_t high = std::min(offset + length, shown.at + shown.length);
+        if (low < high)
+            std::memcpy(static_cast<std::uint8_t*>(buffer) + (low - offset), self->image_.data() + shown.from + (low - shown.at),
+                        high - low);
         return 0;
     }
 
@@ -116,6 +133,11 @@ private:
     std::uint64_t windowBytes_ = 0;
     std::vector<std::uint64_t> touched_;
     std::vector<std::uint64_t> restored_;
+    struct Elsewhere {
+        std::uint64_t at = 0;
+        std::uint64_t from = 0;
+        std::uint64_t length = 0;
+    } elsewhere_;
     VolumeContext volume_;
     ReaderBinding binding_;
 };

@@ -2,7 +2,8 @@
 // of the inline log (where the window begins and how many pages it holds are the input's
 // choice), so each run is short, then ask the folder of every name it gave; one input in
 // 32 runs the first batch of the scan itself and asks the reader for the folders, on a
-// log the volume says is a few pages long (the pass of the whole log is jfs_reader_fuzz's).
+// log the volume says is a few pages long, whatever the patches write there, those pages
+// being a window of the whole log as well (the pass of the whole log is jfs_reader_fuzz's).
 // The patches reach the log's record pages as well as the metadata.
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,8 @@ constexpr std::uint32_t kMostWindowPages = 8;
 constexpr std::uint32_t kLogHeaderSize = 8;
 constexpr std::uint32_t kLogSizeField = 12;  // in the log superblock: pages the log holds
 std::uint32_t wholeLogPages = 0;
+std::uint64_t logAt = 0;
+std::uint64_t logSizeAt = 0;  // of the log superblock's page count, 0 with no log
 
 // The log superblock and the pages that hold records: the patches go where the records
 // are. The volume's log is then said to end after its first window's length.
@@ -31,13 +34,14 @@ void AddLogWindows(fuzzing::PatchedVolume& v) {
     VolumeContext* context = v.fresh();
     if (jfs::Open(context, {false, false}) != 0) return;
     wholeLogPages = jfs::NamesSourceOf(context).logPages;
-    auto logAt = jfs::BlockAddress(context, jfs::LoadReaderState(context).inlineLog.address);
+    auto logStart = jfs::BlockAddress(context, jfs::LoadReaderState(context).inlineLog.address);
     jfs::Close(context);
-    if (wholeLogPages == 0 || !logAt) return;
-    const std::uint64_t base = *logAt;
+    if (wholeLogPages == 0 || !logStart) return;
+    const std::uint64_t base = logAt = *logStart;
     const std::uint32_t pages = std::min(wholeLogPages, kMostLogPages);
     v.addWindow(base + 4096, 4096);
-    v.setPristine(base + 4096 + kLogSizeField, 2 + kMostWindowPages);
+    logSizeAt = base + 4096 + kLogSizeField;
+    v.setPristine(logSizeAt, 2 + kMostWindowPages);
     for (std::uint64_t i = 1; i < 4; ++i) v.setPristine(base + 4096 + kLogSizeField + i, 0);
     for (std::uint32_t page = 2; page < pages; ++page) {
         const std::uint64_t at = base + std::uint64_t{page} * 4096;
@@ -93,9 +97,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::Operation op = fuzzing::TakeOperation(data, size);
     volume->apply(data, size);
+    const bool scanBatch = op.flags % 32 == 31;
+    if (scanBatch && logSizeAt != 0 && wholeLogPages > 2 + kMostWindowPages) {
+        volume->unpatch(logSizeAt, 4);
+        const std::uint64_t first = 2 + op.position % (wholeLogPages - 1 - kMostWindowPages);
+        volume->showElsewhere(logAt + 2 * 4096, logAt + first * 4096, kMostWindowPages * 4096);
+    } else {
+        volume->showElsewhere(0, 0, 0);
+    }
     VolumeContext* context = volume->fresh();
     if (jfs::Open(context, {false, false}) == 0) {
-        if (op.flags % 32 == 31)
+        if (scanBatch)
             RunScanBatch(context, op);
         else
             RunWindowedPass(context, op);

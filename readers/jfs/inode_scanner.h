@@ -83,7 +83,7 @@ private:
         auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), place.extentNumber);
         const std::uint64_t extentEnd = (std::uint64_t{inode} / kInodesPerExtent + 1) * kInodesPerExtent;
         if (!extent || !extent->present()) {
-            place.next = extentEnd;
+            place.next = nextDescribedExtent(inode, place.extentNumber);
             return place;
         }
         auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
@@ -95,6 +95,17 @@ private:
         place.base = *at - place.slot;
         place.outcome = Outcome::Found;
         return place;
+    }
+
+    // The first inode of the next extent the map page in hand describes, else of the next
+    // IAG: one step over an empty stretch of the map, not one for each extent of it.
+    std::uint64_t nextDescribedExtent(std::uint32_t inode, std::uint32_t extentNumber) const {
+        const std::uint64_t iagFirst = std::uint64_t{inode} - inode % kInodesPerIag;
+        const platform::ByteView page(iag_.data(), kPageSize);
+        for (std::uint32_t next = extentNumber + 1; next < kExtentsPerIag; ++next)
+            if (auto extent = InodeExtentAt(page, next); extent && extent->present())
+                return iagFirst + std::uint64_t{next} * kInodesPerExtent;
+        return iagFirst + kInodesPerIag;
     }
 
     VolumeContext* volume_;

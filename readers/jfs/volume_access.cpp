@@ -24,20 +24,26 @@ std::uint32_t ReadPage(VolumeContext* volume, std::uint64_t block, std::uint8_t*
 // entries a node: a longer way down is damage, and each lookup would walk all of it.
 constexpr int kMostMapTreePages = 64;
 
-// The lookup of one IAG in the map inode's extent tree, pages read through `read`.
-std::uint32_t SearchIag(VolumeContext* volume, std::uint32_t iag, const std::uint8_t* mapInode, const PageReader& read,
-                        std::uint64_t& address) {
-    auto key = IagKey(iag, volume->l2BlockSize);
-    if (!key) return JTE_JFS_ERROR;
+// Byte address of the block at `key` of an extent the map's tree gave.
+std::uint32_t AddressIn(VolumeContext* volume, const Xad& extent, std::uint64_t key, std::uint64_t& address) {
+    auto at = BlockAddress(volume, extent.address + (key - extent.offset));
+    if (!at) return JTE_JFS_ERROR;
+    address = *at;
+    return NO_ERROR;
+}
+
+bool Holds(const Xad& extent, std::uint64_t key) { return key >= extent.offset && key - extent.offset < extent.length; }
+
+// The lookup of map block `key` in the map inode's extent tree, pages read through
+// `read`; the extent that holds it into `hit`.
+std::uint32_t SearchIag(VolumeContext* volume, std::uint64_t key, const std::uint8_t* mapInode, const PageReader& read,
+                        std::uint64_t& address, std::optional<Xad>& hit) {
     XtreeSearch found =
-        SearchXtree(TreeRootOf(platform::ByteView(mapInode, kInodeSize)), *key, read, kMostMapTreePages);
+        SearchXtree(TreeRootOf(platform::ByteView(mapInode, kInodeSize)), key, read, kMostMapTreePages);
     switch (found.end) {
-    case XtreeSearch::End::Found: {
-        auto at = BlockAddress(volume, found.hit.address + (*key - found.hit.offset));
-        if (!at) return JTE_JFS_ERROR;
-        address = *at;
-        return NO_ERROR;
-    }
+    case XtreeSearch::End::Found:
+        hit = found.hit;
+        return AddressIn(volume, found.hit, key, address);
     case XtreeSearch::End::ChildUnreadable: return found.afterMiss ? kChildAfterMissUnreadable : JTE_JFS_ERROR;
     case XtreeSearch::End::BadNode:
     case XtreeSearch::End::Loop: return JTE_JFS_ERROR;
@@ -106,7 +112,10 @@ std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
         mapCode_ = ReadAligned(volume_, kFilesetInodeAt, kInodeSize, map_);
     }
     if (mapCode_ != NO_ERROR) return JTE_JFS_ERROR;
-    return SearchIag(volume_, iag, map_, [this](std::uint64_t block, std::uint8_t* page) {
+    auto key = IagKey(iag, volume_->l2BlockSize);
+    if (!key) return JTE_JFS_ERROR;
+    if (lastHit_ && Holds(*lastHit_, *key)) return AddressIn(volume_, *lastHit_, *key, address);
+    return SearchIag(volume_, *key, map_, [this](std::uint64_t block, std::uint8_t* page) {
         if (auto found = kept_.find(block); found != kept_.end()) {
             std::memcpy(page, found->second.data(), kPageSize);
             return std::uint32_t{NO_ERROR};
@@ -115,7 +124,7 @@ std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
         if (code == NO_ERROR && kept_.size() < kKeptMapPages)
             kept_.emplace(block, std::vector<std::uint8_t>(page, page + kPageSize));
         return code;
-    }, address);
+    }, address, lastHit_);
 }
 
 std::optional<std::uint64_t> IagLocator::mapSizeInPages() {

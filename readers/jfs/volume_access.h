@@ -12,6 +12,7 @@
 #include "little_endian.h"
 #include "superblock.h"
 #include "volume_records.h"
+#include "xtree.h"
 
 namespace jfs {
 
@@ -46,9 +47,10 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
 
 // Byte address of page iag + 1 of the inode map.
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address);
-// LocateIag for a run of lookups: the map inode is read once, at the first, and the upper
-// pages of its tree are kept, so that a damaged map placing every key costs decoding,
-// not reading.
+// LocateIag for a run of lookups: the map inode is read once, at the first, the upper
+// pages of its tree are kept, and a key within the extent the last search ended in is
+// answered from that extent, as the tree would answer it. A damaged map that places a
+// million keys then costs neither reading nor a search for each.
 class IagLocator {
 public:
     explicit IagLocator(VolumeContext* volume) : volume_(volume) {}
@@ -62,6 +64,7 @@ private:
     std::uint32_t mapCode_ = 0;
     std::uint8_t map_[kInodeSize] = {};
     std::map<std::uint64_t, std::vector<std::uint8_t>> kept_;
+    std::optional<Xad> lastHit_;
 };
 
 // The LocateIag calls from IAG 0 on up to and with the first that fails, at most `limit`

@@ -116,10 +116,14 @@ TEST_F(RescueAccess, ReadFailures) {
         {"a device read short", [] { return std::uint64_t{0x10800}; }, true, deviceRead, rescue::kAccessFailed, ""},
         {"the fileset inode", [] { return std::uint64_t{0xB000 + 16 * 512}; }, false, iagLocation,
          rescue::kAccessFailed, "Internal Error: devices(396): read rc 23 \nIAG: Error reading inode rc=1\n"},
-        // The one scan of the volume ends at the same unreadable page, past the root's extent.
+        // The scan of the volume stops at the root's extent, before the same unreadable page;
+        // asked for an inode of no extent it reads on and ends there.
         {"the IAG page, then the scan finds the inode", [this] { return IagAt(0); }, false, inodeRead(root), 0,
+         "Internal Error: devices(396): read rc 23 \n"},
+        {"the IAG page, then the scan ends at it", [this] { return IagAt(0); }, false, inodeRead(3000),
+         rescue::kIagNotFound,
          "Internal Error: devices(396): read rc 23 \nInternal Error: devices(396): read rc 23 \n"
-         "file: error reading inode inum:256 135168\n"},
+         "file: error reading inode inum:256 135168\n Not Find!!! 3000 "},
         {"the inode itself", [this] { return InodeAt(root); }, false, inodeRead(root), rescue::kAccessFailed,
          "Internal Error: devices(396): read rc 23 \n"},
     };

@@ -203,8 +203,8 @@ void ListInodes(Rescue& r) {
     std::printf("%s", kUndeleteHeader);
     int total = 0;
     ScanVolume(r, [&](const std::uint8_t* bytes, std::uint64_t at) {
-        if (!PlausibleScannedInode(r, bytes, at)) return true;
-        NoteScannedInode(r, bytes, at);  // a copy below finds its inode here, without a scan of its own
+        // A copy below finds the inode kept here, without a scan of its own.
+        if (!NoteScannedInode(r, bytes, at)) return true;
         std::vector<std::uint8_t> image(bytes, bytes + jfs::kInodeSize);
         jfs::Dinode d = Decode(image);
         std::printf("%d\t", static_cast<int>(d.number));

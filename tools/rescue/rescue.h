@@ -74,9 +74,10 @@ struct Rescue {
     std::uint32_t failures = 0;                // files or directories not rescued whole
     std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start
     std::set<std::uint32_t> directoriesDone;    // rescued already: a damaged slot may name one again
-    // What the one scan of the volume found: the byte position of each inode extent, by
-    // the number of its first inode.
+    // What the one scan of the volume found so far: the byte position of each inode
+    // extent, by the number of its first inode; the step it goes on from.
     std::map<std::uint32_t, std::uint64_t> scannedExtents;
+    std::uint64_t scanResumesAt = 1;
     bool volumeScanned = false;
     std::optional<std::uint32_t> lastNotFound;  // reported once, as asking again costs nothing
 };

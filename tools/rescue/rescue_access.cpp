@@ -32,15 +32,21 @@ bool ReadCopy(Rescue& r, std::uint64_t at, jfs::Superblock& superblock) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 std::optional<platform::ReadResult> ReadDevice(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer) {
     std::uint64_t base = r.device.partitionStart * 512;
     if (offset > UINT64_MAX - base) return std::nullopt;
     return r.device.read ? r.device.read(base + offset, buffer, length)
                          : platform::ReadAt(r.device.fd, base + offset, buffer, length);
+}
+
+bool Plausible(const Rescue& r, const std::optional<jfs::Dinode>& dinode, const platform::ByteView& view,
+               std::uint64_t at) {
+    auto extent = jfs::DecodeExtent(view, 16);
+    if (!dinode || !extent || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;
+    if (static_cast<std::time_t>(dinode->createTime) > std::time(nullptr)) return false;
+    std::uint64_t start = BlockAt(r, extent->address);
+    std::uint64_t end = BlockAt(r, extent->address + extent->length);
+    return at >= start && at < end;
 }
 
 }  // namespace
@@ -184,32 +190,30 @@ std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address
 
 bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at) {
     platform::ByteView view(image, jfs::kInodeSize);
-    auto dinode = jfs::DecodeDinode(view);
-    auto extent = jfs::DecodeExtent(view, 16);
-    if (!dinode || !extent || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;
-    if (static_cast<std::time_t>(dinode->createTime) > std::time(nullptr)) return false;
-    std::uint64_t start = BlockAt(r, extent->address);
-    std::uint64_t end = BlockAt(r, extent->address + extent->length);
-    return at >= start && at < end;
+    return Plausible(r, jfs::DecodeDinode(view), view, at);
 }
 
-void NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at) {
-    if (!PlausibleScannedInode(r, image, at)) return;
-    std::uint32_t inode = jfs::DecodeDinode(platform::ByteView(image, jfs::kInodeSize))->number;
-    std::uint32_t slot = inode % jfs::kInodesPerExtent;
-    r.scannedExtents.emplace(inode - slot, at - std::uint64_t{slot} * jfs::kInodeSize);
+std::optional<std::uint32_t> NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at) {
+    platform::ByteView view(image, jfs::kInodeSize);
+    auto dinode = jfs::DecodeDinode(view);
+    if (!Plausible(r, dinode, view, at)) return std::nullopt;
+    const std::uint32_t slot = dinode->number % jfs::kInodesPerExtent;
+    r.scannedExtents.emplace(dinode->number - slot, at - std::uint64_t{slot} * jfs::kInodeSize);
+    return dinode->number - slot;
 }
 
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
     const std::uint32_t slot = inode % jfs::kInodesPerExtent;
-    auto found = r.scannedExtents.find(inode - slot);
+    const std::uint32_t extent = inode - slot;
+    auto found = r.scannedExtents.find(extent);
+    // The scan goes on from where the last one stopped, up to the extent asked for: the
+    // first file of a rescue need not wait for a read of the whole volume.
     if (found == r.scannedExtents.end() && !r.volumeScanned) {
-        ScanVolume(r, [&r](const std::uint8_t* image, std::uint64_t at) {
-            NoteScannedInode(r, image, at);
-            return true;
-        });
-        r.volumeScanned = true;
-        found = r.scannedExtents.find(inode - slot);
+        r.scanResumesAt = ScanVolume(
+            r, [&r, extent](const std::uint8_t* image, std::uint64_t at) { return NoteScannedInode(r, image, at) != extent; },
+            r.scanResumesAt);
+        r.volumeScanned = r.scanResumesAt >= r.geometry.totalBlocks;
+        found = r.scannedExtents.find(extent);
     }
     if (found == r.scannedExtents.end()) {
         if (r.lastNotFound != inode) std::printf(" Not Find!!! %d ", static_cast<int>(inode));

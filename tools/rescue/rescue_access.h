@@ -40,8 +40,9 @@ std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& ad
 // (made at the first question it is needed for): 0, kIagNotFound beyond every extent
 // found, or 1.
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address);
-// Keeps the extent of a plausible inode image met at `at` by a scan.
-void NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at);
+// Keeps the extent of a plausible inode image met at `at` by a scan; the number of the
+// extent's first inode when it was one.
+std::optional<std::uint32_t> NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at);
 // LocateInode then 512 bytes: 0 or the failing step's code.
 std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t>& image,
                         std::uint64_t* address = nullptr);
@@ -54,10 +55,12 @@ bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint
 // Whether `length` bytes at `offset` of the volume could all be read; nothing is printed.
 bool ReadWholeRun(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
 
-// Positions of the scan: every 512 bytes from blockSize on, totalBlocks steps; only
-// those whose fileset word names the fileset are visited (no other can be one of its inodes).
+// Positions of the scan: every 512 bytes from blockSize on, totalBlocks steps, from step
+// `from` on; only those whose fileset word names the fileset are visited (no other can be
+// one of its inodes). Gives the step to go on from when `visit` stopped it, else
+// totalBlocks (the end, or a step that could not be read).
 template <typename Visit>
-void ScanVolume(Rescue& r, Visit visit);
+std::uint64_t ScanVolume(Rescue& r, Visit visit, std::uint64_t from = 1);
 
 }  // namespace rescue
 

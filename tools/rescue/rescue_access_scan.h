@@ -12,14 +12,15 @@ namespace rescue {
 constexpr std::size_t kDinodeFilesetAt = 4;  // the fileset word of an inode image
 
 template <typename Visit>
-void ScanVolume(Rescue& r, Visit visit) {
+std::uint64_t ScanVolume(Rescue& r, Visit visit, std::uint64_t from) {
     // Many steps per read; where a run cannot be read whole its steps are read one by one
     // again, so the step reported is the one that fails.
     constexpr std::uint64_t kStepsPerRead = 256;
     std::vector<std::uint8_t> run(kStepsPerRead * 512);  // a dinode is what each step looks at
     const std::uint64_t first = static_cast<std::uint64_t>(r.geometry.blockSize) + 512;
-    for (std::uint64_t step = 1; step < r.geometry.totalBlocks;) {
-        const std::uint64_t steps = std::min(kStepsPerRead, r.geometry.totalBlocks - step);
+    const std::uint64_t end = r.geometry.totalBlocks;
+    for (std::uint64_t step = std::max<std::uint64_t>(from, 1); step < end;) {
+        const std::uint64_t steps = std::min(kStepsPerRead, end - step);
         const std::uint64_t at = first + (step - 1) * 512;
         const bool whole = ReadWholeRun(r, at, static_cast<std::uint32_t>(steps * 512), run.data());
         for (std::uint64_t i = 0; i < steps; ++i, ++step) {
@@ -27,12 +28,13 @@ void ScanVolume(Rescue& r, Visit visit) {
             const std::uint64_t position = at + i * 512;
             if (!whole && ReadVolume(r, position, 512, block) != 0) {
                 std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(step), static_cast<unsigned>(position));
-                return;
+                return end;
             }
             if (platform::LoadLe<std::uint32_t>(block + kDinodeFilesetAt) != jfs::kFilesetInode) continue;  // no inode of ours
-            if (!visit(block, position)) return;
+            if (!visit(block, position)) return step + 1;
         }
     }
+    return end;
 }
 
 }  // namespace rescue
