@@ -18,6 +18,7 @@
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
 #include "fixtures.h"
+#include "iag.h"
 #include "inode.h"
 #include "memory_volume.h"
 #include "jfs_reader.h"
@@ -141,6 +142,56 @@ TEST_F(Damaged, InodesThatCannotBeLocated) {
     FileEntry entries[16];
     EXPECT_EQ(jfs::Find(image.context(), entries, 5000, &count, 0), 0u);
     EXPECT_EQ(count, 0u) << "a scan beyond the inode map finds nothing";
+}
+
+// A run of IAG lookups answers a key within the extent its last search ended in from that
+// extent: it must answer as a lookup of its own would, at the extent's last key, past it,
+// and back inside it after a miss.
+TEST_F(Damaged, IagLookupsOfARunAnswerAsSingleLookups) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    // The map's one extent (blocks 0 and 1: the control page and IAG 0) said to run on for
+    // 40 blocks, so that IAGs 0 to 38 are placed.
+    constexpr std::uint64_t kFirstExtentLength = jfs::kFilesetInodeAt + jfs::Dinode::kTreeRootAt + 2 * 16 + 8;
+    ASSERT_EQ(image.get<std::uint8_t>(kFirstExtentLength), 2u);
+    image.put<std::uint8_t>(kFirstExtentLength, 40);
+    std::vector<std::uint32_t> iags;
+    for (std::uint32_t iag = 0; iag < 45; ++iag) iags.push_back(iag);
+    iags.insert(iags.end(), {10, 38, 39, 0});
+    jfs::IagLocator run(image.context());
+    for (std::uint32_t iag : iags) {
+        std::uint64_t fromRun = 0;
+        std::uint64_t alone = 0;
+        const std::uint32_t code = run.locate(iag, fromRun);
+        EXPECT_EQ(code, jfs::LocateIag(image.context(), iag, alone)) << iag;
+        EXPECT_EQ(fromRun, alone) << iag;
+        EXPECT_EQ(code == 0, iag < 39) << iag;
+    }
+}
+
+// A scan steps over the inode extents a map page does not describe, and over those only.
+TEST_F(Damaged, ScanStepsOverUndescribedExtentsOnly) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    auto scan = [&image] {
+        std::vector<std::uint32_t> inodes;
+        FileEntry entries[16];
+        for (std::uint32_t start = 3, count = 16; count == 16; start = inodes.back() + 1) {
+            count = 16;
+            EXPECT_EQ(jfs::Find(image.context(), entries, start, &count, 1), 0u);
+            for (std::uint32_t i = 0; i < count; ++i) inodes.push_back(entries[i].inode);
+        }
+        return inodes;
+    };
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t inode : scan())
+        if (inode < 32 || inode >= 96) expected.push_back(inode);
+    ASSERT_GT(expected.size(), 300u);
+    std::uint64_t iag = 0;
+    ASSERT_EQ(jfs::LocateIag(image.context(), 0, iag), 0u);
+    for (std::uint64_t extent : {1, 2})  // inodes 32 to 95
+        image.put<std::uint64_t>(iag + jfs::Iag::kInodeExtentsAt + jfs::Iag::kExtentDescriptorSize * extent, 0);
+    EXPECT_EQ(scan(), expected);
 }
 
 TEST_F(Damaged, FileDataCases) {
