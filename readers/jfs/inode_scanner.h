@@ -81,14 +81,13 @@ private:
         }
         place.extentNumber = (inode % kInodesPerIag) / kInodesPerExtent;
         auto extent = InodeExtentAt(platform::ByteView(iag_.data(), kPageSize), place.extentNumber);
-        const std::uint64_t extentEnd = (std::uint64_t{inode} / kInodesPerExtent + 1) * kInodesPerExtent;
         if (!extent || !extent->present()) {
             place.next = nextDescribedExtent(inode, place.extentNumber);
             return place;
         }
         auto at = InodeAddress(*extent, inode, volume_->l2BlockSize);
         if (!at) {
-            place.next = extentEnd;
+            place.next = (std::uint64_t{inode} / kInodesPerExtent + 1) * kInodesPerExtent;  // the extent's end
             return place;
         }
         place.slot = std::uint64_t{kInodeSize} * (inode % kInodesPerExtent);

@@ -101,17 +101,20 @@ std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint
     return code;
 }
 
-
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {
     return IagLocator(volume).locate(iag, address);
 }
 
-std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
+bool IagLocator::mapInodeRead() {
     if (!mapRead_) {
         mapRead_ = true;
         mapCode_ = ReadAligned(volume_, kFilesetInodeAt, kInodeSize, map_);
     }
-    if (mapCode_ != NO_ERROR) return JTE_JFS_ERROR;
+    return mapCode_ == NO_ERROR;
+}
+
+std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
+    if (!mapInodeRead()) return JTE_JFS_ERROR;
     auto key = IagKey(iag, volume_->l2BlockSize);
     if (!key) return JTE_JFS_ERROR;
     if (lastHit_ && Holds(*lastHit_, *key)) return AddressIn(volume_, *lastHit_, *key, address);
@@ -128,9 +131,7 @@ std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
 }
 
 std::optional<std::uint64_t> IagLocator::mapSizeInPages() {
-    std::uint64_t unused = 0;
-    if (!mapRead_) locate(0, unused);
-    if (mapCode_ != NO_ERROR) return std::nullopt;
+    if (!mapInodeRead()) return std::nullopt;
     auto map = DecodeDinode(platform::ByteView(map_, kInodeSize));
     if (!map) return std::nullopt;
     return map->size / kPageSize;

@@ -59,6 +59,8 @@ public:
     std::optional<std::uint64_t> mapSizeInPages();
 
 private:
+    bool mapInodeRead();  // read at the first call only
+
     VolumeContext* volume_;
     bool mapRead_ = false;
     std::uint32_t mapCode_ = 0;

@@ -41,9 +41,10 @@ std::optional<platform::ReadResult> ReadDevice(Rescue& r, std::uint64_t offset, 
 
 bool Plausible(const Rescue& r, const std::optional<jfs::Dinode>& dinode, const platform::ByteView& view,
                std::uint64_t at) {
-    auto extent = jfs::DecodeExtent(view, 16);
-    if (!dinode || !extent || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;
+    if (!dinode || dinode->fileset != jfs::kFilesetInode || dinode->linkCount == 0) return false;
     if (static_cast<std::time_t>(dinode->createTime) > std::time(nullptr)) return false;
+    auto extent = jfs::DecodeExtent(view, 16);
+    if (!extent) return false;
     std::uint64_t start = BlockAt(r, extent->address);
     std::uint64_t end = BlockAt(r, extent->address + extent->length);
     return at >= start && at < end;
@@ -186,11 +187,6 @@ std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& ad
 std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
     if (!r.geometry.manualGeometry && LocateInodeByMap(r, inode, address) == 0) return 0;
     return ScanForInode(r, inode, address);
-}
-
-bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at) {
-    platform::ByteView view(image, jfs::kInodeSize);
-    return Plausible(r, jfs::DecodeDinode(view), view, at);
 }
 
 std::optional<std::uint32_t> NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at) {

@@ -40,17 +40,14 @@ std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& ad
 // (made at the first question it is needed for): 0, kIagNotFound beyond every extent
 // found, or 1.
 std::uint32_t ScanForInode(Rescue& r, std::uint32_t inode, std::uint64_t& address);
-// Keeps the extent of a plausible inode image met at `at` by a scan; the number of the
-// extent's first inode when it was one.
+// Keeps the extent of an inode image met at `at` by a scan when the image is plausibly a
+// live inode of the fileset (link count, creation time not in the future, the inode
+// sitting where its own extent says: the inline log holds copies of inodes elsewhere);
+// the number of the extent's first inode when it was one.
 std::optional<std::uint32_t> NoteScannedInode(Rescue& r, const std::uint8_t* image, std::uint64_t at);
 // LocateInode then 512 bytes: 0 or the failing step's code.
 std::uint32_t ReadInode(Rescue& r, std::uint32_t inode, std::vector<std::uint8_t>& image,
                         std::uint64_t* address = nullptr);
-
-// Whether a 512-byte image found by scanning is a live inode of the fileset: link count,
-// creation time not in the future, and the inode sitting where its own extent says (the
-// inline log holds copies of inodes elsewhere).
-bool PlausibleScannedInode(const Rescue& r, const std::uint8_t* image, std::uint64_t at);
 
 // Whether `length` bytes at `offset` of the volume could all be read; nothing is printed.
 bool ReadWholeRun(Rescue& r, std::uint64_t offset, std::uint32_t length, void* buffer);
