@@ -80,7 +80,12 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the inode cannot be read;
  * JTE_FILE_OVERWRITTEN (*length untouched) when the inode slot now holds another inode;
  * JTE_INTERNAL_ERROR (*length 0) for a directory; JTE_UNABLE when no data block is left.
- * A damaged extent tree or an unreadable block gives fewer bytes, with its code or 0.
+ * Below the size a read delivers every byte asked for or returns a code, never 0 with
+ * fewer bytes: a block that cannot be read gives the device's code with *length the
+ * bytes of the blocks before it (a run that fails is read again block by block), a
+ * block outside the volume JTE_FILE_OVERWRITTEN, a damaged extent tree JTE_JFS_ERROR
+ * or JTE_FILE_OVERWRITTEN, each with the bytes placed before it. A read that starts
+ * past a bad block does not meet it.
  * NTFS: the unnamed data attribute, resident, sparse, compressed (LZNT1) or split over
  * extension records alike; bytes past its initialised size read as zeros.
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the record cannot be read,
@@ -97,9 +102,11 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
 /* Copies a whole file into outputFile, from the descriptor's current position on, block
  * by block (JFS blocks, NTFS clusters); the caller opens, positions and closes the file.
  * eventSemaphore: 0, or an eventfd descriptor (e.g. eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)
- * made by the caller) that gets one post per block, holes included, before the block is
- * read: each post adds 1 to its counter (a hole may add many at once), so a progress
- * display reads the counter and counts blocks.
+ * made by the caller) that gets one post per block, holes included, once the block has
+ * been read and before it is written: a run of blocks read in one request, or a hole,
+ * adds its blocks to the counter at once, and a block that cannot be read adds nothing,
+ * so the counter counts the blocks that reach the output and a progress display reads
+ * it to count blocks.
  * copyCancel: checked before every block (once per stretch of a hole); when set the copy
  * stops with JTE_CANCELLED.
  * *blocksWritten: set to 0 once the file is found, then counts the blocks that went out,
