@@ -258,7 +258,10 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     RemoveAllRecords();
     closeVolume();
     std::memset(volume_.get(), 0, sizeof(VolumeContext));
-    if (choice.partition) {
+    if (choice.partition && choice.partition->diskNumber == 0) {
+        volume_->partition = *choice.partition;  // a partition of the whole disk the path names
+        volumeName_ = choice.path;
+    } else if (choice.partition) {
         volume_->partition = *choice.partition;
         char name[32];
         std::snprintf(name, sizeof name, "/dev/hd%c%u", static_cast<char>(choice.partition->diskNumber + 0x60),

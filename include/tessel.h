@@ -44,7 +44,9 @@ extern "C" {
 /* Opens a volume into a context the caller allocated and filled with zeros.
  * drive: the path of a block device or of an image file holding one volume; ignored when
  *   the caller copied a PartitionEntry from JFSScan into volume->partition (diskNumber
- *   not 0): then that partition of that physical disk is opened.
+ *   not 0): then that partition of that physical disk is opened. With diskNumber 0 and a
+ *   fileSystemName, drive is a whole disk (image or device) and the volume is read from
+ *   its sector partitionStart on.
  * The file system comes from the partition entry's fileSystemName, or for a path from
  * the system's knowledge of it (libblkid); "JFS" and "NTFS" are read, anything else gives
  * JTE_FILE_UNKNOWNFS, as does a missing reader plug-in.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "path_volume.h"
 #include "tessel.h"
 #include "test_support.h"
 
@@ -178,4 +179,56 @@ TEST(Discovery, StopsFillingAtTheApplicationsRoom) {
     EXPECT_EQ(count, static_cast<uint32_t>(JFSSCAN_MAX_ENTRIES));
     EXPECT_EQ(entries[JFSSCAN_MAX_ENTRIES].diskNumber, 0xABABABABu) << "nothing written past the room";
     EXPECT_EQ(entries[JFSSCAN_MAX_ENTRIES - 1].diskNumber, 32u);
+}
+
+// Partition N of a whole-disk image, numbered as lsblk numbers them, opens through the
+// library; what cannot be opened says why.
+TEST(PathPartitions, EveryPartitionOfAWholeDiskOpensByItsNumber) {
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    struct Case {
+        const char* disk;
+        std::uint32_t number;
+        std::uint32_t code;        // of choosing it, then of opening it
+        const char* fileSystem;    // of the entry, "" when none is chosen
+    } cases[] = {
+        {"disk-mbr.img", 1, 0, "JFS"},
+        {"disk-mbr.img", 5, ERROR_NOT_DOS_DISK, ""},  // FAT
+        {"disk-mbr.img", 6, 0, "NTFS"},
+        {"disk-mbr.img", 2, ERROR_INVALID_PARAMETER, ""},  // the extended partition holds no volume
+        {"disk-gpt.img", 1, 0, "JFS"},
+        {"disk-gpt.img", 2, 0, "NTFS"},
+        {"disk-gpt.img", 3, ERROR_INVALID_PARAMETER, ""},
+        {"jfs-legacy.img", 1, ERROR_INVALID_PARAMETER, ""},  // a volume, not a disk
+    };
+    for (const Case& c : cases) {
+        std::string path = fixtures::ImagePath(c.disk);
+        std::string what = std::string(c.disk) + " " + std::to_string(c.number);
+        VolumeContext volume{};
+        tessel::PathVolumeResult opened = tessel::OpenPathVolume(path, c.number, &volume);
+        EXPECT_EQ(opened.code, c.code) << what << ": " << opened.message;
+        EXPECT_STREQ(volume.partition.fileSystemName, c.fileSystem) << what;
+        if (c.code == 0) {
+            FileEntry entries[4];
+            uint32_t count = 4;
+            EXPECT_EQ(JFSReadDir(&volume, entries, 2, 0, &count, 0, 1), 0u) << what;
+            EXPECT_GT(count, 0u) << what;
+        } else {
+            EXPECT_FALSE(opened.message.empty()) << what;
+        }
+        JFSClose(&volume);
+    }
+}
+
+TEST(PathPartitions, AWholeDiskWithoutANumberListsItsPartitions) {
+    std::string path = fixtures::ImagePath("disk-mbr.img");
+    VolumeContext volume{};
+    tessel::PathVolumeResult opened = tessel::OpenPathVolume(path, std::nullopt, &volume);
+    EXPECT_TRUE(opened.wholeDisk);
+    EXPECT_EQ(opened.code, ERROR_NOT_DOS_DISK);
+    for (const char* line : {"--partition 1   JFS", "--partition 5   other", "--partition 6   NTFS"})
+        EXPECT_NE(opened.message.find(line), std::string::npos) << opened.message;
+    JFSClose(&volume);
+    VolumeContext single{};
+    EXPECT_EQ(tessel::OpenPathVolume(fixtures::ImagePath("jfs-legacy.img"), std::nullopt, &single).code, 0u);
+    JFSClose(&single);
 }
