@@ -12,7 +12,7 @@ target_link_libraries(nalo_core_logic PUBLIC nalo_support_core platform)
 add_library(nalo_command_line STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_command_line.cpp)
-target_link_libraries(nalo_command_line PUBLIC nalo_core_logic partition_format Qt6::Core)
+target_link_libraries(nalo_command_line PUBLIC nalo_core_logic Qt6::Core)
 
 add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_texts.cpp

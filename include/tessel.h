@@ -214,9 +214,12 @@ TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t
  * devices of /sys/block sorted by name, or the ':'-separated disk images NALO_DISKS
  * lists). entries needs room for JFSSCAN_MAX_ENTRIES; partitions beyond that are not
  * listed. *count is out only. MBR tables with their extended chain and GPT tables are
- * read; see PartitionEntry for the numbering. A disk whose table cannot be read is
- * skipped; a disk that cannot be opened ends the scan with its code (entries listed so
- * far stay). Copy an entry into VolumeContext.partition and call JFSOpen to open it. */
+ * read (types 0x05, 0x0F and 0x85 lead to further tables); see PartitionEntry for the
+ * numbering. A disk whose table cannot be read is skipped; a disk that cannot be opened
+ * is skipped too, the scan goes on with the next, and the result is the code of the
+ * first disk that could not be opened or closed (the entries of every other disk are
+ * listed all the same). Copy an entry into VolumeContext.partition and call JFSOpen to
+ * open it. */
 TESSEL_EXPORT uint32_t JFSScan(PartitionEntry* entries, uint32_t* count);
 
 #define JFSSCAN_MAX_ENTRIES 64

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "device_file.h"
+#include "fs_query.h"
 #include "result_codes.h"
 
 namespace partitions {
@@ -87,6 +88,10 @@ std::uint32_t ReadDiskLayout(const std::string& path, DiskLayout& layout) {
     if (code == 0 && HasTableSignature(first) && FileSystemOf(first, 0, read) == FileSystem::None) {
         layout.partitions = NumberPartitions(read, bytes / kSectorSize);
         layout.wholeDisk = !layout.partitions.empty();
+        for (NumberedPartition& p : layout.partitions)
+            if (p.fileSystem != FileSystem::None && p.start <= UINT64_MAX / kSectorSize &&
+                p.sectors <= UINT64_MAX / kSectorSize)
+                p.label = platform::QueryVolumeLabel(fd, p.start * kSectorSize, p.sectors * kSectorSize);
     }
     platform::CloseFile(fd);
     return code;
@@ -138,6 +143,30 @@ PartitionChoice ChoosePartition(const std::string& path, std::uint32_t number) {
     return choice;
 }
 
+const NumberedPartition* PartitionAt(const DiskLayout& layout, std::uint64_t start) {
+    for (const NumberedPartition& p : layout.partitions)
+        if (p.start == start) return &p;
+    return nullptr;
+}
+
+std::string PartitionSummary(const std::string& diskPath, const NumberedPartition& partition) {
+    std::string device = PartitionDeviceName(diskPath, partition.number);
+    if (device.empty()) device = diskPath + " partition " + std::to_string(partition.number);
+    const char* name = FileSystemName(partition.fileSystem);
+    std::string details = std::string(*name ? name : "other") + ", " + SizeText(partition.sectors);
+    if (!partition.label.empty()) details += ", \"" + partition.label + "\"";
+    return device + " (" + details + ")";
+}
+
+std::string NameOfPartitionAt(const std::string& diskPath, std::uint64_t start) {
+    DiskLayout layout;
+    if (ReadDiskLayout(diskPath, layout) != 0) return "";
+    const NumberedPartition* p = PartitionAt(layout, start);
+    if (p == nullptr) return "";
+    std::string device = PartitionDeviceName(diskPath, p->number);
+    return device.empty() ? diskPath + " partition " + std::to_string(p->number) : device;
+}
+
 std::string DescribeDiskLayout(const std::string& path, const DiskLayout& layout) {
     std::string lines;
     for (const NumberedPartition& p : layout.partitions) {
@@ -146,7 +175,7 @@ std::string DescribeDiskLayout(const std::string& path, const DiskLayout& layout
         std::snprintf(line, sizeof line, "  --partition %-3u %-5s %10s", p.number, *name ? name : "other",
                       SizeText(p.sectors).c_str());
         const std::string device = PartitionDeviceName(path, p.number);
-        lines += line + (device.empty() ? "" : "  " + device) + "\n";
+        lines += line + (device.empty() ? "" : "  " + device) + (p.label.empty() ? "" : "  \"" + p.label + "\"") + "\n";
     }
     return lines;
 }

@@ -22,6 +22,7 @@ struct NumberedPartition {
     std::uint64_t start = 0;   // first sector, 512-byte units
     std::uint64_t sectors = 0;
     FileSystem fileSystem = FileSystem::None;
+    std::string label;         // of its JFS or NTFS volume, "" when it has none
 };
 
 // Every partition the tables name (extended links excepted), with the file system its
@@ -33,8 +34,8 @@ struct DiskLayout {
     std::vector<NumberedPartition> partitions;
 };
 
-// Reads the layout of the disk image or block device at `path` (read-only): 0, or the
-// platform code of opening or reading it.
+// Reads the layout of the disk image or block device at `path` (read-only), with the
+// labels of its JFS and NTFS volumes: 0, or the platform code of opening or reading it.
 std::uint32_t ReadDiskLayout(const std::string& path, DiskLayout& layout);
 
 // "JFS", "NTFS", or "" for another file system or none known.
@@ -52,6 +53,17 @@ struct PartitionChoice {
 
 // Partition `number` of the whole disk at `path`, ready to be opened.
 PartitionChoice ChoosePartition(const std::string& path, std::uint32_t number);
+
+// The partition of `layout` that begins at `start`, or nullptr.
+const NumberedPartition* PartitionAt(const DiskLayout& layout, std::uint64_t start);
+
+// "/dev/sdb1 (JFS, 32 MiB, "label")", or for an image file "disk.img 1 (...)": what a
+// user needs to tell the partitions of the machine apart.
+std::string PartitionSummary(const std::string& diskPath, const NumberedPartition& partition);
+
+// The name of the partition that begins at `start` of the whole disk at `diskPath`:
+// its device node, or for an image file "disk.img partition N"; "" when none begins there.
+std::string NameOfPartitionAt(const std::string& diskPath, std::uint64_t start);
 
 // The partitions of a whole disk as lines that say which option opens each, e.g.
 // "  --partition 1   JFS    32 MiB  /dev/loop0p1".

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_partitions.h"
 #include "fixtures.h"
 #include "path_volume.h"
 #include "tessel.h"
@@ -100,6 +101,40 @@ TEST(Discovery, DamagedTablesKeepWhatWasFound) {
         if (c.expected.empty()) {
             EXPECT_EQ(printed, "AbsRead Error rc=87\n") << c.what;
         }
+    }
+}
+
+TEST(Discovery, ADiskThatCannotBeOpenedHidesNoneAfterIt) {
+    std::string mbr = fixtures::ImagePath("disk-mbr.img");
+    ScopedEnv disks("NALO_DISKS", "/nonexistent/card-reader.img:" + mbr);
+    uint32_t code = 0;
+    std::vector<Listed> listed = Scan(&code);
+    EXPECT_EQ(code, ERROR_FILE_NOT_FOUND) << "the unopenable disk's code is still the answer";
+    std::vector<Listed> expected = {{2, 0, StartOf("disk-mbr.img", "JFS"), "JFS"},
+                                    {2, 2, StartOf("disk-mbr.img", "NTFS"), "NTFS"}};
+    EXPECT_EQ(listed, expected);
+}
+
+// DOS's two extended types and Linux's lead to the logical partitions alike.
+TEST(Discovery, EveryExtendedTypeLeadsToTheChain) {
+    testing_support::TempDir dir;
+    constexpr long kSecondPrimaryType = 446 + 16 + 4;
+    for (unsigned char type : {0x05, 0x0F, 0x85}) {
+        std::string copy = dir.file("disk.img");
+        std::filesystem::copy_file(fixtures::ImagePath("disk-mbr.img"), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        FILE* file = std::fopen(copy.c_str(), "r+b");
+        std::fseek(file, kSecondPrimaryType, SEEK_SET);
+        std::fputc(type, file);
+        std::fclose(file);
+        ScopedEnv disks("NALO_DISKS", copy);
+        std::vector<Listed> expected = {{1, 0, StartOf("disk-mbr.img", "JFS"), "JFS"},
+                                        {1, 2, StartOf("disk-mbr.img", "NTFS"), "NTFS"}};
+        EXPECT_EQ(Scan(), expected) << int(type);
+        partitions::DiskLayout layout;
+        ASSERT_EQ(partitions::ReadDiskLayout(copy, layout), 0u);
+        ASSERT_EQ(layout.partitions.size(), 3u) << int(type);
+        EXPECT_EQ(layout.partitions[2].number, 6u) << int(type);
     }
 }
 
