@@ -43,8 +43,9 @@ typedef struct PartitionEntry {
  *                (the room JFSReadEA needs)
  * aclSize        bytes of the ACL                  0
  * name           JFSReadDir: the entry's name;     JFSReadDir: the entry's long name;
- *                JFSFind: empty                    JFSFind: its first file name (may be
- *                                                  the DOS 8.3 one)
+ *                JFSFind: the name the names pass  JFSFind: its first file name (may be
+ *                found for a deleted file (see     the DOS 8.3 one)
+ *                JFSFind), else empty
  *
  * Names are converted from UCS-2 into the process's code page (the codeset of the
  * program's locale, or of the environment's while the program keeps the "C" locale):
