@@ -17,6 +17,7 @@
 #include "language.h"
 #include "list_export.h"
 #include "list_command_line.h"
+#include "path_volume.h"
 #include "record_order.h"
 #include "scan_worker.h"
 #include "services.h"
@@ -59,7 +60,7 @@ CreationDate CreationDateOf(const std::string& volume) {
 
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), UsageText().c_str());
-    return 2;
+    return kExitUsage;
 }
 
 bool WriteOut(const std::string& text) {
@@ -100,15 +101,29 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
     return files;
 }
 
+int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& opened) {
+    if (opened.wholeDisk) {
+        std::fprintf(stderr, "nalo: %s", opened.message.c_str());
+        return kExitUsage;
+    }
+    if (!opened.message.empty()) std::fprintf(stderr, "nalo: %s\n", opened.message.c_str());
+    else std::fprintf(stderr, "nalo: cannot open %s: %s\n", path.c_str(), ErrorText(opened.code).c_str());
+    return kExitFailure;
+}
+
 }  // namespace
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);
+    if (!line.error.empty()) return UsageError(line.error);
     if (line.help) {
         std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return kExitSuccess;
     }
-    if (!line.error.empty()) return UsageError(line.error);
+    if (line.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return kExitSuccess;
+    }
     std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
 
     AppEnvironment environment;
@@ -124,9 +139,10 @@ int RunListCommand(const std::vector<std::string>& arguments) {
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
-    if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get())) {
-        std::fprintf(stderr, "nalo: cannot open %s: %s\n", line.volume.c_str(), ErrorText(code).c_str());
-        return 1;
+    tessel::PathVolumeResult opened = tessel::OpenPathVolume(line.volume, line.partition, volume.get());
+    if (opened.code != 0) {
+        JFSClose(volume.get());
+        return ReportOpenFailure(line.volume, opened);
     }
     std::vector<FileRecord> records;
     std::uint32_t failure = 0;

@@ -44,7 +44,9 @@ extern "C" {
 /* Opens a volume into a context the caller allocated and filled with zeros.
  * drive: the path of a block device or of an image file holding one volume; ignored when
  *   the caller copied a PartitionEntry from JFSScan into volume->partition (diskNumber
- *   not 0): then that partition of that physical disk is opened.
+ *   not 0): then that partition of that physical disk is opened. With diskNumber 0 and a
+ *   fileSystemName, drive is a whole disk (image or device) and the volume is read from
+ *   its sector partitionStart on.
  * The file system comes from the partition entry's fileSystemName, or for a path from
  * the system's knowledge of it (libblkid); "JFS" and "NTFS" are read, anything else gives
  * JTE_FILE_UNKNOWNFS, as does a missing reader plug-in.
@@ -231,9 +233,12 @@ TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t
  * devices of /sys/block sorted by name, or the ':'-separated disk images NALO_DISKS
  * lists). entries needs room for JFSSCAN_MAX_ENTRIES; partitions beyond that are not
  * listed. *count is out only. MBR tables with their extended chain and GPT tables are
- * read; see PartitionEntry for the numbering. A disk whose table cannot be read is
- * skipped; a disk that cannot be opened ends the scan with its code (entries listed so
- * far stay). Copy an entry into VolumeContext.partition and call JFSOpen to open it. */
+ * read (types 0x05, 0x0F and 0x85 lead to further tables); see PartitionEntry for the
+ * numbering. A disk whose table cannot be read is skipped; a disk that cannot be opened
+ * is skipped too, the scan goes on with the next, and the result is the code of the
+ * first disk that could not be opened or closed (the entries of every other disk are
+ * listed all the same). Copy an entry into VolumeContext.partition and call JFSOpen to
+ * open it. */
 TESSEL_EXPORT uint32_t JFSScan(PartitionEntry* entries, uint32_t* count);
 
 #define JFSSCAN_MAX_ENTRIES 64

@@ -114,7 +114,8 @@ struct VolumeContext {
     uint64_t inodeLimit;       /* upper bound of inode numbers, for progress */
     ReaderBinding* binding;
     uint32_t copyCancel;       /* non-zero asks a running JFSReadAll to stop */
-    PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path */
+    PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path;
+                                * diskNumber 0 with a name: a partition of the path */
     ReadSectorsFn readSectors;
     uint32_t spare;
 };
