@@ -115,7 +115,7 @@ struct VolumeContext {
     uint32_t copyCancel;       /* non-zero asks a running JFSReadAll to stop */
     PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path */
     ReadSectorsFn readSectors;
-    uint32_t spare;
+    uint32_t spare;            /* JFSFind with all = 2 on JFS: progress, 0..1000 */
 };
 
 #define READER_BINDING_SIZE 4096
