@@ -55,7 +55,10 @@ std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
         if (JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch) break;
-        for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            children.push_back(RecordOfEntry(batch[i]));
+            JFSQueryInodeInfo(volume, batch[i].inode, 0, &children.back().info);
+        }
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
     }
