@@ -1,6 +1,6 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
- * plug-ins) and libfstessel.so (readers built in) both provide, the folder query beyond
- * them (JFSQueryFolder), and the diagnostic sink.
+ * plug-ins) and libfstessel.so (readers built in) both provide, the folder and inode
+ * queries beyond them (JFSQueryFolder, JFSQueryInodeInfo), and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
  * Conventions for every function below
@@ -233,6 +233,24 @@ TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
  * otherwise "". Needs no JFSFind before it. */
 TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                       char* folder, uint32_t size);
+
+/* Beyond the twelve exports: what the volume keeps of an inode (live or deleted, as
+ * JFSFind and JFSReadDir name it) at full precision, beyond the packed two-second dates
+ * of a FileEntry: its access, modification, change and creation times in nanoseconds and
+ * its mode, uid, gid and link count. info->kept says which fields the volume holds; the
+ * others are 0. The record is zeroed first.
+ * JFS: every field (kept = TIMES | CREATION | MODE | OWNER | LINKS): di_atime, di_mtime,
+ *   di_ctime and di_otime with their nanoseconds, di_mode (the low 16 bits: the type and
+ *   the rights; the OS/2 attribute bits above them are left out), di_uid, di_gid, di_nlink.
+ * NTFS: the four times of $STANDARD_INFORMATION (100-ns units; "change" is the MFT
+ *   record's change time) and the record's hard-link count (kept = TIMES | CREATION |
+ *   LINKS | MODE_DERIVED); NTFS keeps no POSIX owner or mode, so mode is S_IFDIR or
+ *   S_IFREG with 0777, or 0555 when the read-only attribute is set.
+ * Codes: 87 when info is NULL, JTE_FILE_UNKNOWNFS when no reader is bound, 0 with kept 0
+ * when the plug-in has no inode query, JTE_INODE_NOT_FOUND when the inode (file record)
+ * cannot be read. Ordinal 10 of a reader plug-in. */
+TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                         InodeInfo* info);
 
 /* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
  * for a file. */
