@@ -150,6 +150,31 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * bits say. scanCancel is checked before every inode; when set the call returns
  * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
  * root directory cannot be read.
+ * JFS, all = 2, the deep scan: what all = 0 lists, and besides it the inodes of extents
+ * the inode map no longer describes (the volume releases an inode extent once all its 32
+ * inodes are freed, as when a folder is removed with everything in it), each listed
+ * whatever its link count says. They are found in free space: the scan reads once, in
+ * large sequential reads, every block the block allocation map marks free (free in both
+ * its working and its persistent map), and takes a 512-byte slot as an inode only when
+ * it is of the root's fileset with the root's inode stamp, sits where its own extent
+ * address says with that whole extent free, is a file or directory made no later than it
+ * last changed nor than now, and, for a file, its extent tree root lists extents in order,
+ * within its size, on free blocks of the volume (any extended-attribute extent too). An
+ * inode number whose extent the map describes is the map's, and one found at two places
+ * is left out. A found file is named by the tree of its deleted folder (the folder's
+ * inode found in free space, or of the map with link count 0, its tree inline or in
+ * pages in free space that sit where their own descriptor says) when that tree alone
+ * names it, the file was made before the folder last changed and, for a folder, its
+ * parent word names that folder; otherwise by the names pass as above; a name the two
+ * give differently is left empty. The scan runs at a call from inode 2 or below (or at
+ * the first call after the volume was opened) and its result stays with the volume until
+ * the next such call or JFSClose: JFSRead, JFSReadAll, JFSReadEA and JFSQueryFolder reach
+ * those inodes by number, and JFSQueryFolder gives a found file its folder through the
+ * deleted folders' trees (folders of folders nest). While it reads free space it stores
+ * its progress in the context's spare word, in thousandths of the volume (0..1000; it
+ * ends at 1000), which another thread may read; scanCancel is checked after every read
+ * (JTE_CANCELLED with *count 0; the next call scans afresh) and then before every inode.
+ * JTE_JFS_ERROR when the block map's inode cannot be read.
  * NTFS, all not 0: every record the MFT bitmap marks in use, from startInode (record 0,
  * $MFT, on), with the name and size of its first file-name attribute (the size then
  * replaced by the data attribute's).

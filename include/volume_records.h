@@ -117,7 +117,7 @@ struct VolumeContext {
     PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path;
                                 * diskNumber 0 with a name: a partition of the path */
     ReadSectorsFn readSectors;
-    uint32_t spare;
+    uint32_t spare;            /* JFSFind with all = 2 on JFS: progress, 0..1000 */
 };
 
 #define READER_BINDING_SIZE 4096
