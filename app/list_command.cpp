@@ -154,8 +154,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     JFSClose(volume.get());
     bool written = WriteOut(FormatList(line.format, files, creation));
     for (const UnreadFolder& folder : unread)
-        std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s
-", folder.path.c_str(),
+        std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
                      ErrorText(folder.code).c_str());
     if (failure != 0) {
         std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(failure).c_str());
