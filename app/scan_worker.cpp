@@ -74,6 +74,7 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
         entry.name[length] = '\0';
     }
     FileRecord record = RecordOfEntry(entry);
+    JFSQueryInodeInfo(volume, entry.inode, 0, &record.info);
     char folder[1024];
     if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) == 0) record.originalFolder = folder;
     record.noData = noData;
