@@ -48,13 +48,19 @@ private:
 
 }  // namespace
 
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory) {
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* failure) {
     std::vector<FileEntry> batch(kDirectoryBatch);
     std::vector<FileRecord> children;
+    if (failure != nullptr) *failure = 0;
     for (std::uint32_t start = 0;;) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
-        if (JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch) break;
+        std::uint32_t code = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
+        if (code == 0 && count > kDirectoryBatch) code = JTE_INTERNAL_ERROR;
+        if (code != 0) {
+            if (failure != nullptr) *failure = code;
+            break;
+        }
         for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;

@@ -12,8 +12,10 @@
 namespace nalo {
 
 // What JFSReadDir gives for `directory`, in the reader's order; reading stops at the
-// first failing batch, keeping what came before it.
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory);
+// first failing batch, keeping what came before it, and leaves its code in `failure`
+// (when given; 0 when the directory was read whole).
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory,
+                                             std::uint32_t* failure = nullptr);
 
 // Deeper than any real tree; a damaged one that nests forever is cut here.
 inline constexpr int kMaxTreeDepth = 256;

@@ -98,13 +98,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
 
 }  // namespace
 
-int RunListCommand(const std::vector<std::string>& arguments) {
-    ListCommandLine line = ParseListCommandLine(arguments);
-    if (line.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    }
-    if (!line.error.empty()) return UsageError(line.error);
+void PrepareCommandRun() {
     std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
 
     AppEnvironment environment;
@@ -115,8 +109,18 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         std::exit(1);
     };
     LoadLanguages(setup);
-    // The readers' diagnostic lines would mix with the listing on standard output.
+    // The readers' diagnostic lines would mix with what the command writes.
     TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+}
+
+int RunListCommand(const std::vector<std::string>& arguments) {
+    ListCommandLine line = ParseListCommandLine(arguments);
+    if (line.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (!line.error.empty()) return UsageError(line.error);
+    PrepareCommandRun();
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));

@@ -9,6 +9,10 @@
 
 namespace nalo {
 
+// What every command without a window does first: the locale, the language texts, and
+// the readers' diagnostic lines kept off the terminal.
+void PrepareCommandRun();
+
 // The arguments without the program name; the process's exit code.
 int RunListCommand(const std::vector<std::string>& arguments);
 

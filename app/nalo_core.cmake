@@ -2,6 +2,7 @@
 add_library(nalo_core_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_states.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deleted_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ea_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_order.cpp

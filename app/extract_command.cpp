@@ -1,0 +1,155 @@
+#include "extract_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "command_line.h"
+#include "copy_job.h"
+#include "deleted_scan.h"
+#include "directory_records.h"
+#include "extract_command_line.h"
+#include "codes.h"
+#include "fs_query.h"
+#include "language.h"
+#include "list_command.h"
+#include "save_selection.h"
+#include "text_format.h"
+
+namespace nalo {
+
+namespace {
+
+constexpr std::uint32_t kRootInode = 2;
+constexpr std::uint32_t kDeepScan = 2;
+
+struct VolumeCloser {
+    void operator()(VolumeContext* volume) const {
+        JFSClose(volume);
+        delete volume;
+    }
+};
+
+std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
+
+int CannotStart(const std::string& text) {
+    std::fprintf(stderr, "nalo: %s\n", text.c_str());
+    return kExtractCannotStart;
+}
+
+bool IsNtfs(const std::string& volume) {
+    std::string fileSystem;
+    return platform::QueryFileSystem(volume, fileSystem) == 0 && fileSystem == "NTFS";
+}
+
+// The destination folder, made when it is not there yet (its parent must be).
+std::uint32_t PrepareDestination(const std::string& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : 3;
+    return mkdir(folder.c_str(), 0777) == 0 ? 0 : platform::CodeFromErrno(errno);
+}
+
+SaveItem ItemOfScanned(const FileRecord& record) {
+    SaveItem item = ItemOfRecord(record);
+    // The root as a deleted file's folder is the destination itself.
+    if (item.originalFolder == "/") item.originalFolder.clear();
+    return item;
+}
+
+std::vector<SaveItem> DeletedItems(VolumeContext* volume, const ExtractCommandLine& line, std::uint32_t& failure) {
+    std::vector<SaveItem> items;
+    const std::uint32_t all = line.deep && !IsNtfs(line.volume) ? kDeepScan : 0;
+    const bool progress = isatty(STDERR_FILENO) == 1;
+    failure = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t) {
+        for (const ScannedEntry& scanned : batch)
+            if (line.only.empty() || MatchesOnly(line.only, scanned.record.originalFolder, scanned.record.fileName))
+                items.push_back(ItemOfScanned(scanned.record));
+        if (progress) std::fprintf(stderr, "\rnalo: scanning, %zu found", items.size());
+        return true;
+    });
+    if (progress) std::fputc('\n', stderr);
+    return items;
+}
+
+// The whole tree as one folder to copy, or the files below it that match --only, each
+// in its folder.
+std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine& line) {
+    if (line.only.empty()) {
+        SaveItem root;
+        root.inode = kRootInode;
+        root.directory = true;
+        return {root};
+    }
+    auto read = [volume](std::uint32_t directory) { return ReadDirectoryRecords(volume, directory); };
+    std::vector<SaveItem> items;
+    for (const TreeRecord& entry : WalkTree(read, kRootInode)) {
+        if (entry.record.isDirectory()) continue;
+        const std::size_t slash = entry.path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : "/" + entry.path.substr(0, slash);
+        if (!MatchesOnly(line.only, folder, entry.record.fileName)) continue;
+        SaveItem item = ItemOfRecord(entry.record);
+        item.originalFolder = folder;
+        items.push_back(item);
+    }
+    return items;
+}
+
+void ShowProgress(std::uint32_t inode, std::uint32_t index, std::uint32_t total) {
+    std::fprintf(stderr, "\r%s", FormatText("FSP_SAVING", {inode, index, total}).str().c_str());
+}
+
+void ShowSummary(const SaveOutcome& outcome) {
+    std::fprintf(stderr, "nalo: %s\n", FormatText("FSP_SUMMARY", {outcome.saved, outcome.planned}).str().c_str());
+    if (outcome.aborted) std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_ABORTED").c_str());
+    if (outcome.failures.empty()) return;
+    std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_NOT_SAVED").c_str());
+    for (const SaveFailure& failure : outcome.failures) {
+        std::string line = failure.path + ": " + ErrorText(failure.code);
+        if (!failure.keptAs.empty()) line += " (" + FormatText("FSP_KEPT_AS", {failure.keptAs}).str() + ")";
+        std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
+int RunExtractCommand(const std::vector<std::string>& arguments) {
+    ExtractCommandLine line = ParseExtractCommandLine(arguments);
+    if (line.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExtractWhole;
+    }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "nalo: %s\n%s", line.error.c_str(), UsageText().c_str());
+        return kExtractUsage;
+    }
+    PrepareCommandRun();
+    if (std::uint32_t code = PrepareDestination(line.destination))
+        return CannotStart("cannot use the folder " + line.destination + ": " + ErrorText(code));
+    if (DestinationOnVolume(line.destination, VolumeDevices(line.volume, PartitionEntry{})))
+        return CannotStart("the folder " + line.destination +
+                           " lies on the volume being read: writing there may overwrite the very files to recover");
+    std::unique_ptr<VolumeContext, VolumeCloser> volume(new VolumeContext{});
+    if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get()))
+        return CannotStart("cannot open " + line.volume + ": " + ErrorText(code));
+    std::uint32_t scanFailure = 0;
+    std::vector<SaveItem> items = line.recovery ? TreeItems(volume.get(), line) : DeletedItems(volume.get(), line, scanFailure);
+    SaveOutcome outcome;
+    if (!items.empty()) {
+        CopyJob job(volume.get(), 0, line.destination, std::move(items), line.recovery);
+        if (isatty(STDERR_FILENO) == 1) job.setObserver({ShowProgress, {}});
+        outcome = job.CopyFiles();
+        if (isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
+    }
+    ShowSummary(outcome);
+    if (scanFailure != 0) {
+        std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(scanFailure).c_str());
+        return kExtractNotWhole;
+    }
+    return outcome.complete() && outcome.saved == outcome.planned ? kExtractWhole : kExtractNotWhole;
+}
+
+}  // namespace nalo
