@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ea_list.h"
+#include "fs_query.h"
 #include "record_texts.h"
 
 namespace nalo {
@@ -13,6 +14,7 @@ namespace {
 constexpr std::uint32_t kFirstBlock = 4096;
 constexpr std::size_t kTypeBufferSize = 100;
 constexpr std::uint32_t kFirstInode = 2;
+constexpr std::uint32_t kDeepScan = 2;
 
 struct DataStart {
     bool readable = false;
@@ -76,6 +78,11 @@ ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buf
     else record.iconImage = std::move(fromEa.iconImage);
     FillRecordTexts(record);
     return scanned;
+}
+
+std::uint32_t DeletedScanMode(const std::string& drive, bool deep) {
+    std::string fileSystem;
+    return deep && platform::QueryFileSystem(drive, fileSystem) == 0 && fileSystem == "JFS" ? kDeepScan : 0;
 }
 
 std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "file_record.h"
@@ -36,6 +37,11 @@ inline constexpr std::uint32_t kScanBatchSize = 16;
 // Hears each batch's files (directories left out) and the inode the scan has reached;
 // false stops the scan.
 using ScanBatchSink = std::function<bool(std::vector<ScannedEntry>& batch, std::uint32_t reached)>;
+
+// JFSFind's `all` for the scan of the volume at `drive`: the deep scan (2) when asked for
+// on JFS; NTFS has none (2 there would list every record in use), nor does a volume
+// whose file system cannot be learnt.
+std::uint32_t DeletedScanMode(const std::string& drive, bool deep);
 
 // Walks every deleted inode from 2 on with JFSFind(`all`) until the end, a stop, or a
 // failing batch: 0, JTE_CANCELLED, or the code of the batch that failed.

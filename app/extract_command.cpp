@@ -14,7 +14,6 @@
 #include "directory_records.h"
 #include "extract_command_line.h"
 #include "codes.h"
-#include "fs_query.h"
 #include "language.h"
 #include "list_command.h"
 #include "save_selection.h"
@@ -25,7 +24,6 @@ namespace nalo {
 namespace {
 
 constexpr std::uint32_t kRootInode = 2;
-constexpr std::uint32_t kDeepScan = 2;
 
 struct VolumeCloser {
     void operator()(VolumeContext* volume) const {
@@ -39,11 +37,6 @@ std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 int CannotStart(const std::string& text) {
     std::fprintf(stderr, "nalo: %s\n", text.c_str());
     return kExtractCannotStart;
-}
-
-bool IsNtfs(const std::string& volume) {
-    std::string fileSystem;
-    return platform::QueryFileSystem(volume, fileSystem) == 0 && fileSystem == "NTFS";
 }
 
 // The destination folder, made when it is not there yet (its parent must be).
@@ -62,7 +55,7 @@ SaveItem ItemOfScanned(const FileRecord& record) {
 
 std::vector<SaveItem> DeletedItems(VolumeContext* volume, const ExtractCommandLine& line, std::uint32_t& failure) {
     std::vector<SaveItem> items;
-    const std::uint32_t all = line.deep && !IsNtfs(line.volume) ? kDeepScan : 0;
+    const std::uint32_t all = DeletedScanMode(line.volume, line.deep);
     const bool progress = isatty(STDERR_FILENO) == 1;
     failure = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t) {
         for (const ScannedEntry& scanned : batch)

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "deleted_scan.h"
 #include "digest.h"
 #include "extract_command_line.h"
 #include "fixtures.h"
@@ -73,6 +74,14 @@ TEST(ExtractCommandLine, OnlyMatchesNamesOrWithASlashPaths) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(nalo::MatchesOnly(c.pattern, c.folder, c.name), c.matches) << c.pattern << " " << c.folder << " " << c.name;
+}
+
+TEST(ExtractCommandLine, DeepScanOnlyOnJfs) {
+    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("jfs-indexed.img"), true), 2u);
+    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("jfs-indexed.img"), false), 0u);
+    // On NTFS a 2 would ask for every record in use, not for deleted ones.
+    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("ntfs-512.img"), true), 0u);
+    EXPECT_EQ(nalo::DeletedScanMode("/no/such/volume", true), 0u);
 }
 
 testing_support::ProgramResult Extract(std::vector<std::string> arguments) {

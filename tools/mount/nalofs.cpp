@@ -16,6 +16,7 @@
 #include <ctime>
 #include <memory>
 
+#include "deleted_scan.h"
 #include "mounted_volume.h"
 
 namespace nalofs {
@@ -37,6 +38,9 @@ long NodeOf(const char* path, const fuse_file_info* file) {
 void* Init(fuse_conn_info*, fuse_config* config) {
     config->kernel_cache = 1;
     config->use_ino = 1;
+    // Reads of an open file go by its node, kept in the file handle: FUSE need not make
+    // the path of every request.
+    config->nullpath_ok = 1;
     config->entry_timeout = config->attr_timeout = config->negative_timeout = kCacheSeconds;
     return fuse_get_context()->private_data;
 }
@@ -249,7 +253,7 @@ int RunNalofs(const std::vector<std::string>& arguments) {
     buildingVolume.store(volume.get());
     signal(SIGTERM, StopBuilding);
     std::uint32_t scanCode = 0;
-    MountTree tree = BuildMountTree(volume.get(), line.deep ? 2 : 0, std::time(nullptr), scanCode);
+    MountTree tree = BuildMountTree(volume.get(), nalo::DeletedScanMode(volumePath, line.deep), std::time(nullptr), scanCode);
     buildingVolume.store(nullptr);
     signal(SIGTERM, SIG_DFL);
     if (stopBuilding.load()) return Fail("stopped before the volume was mounted");
