@@ -190,7 +190,9 @@ std::vector<dev_t> VolumeDevices(const std::string& drive, const PartitionEntry&
     }
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) return {};
-    if (partition.diskNumber == 0) return {status.st_rdev};
+    // A volume path as it is; a partition of a whole disk (by number or by path) also
+    // as the partition's own device.
+    if (partition.diskNumber == 0 && partition.fileSystemName[0] == '\0') return {status.st_rdev};
     std::vector<dev_t> devices{status.st_rdev};
     if (auto device = PartitionDevice(status.st_rdev, partition.partitionStart)) devices.push_back(*device);
     return devices;

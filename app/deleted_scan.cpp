@@ -80,9 +80,14 @@ ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buf
     return scanned;
 }
 
-std::uint32_t DeletedScanMode(const std::string& drive, bool deep) {
+std::uint32_t DeletedScanMode(const std::string& drive, const PartitionEntry& partition, bool deep) {
+    if (!deep) return 0;
     std::string fileSystem;
-    return deep && platform::QueryFileSystem(drive, fileSystem) == 0 && fileSystem == "JFS" ? kDeepScan : 0;
+    if (partition.diskNumber != 0)
+        fileSystem.assign(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
+    else if (platform::QueryFileSystem(drive, fileSystem) != 0)
+        return 0;
+    return fileSystem == "JFS" ? kDeepScan : 0;
 }
 
 std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink) {

@@ -17,6 +17,7 @@
 #include "language.h"
 #include "list_command.h"
 #include "save_selection.h"
+#include "path_volume.h"
 #include "text_format.h"
 
 namespace nalo {
@@ -55,7 +56,7 @@ SaveItem ItemOfScanned(const FileRecord& record) {
 
 std::vector<SaveItem> DeletedItems(VolumeContext* volume, const ExtractCommandLine& line, std::uint32_t& failure) {
     std::vector<SaveItem> items;
-    const std::uint32_t all = DeletedScanMode(line.volume, line.deep);
+    const std::uint32_t all = DeletedScanMode(line.volume, volume->partition, line.deep);
     const bool progress = isatty(STDERR_FILENO) == 1;
     failure = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t) {
         for (const ScannedEntry& scanned : batch)
@@ -107,27 +108,40 @@ void ShowSummary(const SaveOutcome& outcome) {
     }
 }
 
+// The destination, made when missing and never on the volume being read (writing there
+// could overwrite the very files to recover); 0, or the exit code.
+int UseDestination(const std::string& folder, const std::string& drive, const PartitionEntry& partition) {
+    struct stat status {};
+    const bool existed = stat(folder.c_str(), &status) == 0;
+    if (std::uint32_t code = PrepareDestination(folder))
+        return CannotStart("cannot use the folder " + folder + ": " + ErrorText(code));
+    if (!DestinationOnVolume(folder, VolumeDevices(partition.diskNumber == 0 ? drive : std::string(), partition)))
+        return 0;
+    if (!existed) rmdir(folder.c_str());
+    return CannotStart("the folder " + folder + " lies on the volume being read: writing there may overwrite the very files to recover");
+}
+
 }  // namespace
 
 int RunExtractCommand(const std::vector<std::string>& arguments) {
     ExtractCommandLine line = ParseExtractCommandLine(arguments);
-    if (line.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return kExtractWhole;
-    }
     if (!line.error.empty()) {
         std::fprintf(stderr, "nalo: %s\n%s", line.error.c_str(), UsageText().c_str());
         return kExtractUsage;
     }
+    if (line.help || line.version) {
+        std::fputs((line.help ? UsageText() : VersionText()).c_str(), stdout);
+        return kExtractWhole;
+    }
     PrepareCommandRun();
-    if (std::uint32_t code = PrepareDestination(line.destination))
-        return CannotStart("cannot use the folder " + line.destination + ": " + ErrorText(code));
-    if (DestinationOnVolume(line.destination, VolumeDevices(line.volume, PartitionEntry{})))
-        return CannotStart("the folder " + line.destination +
-                           " lies on the volume being read: writing there may overwrite the very files to recover");
+    PartitionEntry partition{};
+    tessel::PathVolumeResult chosen = tessel::ChoosePathVolume(line.volume, line.partition, partition);
+    if (chosen.code != 0) return ReportOpenFailure(line.volume, chosen);
     std::unique_ptr<VolumeContext, VolumeCloser> volume(new VolumeContext{});
+    volume->partition = partition;
     if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get()))
         return CannotStart("cannot open " + line.volume + ": " + ErrorText(code));
+    if (int code = UseDestination(line.destination, line.volume, partition)) return code;
     std::uint32_t scanFailure = 0;
     std::vector<SaveItem> items = line.recovery ? TreeItems(volume.get(), line) : DeletedItems(volume.get(), line, scanFailure);
     SaveOutcome outcome;

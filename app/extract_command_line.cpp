@@ -2,53 +2,28 @@
 
 #include <fnmatch.h>
 
-#include <algorithm>
+#include "command_line.h"
 
 namespace nalo {
 
 bool IsExtractCommandLine(const std::vector<std::string>& arguments) {
-    return std::any_of(arguments.begin(), arguments.end(),
-                       [](const std::string& argument) { return argument == "--extract" || argument.rfind("--extract=", 0) == 0; });
+    return !ParseCommandLine(arguments).extract.empty();
 }
 
 ExtractCommandLine ParseExtractCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine parsed = ParseCommandLine(arguments);
     ExtractCommandLine line;
-    auto fail = [&line](std::string error) {
-        line.error = std::move(error);
-        return line;
-    };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        // An option's value: "--name=value" or the next argument.
-        auto value = [&](const char* name, std::string& into) {
-            const std::string prefix = std::string(name) + "=";
-            if (argument.rfind(prefix, 0) == 0) {
-                into = argument.substr(prefix.size());
-                return true;
-            }
-            if (argument != name || i + 1 == arguments.size()) return false;
-            into = arguments[++i];
-            return true;
-        };
-        if (argument == "--help" || argument == "-h") return line.help = true, line;
-        if (argument == "--recovery" || argument == "-r") {
-            line.recovery = true;
-        } else if (argument == "--deep") {
-            line.deep = true;
-        } else if (argument == "--extract" || argument.rfind("--extract=", 0) == 0) {
-            if (!value("--extract", line.destination) || line.destination.empty())
-                return fail("--extract needs a folder");
-        } else if (argument == "--only" || argument.rfind("--only=", 0) == 0) {
-            if (!value("--only", line.only) || line.only.empty()) return fail("--only needs a pattern");
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return fail("unknown option " + argument);
-        } else if (line.volume.empty()) {
-            line.volume = argument;
-        } else {
-            return fail("only one volume can be extracted from");
-        }
-    }
-    if (line.volume.empty()) return fail("--extract needs a volume");
+    line.help = parsed.help;
+    line.version = parsed.version;
+    line.recovery = parsed.recovery;
+    line.deep = parsed.deep;
+    line.destination = parsed.extract;
+    line.only = parsed.only;
+    line.volume = parsed.volume;
+    line.partition = parsed.partition;
+    line.error = parsed.error;
+    if (line.error.empty() && line.destination.empty() && !line.help && !line.version)
+        line.error = "not an --extract command line";
     return line;
 }
 

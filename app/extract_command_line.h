@@ -1,7 +1,9 @@
-// nalo --extract DIR [--recovery] [--deep] [--only PATTERN] VOLUME: what the list would
-// show, copied into DIR without a window.
+// nalo --extract DIR [--recovery] [--deep] [--only PATTERN] [--partition N] VOLUME: what
+// the list would show, copied into DIR without a window; read by nalo's one parser.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,13 @@ namespace nalo {
 
 struct ExtractCommandLine {
     bool help = false;
+    bool version = false;
     bool recovery = false;   // the whole tree instead of the deleted files
     bool deep = false;       // the deep scan for deleted files (JFS)
     std::string destination;
     std::string only;        // a shell pattern of names (or paths, when it holds a '/'); empty: all
     std::string volume;
+    std::optional<std::uint32_t> partition;
     std::string error;       // not empty: the line was wrong
 };
 

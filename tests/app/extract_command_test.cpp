@@ -33,11 +33,15 @@ TEST(ExtractCommandLine, TakesItsOptionsInAnyOrder) {
         {{"vol.img", "--extract=out", "--recovery", "--deep"}, "out", "", "vol.img", "", true, true},
         {{"--only", "*.txt", "--extract", "out", "-r", "vol.img"}, "out", "*.txt", "vol.img", "", true, false},
         {{"--extract", "out", "--only=docs/*", "vol.img"}, "out", "docs/*", "vol.img", "", false, false},
-        {{"--extract"}, "", "", "", "--extract needs a folder", false, false},
+        {{"--extract"}, "", "", "", "missing value after '--extract'", false, false},
         {{"--extract", "out"}, "out", "", "", "--extract needs a volume", false, false},
         {{"--extract", "out", "a", "b"}, "out", "", "a", "only one volume can be extracted from", false, false},
-        {{"--extract", "out", "--only"}, "out", "", "", "--only needs a pattern", false, false},
-        {{"--extract", "out", "--format=csv", "a"}, "out", "", "", "unknown option --format=csv", false, false},
+        {{"--extract", "out", "--only"}, "out", "", "", "missing value after '--only'", false, false},
+        {{"--extract", "out", "--format=json", "a"}, "out", "", "", "--format goes with --list", false, false},
+        {{"--extract", "out", "--list", "a"}, "out", "", "", "--extract does not go with --list", false, false},
+        {{"--deep", "a"}, "", "", "", "--deep goes with --extract", false, false},
+        {{"--only", "*", "a"}, "", "", "", "--only goes with --extract", false, false},
+        {{"--recovery", "a"}, "", "", "", "not an --extract command line", false, false},
     };
     for (const Case& c : cases) {
         ExtractCommandLine line = nalo::ParseExtractCommandLine(c.arguments);
@@ -51,6 +55,7 @@ TEST(ExtractCommandLine, TakesItsOptionsInAnyOrder) {
         EXPECT_EQ(line.deep, c.deep);
     }
     EXPECT_TRUE(nalo::ParseExtractCommandLine({"--extract", "out", "--help"}).help);
+    EXPECT_EQ(nalo::ParseExtractCommandLine({"--extract", "out", "--partition", "2", "disk.img"}).partition, 2u);
     EXPECT_TRUE(nalo::IsExtractCommandLine({"--extract=out", "v"}));
     EXPECT_FALSE(nalo::IsExtractCommandLine({"--list", "v"}));
 }
@@ -77,11 +82,13 @@ TEST(ExtractCommandLine, OnlyMatchesNamesOrWithASlashPaths) {
 }
 
 TEST(ExtractCommandLine, DeepScanOnlyOnJfs) {
-    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("jfs-indexed.img"), true), 2u);
-    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("jfs-indexed.img"), false), 0u);
+    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("jfs-indexed.img"), PartitionEntry{}, true), 2u);
+    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("jfs-indexed.img"), PartitionEntry{}, false), 0u);
     // On NTFS a 2 would ask for every record in use, not for deleted ones.
-    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("ntfs-512.img"), true), 0u);
-    EXPECT_EQ(nalo::DeletedScanMode("/no/such/volume", true), 0u);
+    EXPECT_EQ(nalo::DeletedScanMode(fixtures::ImagePath("ntfs-512.img"), PartitionEntry{}, true), 0u);
+    EXPECT_EQ(nalo::DeletedScanMode("/no/such/volume", PartitionEntry{}, true), 0u);
+    PartitionEntry jfsPartition{1, 0, 2048, "JFS"};
+    EXPECT_EQ(nalo::DeletedScanMode("/no/such/disk", jfsPartition, true), 2u);
 }
 
 testing_support::ProgramResult Extract(std::vector<std::string> arguments) {

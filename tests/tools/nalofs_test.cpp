@@ -233,6 +233,32 @@ TEST_F(NalofsProgram, UnmountsOnSigterm) {
     EXPECT_FALSE(mount.mounted());
 }
 
+// A partition of a whole disk, as lsblk numbers them; without --partition the disk's
+// partitions are listed with the option that opens each.
+TEST_F(NalofsProgram, MountsAPartitionOfAWholeDisk) {
+    const std::string disk = fixtures::ImagePath("disk-mbr.img");
+    auto whole = testing_support::RunProgram(NALOFS_BINARY, {disk, "/tmp"});
+    EXPECT_EQ(whole.exitCode, 2) << whole.out;
+    EXPECT_NE(whole.out.find("--partition 6"), std::string::npos) << whole.out;
+    struct Case {
+        const char* partition;
+        const char* volume;
+    };
+    for (const Case& c : {Case{"1", "jfs-legacy.img"}, Case{"6", "ntfs-4096.img"}}) {
+        SCOPED_TRACE(c.volume);
+        Mount mount(NALOFS_BINARY, disk, {"--partition", c.partition});
+        ASSERT_TRUE(mount.mounted()) << mount.log();
+        std::size_t compared = 0;
+        for (const fixtures::Entry& entry : fixtures::LoadManifest(c.volume).entries) {
+            if (entry.deleted || entry.type != "file" || !entry.sha256 || compared == 20) continue;
+            EXPECT_EQ(Sha256Of(mount.point() + entry.path), *entry.sha256) << entry.path;
+            compared += 1;
+        }
+        EXPECT_EQ(compared, 20u);
+        EXPECT_EQ(mount.unmount(), 0) << mount.log();
+    }
+}
+
 // Blocks of the volume overwritten with noise, from a fixed seed, across its metadata and
 // data alike: every listing and read either works or says EIO, and the program lives on.
 std::string DamagedCopy(const std::string& image, unsigned seed) {

@@ -15,6 +15,7 @@
 
 #include "fixtures.h"
 #include "run_program.h"
+#include "suite_version.h"
 #include "test_support.h"
 #include "volume_helpers.h"
 
@@ -215,7 +216,7 @@ TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
         std::function<bool(const Entry&)> listed;
     } cases[] = {
         {"/S", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
-        {"/S=x", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
+        {"/S=0", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
         {"/S=" + std::to_string(deep->inode), [](const Entry& e) { return !e.deleted && e.path == "/deep/l1"; }},
         {"/A", [](const Entry& e) { return !e.deleted && e.path != "/"; }},
         {"/J", [](const Entry& e) { return !e.deleted; }},
@@ -244,7 +245,9 @@ TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
     std::string disks = "NALO_DISKS=" + fixtures::ImagePath("disk-mbr.img");
     auto skipped = Salvonix({"1:", "/D=1"}, "n\n", {disks, "LC_ALL=C.UTF-8"});
     EXPECT_EQ(skipped.exitCode, 0);
-    EXPECT_NE(skipped.out.find("This partition[y,N]?\n"), std::string::npos);
+    EXPECT_NE(skipped.out.find("This partition[y,N]? " + fixtures::ImagePath("disk-mbr.img") + " partition 1\n"),
+              std::string::npos)
+        << skipped.out;
     EXPECT_NE(skipped.out.find("Skipping n\n"), std::string::npos);
     EXPECT_EQ(skipped.out.find("Aggregate Block Size"), std::string::npos) << "no partition chosen";
 
@@ -266,7 +269,7 @@ TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
     for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
         auto run = Salvonix({"1:", "/D=1"}, "y\n", {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"});
         EXPECT_EQ(run.exitCode, 0) << run.out;
-        EXPECT_NE(run.out.find("This partition[y,N]?\n"), std::string::npos) << disk << run.out;
+        EXPECT_NE(run.out.find("This partition[y,N]? " + disk + " partition 1\n"), std::string::npos) << disk << run.out;
         EXPECT_NE(run.out.find("Offset:2048\n"), std::string::npos) << disk;
         EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << disk;
     }
@@ -457,5 +460,60 @@ TEST(RescueCommandLine, ExitCodes) {
         auto run = Salvonix(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
         EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+    }
+}
+
+// Odd command lines: each gives its code and its message (errors on standard error), and
+// none of them writes anything.
+TEST(RescueCommandLine, OddArgumentVectors) {
+    const std::string image = fixtures::ImagePath("jfs-legacy.img");
+    testing_support::TempDir dir;
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string printed;
+        bool onError;
+    } cases[] = {
+        {{}, 1, "Usage: Salvonix <block device or file>", true},
+        {{"-h"}, 0, "2      - try 2nd superblock first\n", false},
+        {{"--help"}, 0, "Usage: Salvonix <block device or file>", false},
+        {{"--version"}, 0, std::string("salvonix ") + NALO_SUITE_VERSION + "\n", false},
+        {{image, "/CPabc"}, 1, "Wrong codepage abc\n", true},
+        {{image, "/CP0"}, 1, "Wrong codepage 0\n", true},
+        {{image, "/CP="}, 1, "Wrong codepage =\n", true},
+        {{image, "/CP"}, 1, "Wrong codepage \n", true},
+        {{image, "/I=abc"}, 1, "Wrong inode number \"abc\"\n", true},
+        {{image, "/I=0"}, 1, "Wrong inode number \"0\"\n", true},
+        {{image, "/I="}, 1, "Wrong inode number \"\"\n", true},
+        {{image, "/S=x"}, 1, "Wrong parent inode \"x\"\n", true},
+        {{image, "/D=two"}, 1, "Wrong level count \"two\"\n", true},
+        {{image, "/U=5x"}, 1, "Wrong inode number \"5x\"\n", true},
+        {{image, "--partition=0"}, 1, "Wrong partition number \"0\"\n", true},
+        {{image, "--inode"}, 1, "Option --inode needs a value\n", true},
+        {{image, "/X"}, 2, "Illegal options \"X\"\n", true},
+        {{image, "/Dx"}, 2, "Illegal options \"Dx\"\n", true},
+        {{image, "--bogus"}, 2, "Illegal options \"--bogus\"\n", true},
+        {{image, "stray"}, 2, "Unexpected argument \"stray\"", true},
+        {{image, "/dev/sdb"}, 2, "Unexpected argument \"/dev/sdb\"", true},
+        {{image, "/O=" + out, image}, 2, "Unexpected argument \"" + image + "\"", true},
+        {{image, "--", "/D"}, 2, "Unexpected argument \"/D\"", true},
+        {{"C:"}, 1, "open failure on device C:. rc=15:f\n", true},
+        {{image, "/O=" + out, "/D=1"}, 0, "\tdeep\tDIR\n", false},
+        {{image, "-d=1", "--output", out}, 0, "\tdeep\tDIR\n", false},
+        {{"--print-only=1", "--", image}, 0, "\tdeep\tDIR\n", false},
+        {{image, "/cp866", "/d=1"}, 0, "\tdeep\tDIR\n", false},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::RunProgramApart(SALVONIX_PATH, c.arguments, "", kUtf8);
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+        EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\nout:\n" << run.out << "\nerr:\n" << run.err;
+        EXPECT_NE((c.onError ? run.err : run.out).find(c.printed), std::string::npos)
+            << shown << "\nout:\n" << run.out << "\nerr:\n" << run.err;
+        if (!c.onError) {
+            EXPECT_EQ(run.err, "") << shown;
+        }
+        EXPECT_TRUE(fs::is_empty(out)) << shown;
     }
 }

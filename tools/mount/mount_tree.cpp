@@ -29,14 +29,13 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
 }
 
 void AddLiveTree(MountTree& tree, VolumeContext* volume) {
-    std::unordered_map<std::uint32_t, std::uint32_t> failures;
-    auto read = [volume, &failures](std::uint32_t directory) {
-        std::uint32_t failure = 0;
-        std::vector<nalo::FileRecord> records = nalo::ReadDirectoryRecords(volume, directory, &failure);
-        if (failure != 0) failures[directory] = failure;
-        return records;
+    auto read = [volume](std::uint32_t directory) {
+        std::uint32_t code = 0;
+        std::vector<nalo::FileRecord> records = nalo::ReadDirectoryRecords(volume, directory, &code);
+        return nalo::DirectoryListing(std::move(records), code);
     };
-    std::vector<nalo::TreeRecord> entries = nalo::WalkTree(read, kRootInode);
+    std::vector<nalo::UnreadFolder> unread;
+    std::vector<nalo::TreeRecord> entries = nalo::WalkTree(read, kRootInode, {}, &unread);
     // The walk names each entry by its path below the root, a folder's with a '/' after it.
     std::unordered_map<std::string, std::size_t> folders{{"", MountTree::kRoot}};
     for (nalo::TreeRecord& entry : entries) {
@@ -46,13 +45,12 @@ void AddLiveTree(MountTree& tree, VolumeContext* volume) {
         std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         auto parent = folders.find(parentPath);
         if (parent == folders.end()) continue;
-        MountNode node = NodeOfRecord(entry.record);
-        if (node.directory)
-            if (auto failed = failures.find(node.inode); failed != failures.end()) node.listCode = failed->second;
-        std::size_t index = tree.add(parent->second, std::move(node));
+        std::size_t index = tree.add(parent->second, NodeOfRecord(entry.record));
         if (index != MountTree::kRoot && entry.record.isDirectory()) folders.emplace(entry.path, index);
     }
-    if (auto root = failures.find(kRootInode); root != failures.end()) tree.at(MountTree::kRoot).listCode = root->second;
+    // A folder not read whole answers EIO after the entries that were read.
+    for (const nalo::UnreadFolder& folder : unread)
+        if (auto node = folders.find(folder.path); node != folders.end()) tree.at(node->second).listCode = folder.code;
 }
 
 std::string UnreadableNote(std::uint64_t size) {

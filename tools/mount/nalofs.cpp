@@ -18,6 +18,7 @@
 
 #include "deleted_scan.h"
 #include "mounted_volume.h"
+#include "path_volume.h"
 
 namespace nalofs {
 
@@ -246,14 +247,22 @@ int RunNalofs(const std::vector<std::string>& arguments) {
     std::unique_ptr<char, decltype(&std::free)> absolute(realpath(line.volume.c_str(), nullptr), &std::free);
     if (!absolute) return Fail("cannot open " + line.volume + ": " + std::strerror(errno));
     const std::string volumePath = absolute.get();
+    PartitionEntry partition{};
+    tessel::PathVolumeResult chosen = tessel::ChoosePathVolume(volumePath, line.partition, partition);
+    if (chosen.wholeDisk) {
+        std::fprintf(stderr, "nalofs: %s", chosen.message.c_str());
+        return 2;
+    }
+    if (chosen.code != 0)
+        return Fail(chosen.message.empty() ? "cannot open " + line.volume + ": " + CodeText(chosen.code) : chosen.message);
     OpenVolume volume;
-    if (std::uint32_t code = OpenVolumeContext(volumePath, PartitionEntry{}, volume))
+    if (std::uint32_t code = OpenVolumeContext(volumePath, partition, volume))
         return Fail("cannot open " + line.volume + ": " + CodeText(code));
 
     buildingVolume.store(volume.get());
     signal(SIGTERM, StopBuilding);
     std::uint32_t scanCode = 0;
-    MountTree tree = BuildMountTree(volume.get(), nalo::DeletedScanMode(volumePath, line.deep), std::time(nullptr), scanCode);
+    MountTree tree = BuildMountTree(volume.get(), nalo::DeletedScanMode(volumePath, partition, line.deep), std::time(nullptr), scanCode);
     buildingVolume.store(nullptr);
     signal(SIGTERM, SIG_DFL);
     if (stopBuilding.load()) return Fail("stopped before the volume was mounted");
@@ -263,7 +272,7 @@ int RunNalofs(const std::vector<std::string>& arguments) {
         if (auto deleted = tree.find(std::string("/") + kDeletedFolder)) tree.at(*deleted).listCode = scanCode;
     }
 
-    VolumePool pool(volumePath, PartitionEntry{}, kMostContexts, std::move(volume));
+    VolumePool pool(volumePath, partition, kMostContexts, std::move(volume));
     MountedVolume mounted(std::move(tree), pool, getuid(), getgid());
     int result = Serve(line, mounted);
     pool.cancelAll();

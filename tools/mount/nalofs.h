@@ -2,6 +2,8 @@
 // read-only file system over FUSE, for any program to browse and copy from.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct NalofsCommandLine {
     bool version = false;
     bool deep = false;                     // the deep scan for deleted files (JFS)
     std::string volume;
+    std::optional<std::uint32_t> partition;  // --partition N of a whole-disk VOLUME (lsblk's numbers)
     std::string mountPoint;
     std::vector<std::string> fuseOptions;  // handed to FUSE as they came (-f, -d, -s, -o ...)
     std::string error;                     // not empty: the line was wrong

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string_view>
 
 #include "nalofs.h"
@@ -22,6 +23,15 @@ bool AsksForWriting(const std::string& options) {
     return false;
 }
 
+// A partition number as lsblk numbers them: 1, 2, ...
+std::optional<std::uint32_t> PartitionNumber(const std::string& text) {
+    char* end = nullptr;
+    unsigned long number = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || text[0] == '-' || text[0] == '+' || number == 0 || number > 0xFFFF)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(number);
+}
+
 }  // namespace
 
 NalofsCommandLine ParseNalofsCommandLine(const std::vector<std::string>& arguments) {
@@ -37,6 +47,15 @@ NalofsCommandLine ParseNalofsCommandLine(const std::vector<std::string>& argumen
         if (argument == "--version" || argument == "-V") return line.version = true, line;
         if (argument == "--deep") {
             line.deep = true;
+        } else if (argument == "--partition" || argument.rfind("--partition=", 0) == 0) {
+            std::string number = argument.size() > 11 ? argument.substr(12) : std::string();
+            if (argument == "--partition") {
+                if (i + 1 == arguments.size()) return fail("--partition needs a partition number");
+                number = arguments[++i];
+            }
+            line.partition = PartitionNumber(number);
+            if (!line.partition)
+                return fail("--partition needs a partition number (1, 2, ... as lsblk numbers them), not \"" + number + "\"");
         } else if (IsFuseFlag(argument)) {
             line.fuseOptions.push_back(argument);
         } else if (argument == "-o" || argument.rfind("-o", 0) == 0) {
@@ -61,7 +80,7 @@ NalofsCommandLine ParseNalofsCommandLine(const std::vector<std::string>& argumen
 }
 
 std::string NalofsUsageText() {
-    return "Usage: nalofs VOLUME MOUNTPOINT [options]\n"
+    return "Usage: nalofs VOLUME MOUNTPOINT [--partition N] [--deep] [options]\n"
            "Mounts a JFS or NTFS volume read-only: its directory tree at the top of\n"
            "MOUNTPOINT, and every deleted file found on it under MOUNTPOINT/.deleted/, in\n"
            "the folder it was in when the volume still tells it, else at the top of\n"
@@ -71,6 +90,8 @@ std::string NalofsUsageText() {
            "\n"
            "  VOLUME        a block device (/dev/sdb1) or an image file of one volume\n"
            "  MOUNTPOINT    an empty directory\n"
+           "  --partition N mount partition N of a whole disk (/dev/sdb, a disk image),\n"
+           "                numbered as lsblk numbers them\n"
            "  --deep        look for deleted files with the deep scan (JFS volumes)\n"
            "  -f            stay in the foreground\n"
            "  -d            stay in the foreground and print every FUSE request\n"
