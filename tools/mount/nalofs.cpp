@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "deleted_scan.h"
 #include "mounted_volume.h"
@@ -231,6 +232,38 @@ int Serve(const NalofsCommandLine& line, MountedVolume& mounted) {
     return result;
 }
 
+// The volume (or the chosen partition of a whole disk) opened for the tree; 0, or the
+// exit code after the message.
+int OpenForMount(const NalofsCommandLine& line, const std::string& path, PartitionEntry& partition, OpenVolume& volume) {
+    tessel::PathVolumeResult chosen = tessel::ChoosePathVolume(path, line.partition, partition);
+    if (chosen.wholeDisk) {
+        std::fprintf(stderr, "nalofs: %s", chosen.message.c_str());
+        return 2;
+    }
+    if (chosen.code != 0)
+        return Fail(chosen.message.empty() ? "cannot open " + line.volume + ": " + CodeText(chosen.code) : chosen.message);
+    if (std::uint32_t code = OpenVolumeContext(path, partition, volume))
+        return Fail("cannot open " + line.volume + ": " + CodeText(code));
+    return 0;
+}
+
+// The tree, read before anything is mounted; SIGTERM meanwhile stops the reading.
+std::optional<MountTree> BuildStoppable(VolumeContext* volume, std::uint32_t all) {
+    buildingVolume.store(volume);
+    signal(SIGTERM, StopBuilding);
+    std::uint32_t scanCode = 0;
+    MountTree tree = BuildMountTree(volume, all, std::time(nullptr), scanCode);
+    buildingVolume.store(nullptr);
+    signal(SIGTERM, SIG_DFL);
+    if (stopBuilding.load()) return std::nullopt;
+    std::atomic_ref<std::uint32_t>(volume->scanCancel).store(0);
+    if (scanCode != 0) {
+        std::fprintf(stderr, "nalofs: the scan for deleted files stopped early: %s\n", CodeText(scanCode).c_str());
+        if (auto deleted = tree.find(std::string("/") + kDeletedFolder)) tree.at(*deleted).listCode = scanCode;
+    }
+    return tree;
+}
+
 }  // namespace
 
 int RunNalofs(const std::vector<std::string>& arguments) {
@@ -246,34 +279,14 @@ int RunNalofs(const std::vector<std::string>& arguments) {
     // FUSE leaves the working directory when it goes into the background.
     std::unique_ptr<char, decltype(&std::free)> absolute(realpath(line.volume.c_str(), nullptr), &std::free);
     if (!absolute) return Fail("cannot open " + line.volume + ": " + std::strerror(errno));
-    const std::string volumePath = absolute.get();
+    const std::string path = absolute.get();
     PartitionEntry partition{};
-    tessel::PathVolumeResult chosen = tessel::ChoosePathVolume(volumePath, line.partition, partition);
-    if (chosen.wholeDisk) {
-        std::fprintf(stderr, "nalofs: %s", chosen.message.c_str());
-        return 2;
-    }
-    if (chosen.code != 0)
-        return Fail(chosen.message.empty() ? "cannot open " + line.volume + ": " + CodeText(chosen.code) : chosen.message);
     OpenVolume volume;
-    if (std::uint32_t code = OpenVolumeContext(volumePath, partition, volume))
-        return Fail("cannot open " + line.volume + ": " + CodeText(code));
-
-    buildingVolume.store(volume.get());
-    signal(SIGTERM, StopBuilding);
-    std::uint32_t scanCode = 0;
-    MountTree tree = BuildMountTree(volume.get(), nalo::DeletedScanMode(volumePath, partition, line.deep), std::time(nullptr), scanCode);
-    buildingVolume.store(nullptr);
-    signal(SIGTERM, SIG_DFL);
-    if (stopBuilding.load()) return Fail("stopped before the volume was mounted");
-    std::atomic_ref<std::uint32_t>(volume->scanCancel).store(0);
-    if (scanCode != 0) {
-        std::fprintf(stderr, "nalofs: the scan for deleted files stopped early: %s\n", CodeText(scanCode).c_str());
-        if (auto deleted = tree.find(std::string("/") + kDeletedFolder)) tree.at(*deleted).listCode = scanCode;
-    }
-
-    VolumePool pool(volumePath, partition, kMostContexts, std::move(volume));
-    MountedVolume mounted(std::move(tree), pool, getuid(), getgid());
+    if (int code = OpenForMount(line, path, partition, volume)) return code;
+    std::optional<MountTree> tree = BuildStoppable(volume.get(), nalo::DeletedScanMode(path, partition, line.deep));
+    if (!tree) return Fail("stopped before the volume was mounted");
+    VolumePool pool(path, partition, kMostContexts, std::move(volume));
+    MountedVolume mounted(std::move(*tree), pool, getuid(), getgid());
     int result = Serve(line, mounted);
     pool.cancelAll();
     return result;
