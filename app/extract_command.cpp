@@ -47,13 +47,6 @@ std::uint32_t PrepareDestination(const std::string& folder) {
     return mkdir(folder.c_str(), 0777) == 0 ? 0 : platform::CodeFromErrno(errno);
 }
 
-SaveItem ItemOfScanned(const FileRecord& record) {
-    SaveItem item = ItemOfRecord(record);
-    // The root as a deleted file's folder is the destination itself.
-    if (item.originalFolder == "/") item.originalFolder.clear();
-    return item;
-}
-
 std::vector<SaveItem> DeletedItems(VolumeContext* volume, const ExtractCommandLine& line, std::uint32_t& failure) {
     std::vector<SaveItem> items;
     const std::uint32_t all = DeletedScanMode(line.volume, volume->partition, line.deep);
@@ -61,7 +54,7 @@ std::vector<SaveItem> DeletedItems(VolumeContext* volume, const ExtractCommandLi
     failure = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t) {
         for (const ScannedEntry& scanned : batch)
             if (line.only.empty() || MatchesOnly(line.only, scanned.record.originalFolder, scanned.record.fileName))
-                items.push_back(ItemOfScanned(scanned.record));
+                items.push_back(ItemOfRecord(scanned.record));
         if (progress) std::fprintf(stderr, "\rnalo: scanning, %zu found", items.size());
         return true;
     });
@@ -70,17 +63,21 @@ std::vector<SaveItem> DeletedItems(VolumeContext* volume, const ExtractCommandLi
 }
 
 // The whole tree as one folder to copy, or the files below it that match --only, each
-// in its folder.
-std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine& line) {
+// in its folder; `unread` gets the folders the walk could not read whole.
+std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine& line, std::vector<UnreadFolder>& unread) {
     if (line.only.empty()) {
         SaveItem root;
         root.inode = kRootInode;
         root.directory = true;
         return {root};
     }
-    auto read = [volume](std::uint32_t directory) { return ReadDirectoryRecords(volume, directory); };
+    auto read = [volume](std::uint32_t directory) {
+        std::uint32_t code = 0;
+        std::vector<FileRecord> records = ReadDirectoryRecords(volume, directory, &code);
+        return DirectoryListing(std::move(records), code);
+    };
     std::vector<SaveItem> items;
-    for (const TreeRecord& entry : WalkTree(read, kRootInode)) {
+    for (const TreeRecord& entry : WalkTree(read, kRootInode, {}, &unread)) {
         if (entry.record.isDirectory()) continue;
         const std::size_t slash = entry.path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : "/" + entry.path.substr(0, slash);
@@ -121,6 +118,31 @@ int UseDestination(const std::string& folder, const std::string& drive, const Pa
     return CannotStart("the folder " + folder + " lies on the volume being read: writing there may overwrite the very files to recover");
 }
 
+// What the list holds, copied into the destination, and the summary; the exit code.
+int Extract(VolumeContext* volume, const ExtractCommandLine& line) {
+    std::uint32_t scanFailure = 0;
+    std::vector<UnreadFolder> unread;
+    std::vector<SaveItem> items =
+        line.recovery ? TreeItems(volume, line, unread) : DeletedItems(volume, line, scanFailure);
+    SaveOutcome outcome;
+    if (!items.empty()) {
+        CopyJob job(volume, 0, line.destination, std::move(items), line.recovery);
+        if (isatty(STDERR_FILENO) == 1) job.setObserver({ShowProgress, {}});
+        outcome = job.CopyFiles();
+        if (isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
+    }
+    ShowSummary(outcome);
+    for (const UnreadFolder& folder : unread)
+        std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
+                     ErrorText(folder.code).c_str());
+    if (!unread.empty()) return kExtractNotWhole;
+    if (scanFailure != 0) {
+        std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(scanFailure).c_str());
+        return kExtractNotWhole;
+    }
+    return outcome.complete() && outcome.saved == outcome.planned ? kExtractWhole : kExtractNotWhole;
+}
+
 }  // namespace
 
 int RunExtractCommand(const std::vector<std::string>& arguments) {
@@ -142,21 +164,7 @@ int RunExtractCommand(const std::vector<std::string>& arguments) {
     if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get()))
         return CannotStart("cannot open " + line.volume + ": " + ErrorText(code));
     if (int code = UseDestination(line.destination, line.volume, partition)) return code;
-    std::uint32_t scanFailure = 0;
-    std::vector<SaveItem> items = line.recovery ? TreeItems(volume.get(), line) : DeletedItems(volume.get(), line, scanFailure);
-    SaveOutcome outcome;
-    if (!items.empty()) {
-        CopyJob job(volume.get(), 0, line.destination, std::move(items), line.recovery);
-        if (isatty(STDERR_FILENO) == 1) job.setObserver({ShowProgress, {}});
-        outcome = job.CopyFiles();
-        if (isatty(STDERR_FILENO) == 1) std::fputc('\n', stderr);
-    }
-    ShowSummary(outcome);
-    if (scanFailure != 0) {
-        std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(scanFailure).c_str());
-        return kExtractNotWhole;
-    }
-    return outcome.complete() && outcome.saved == outcome.planned ? kExtractWhole : kExtractNotWhole;
+    return Extract(volume.get(), line);
 }
 
 }  // namespace nalo
