@@ -609,19 +609,27 @@ TEST(RescueCommandLine, FailuresAreNeverSuccess) {
     struct Case {
         std::string command;
         std::string printed;
+        std::string told;  // on standard error
     } cases[] = {
-        {"'" SALVONIX_PATH "' '" + cut + "' /J", "file: error reading inode inum:"},
+        {"'" SALVONIX_PATH "' '" + cut + "' /J", "file: error reading inode inum:",
+         "  the volume could not be read at byte "},
         {"'" SALVONIX_PATH "' '" + zeros + "' /U=* /O='" + out + "' < /dev/null",
-         "Undelete: error find inode inum:2"},
-        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2"},
-        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output"},
-        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output"},
+         "Undelete: error find inode inum:2", "  the root directory (inode 2) could not be read: nothing could be listed\n"},
+        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2",
+         "Not rescued whole: 1 files or directories\n"},
+        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output",
+         "Error write to standard output: what the run printed is not whole\n"},
+        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output",
+         "Error write to standard output"},
+        {"'" SALVONIX_PATH "' '" + image + "' /G=/no/such/file /O='" + out + "'", "Error open file: /no/such/file - 0\n",
+         "  /no/such/file: not found\n"},
     };
     for (const Case& c : cases) {
         auto run = testing_support::RunProgramApart("/bin/sh", {"-c", c.command}, "", kUtf8);
         EXPECT_EQ(run.exitCode, 3) << c.command << run.out << run.err;
         EXPECT_NE((run.out + run.err).find(c.printed), std::string::npos) << c.command << run.out << run.err;
-        EXPECT_NE(run.err, "") << c.command << ": the failure is told on standard error";
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << c.command << ": the failure is told on standard error\n"
+                                                           << run.err;
     }
     EXPECT_TRUE(fs::is_empty(out));
 }

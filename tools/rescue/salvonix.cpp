@@ -229,7 +229,10 @@ int EndOfRun(Rescue& r) {
         return kExitIncomplete;
     }
     if (r.failures == 0) return kExitDone;
-    ErrorLine("Not rescued whole: %u files or directories (the lines above say why)\n", r.failures);
+    ErrorLine("Not rescued whole: %u files or directories\n", r.failures);
+    for (const std::string& what : r.failed) std::fprintf(stderr, "  %s\n", what.c_str());
+    if (r.failures > r.failed.size())
+        std::fprintf(stderr, "  and %u more (the lines above say which)\n", r.failures - static_cast<unsigned>(r.failed.size()));
     return kExitIncomplete;
 }
 
