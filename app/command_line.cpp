@@ -43,6 +43,7 @@ const std::vector<OptionRow>& NaloOptions() {
         {{"version"}, nullptr, [](CommandLine& l, const std::string&) { l.version = true; return std::string(); }},
         {{"list"}, nullptr, [](CommandLine& l, const std::string&) { l.list = true; return std::string(); }},
         {{"r", "recovery"}, nullptr, [](CommandLine& l, const std::string&) { l.recovery = true; return std::string(); }},
+        {{"deep"}, nullptr, [](CommandLine& l, const std::string&) { l.deep = true; return std::string(); }},
         {{"format"}, "FORMAT", ApplyFormat},
         {{"partition"}, "N", ApplyPartition},
         {{"screenshot"}, "FILE", [](CommandLine& l, const std::string& v) { l.screenshot = v; return std::string(); }},
@@ -115,6 +116,7 @@ std::string ParseError(const QCommandLineParser& parser) {
 // The rules between options, once each is read.
 std::string CheckCombination(const CommandLine& line, std::size_t volumes) {
     if (line.help || line.version) return "";
+    if (line.deep && line.recovery) return "--deep does not go with --recovery";
     if (line.list) {
         if (!line.screenshot.empty()) return "--screenshot does not go with --list";
         if (!line.view.empty()) return "--view does not go with --list";
@@ -126,6 +128,7 @@ std::string CheckCombination(const CommandLine& line, std::size_t volumes) {
     if (line.format != ListFormat::Csv) return "--format goes with --list";
     if (line.volume.empty()) {
         if (line.recovery) return "--recovery needs a volume";
+        if (line.deep) return "--deep needs a volume";
         if (line.partition) return "--partition needs a volume";
         if (!line.screenshot.empty()) return "--screenshot needs a volume";
         if (!line.view.empty()) return "--view needs a volume";
@@ -162,8 +165,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string VersionText() { return std::string("nalo ") + NALO_SUITE_VERSION + "\n"; }
 
 std::string UsageText() {
-    return "Usage: nalo [--recovery] [--partition N] [VOLUME]\n"
-           "       nalo --list [--recovery] [--format=csv|json|body] [--partition N] VOLUME\n"
+    return "Usage: nalo [--recovery | --deep] [--partition N] [VOLUME]\n"
+           "       nalo --list [--recovery | --deep] [--format=csv|json|body] [--partition N] VOLUME\n"
            "       nalo --help | --version\n"
            "Finds deleted files on a JFS or NTFS volume and copies them out; in recovery\n"
            "mode shows the volume's directory tree to copy files from it.\n"
@@ -175,6 +178,9 @@ std::string UsageText() {
            "                partitions it holds and the option that opens each.\n"
            "  -r, --recovery\n"
            "                show the volume's directory tree instead of scanning it\n"
+           "  --deep        the deep scan: on JFS also the files of removed folders, whose\n"
+           "                inodes the volume no longer maps (it reads all free space),\n"
+           "                named with their folders where the folders' own trees agree\n"
            "  --partition N open partition N of a whole disk, numbered as lsblk numbers\n"
            "                them: 1 to 4 the primary ones, logical ones from 5\n"
            "  --screenshot FILE\n"

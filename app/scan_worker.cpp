@@ -1,10 +1,15 @@
 #include "scan_worker.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QThread>
 #include <algorithm>
 #include <cstring>
 
 #include "ea_list.h"
+#include "fs_query.h"
 #include "os2_image.h"
 #include "record_texts.h"
 
@@ -86,8 +91,9 @@ ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
     IconScreenSize();  // remembered on the main thread, before the scan's thread decodes icons
 }
 
-void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink) {
+void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, bool deep) {
     volume_ = volume;
+    deep_ = deep;
     typeSink_ = std::move(typeSink);
     found_ = 0;
     stop_ = false;
@@ -106,12 +112,39 @@ void ScanWorker::run() {
 void ScanWorker::showProgress(std::uint64_t current) {
     std::uint64_t limit = volume_->inodeLimit;
     double percent = limit == 0 ? 0.0 : static_cast<double>(current) / static_cast<double>(limit) * 100.0;
+    if (deep_) percent = 50.0 + percent / 2;
     emit progress(static_cast<int>(std::clamp(percent, 0.0, 100.0)), found_);
 }
 
 void ScanWorker::pause() {
     for (int waited = 0; waited < completionPause_ && !stop_; waited += 50)
         QThread::msleep(static_cast<unsigned long>(std::min(50, completionPause_ - waited)));
+}
+
+bool DeepScanApplies(const std::string& path, const std::optional<PartitionEntry>& partition) {
+    if (partition) return std::strcmp(partition->fileSystemName, "NTFS") != 0;
+    std::string fileSystem;
+    return !(platform::QueryFileSystem(path, fileSystem) == 0 && fileSystem == "NTFS");
+}
+
+// The deep scan's first call reads all free space before it lists anything: while it
+// runs, a watcher shows the share of the volume it has passed, from the context's
+// progress word.
+std::uint32_t ScanWorker::find(std::vector<FileEntry>& batch, std::uint32_t start, std::uint32_t& count) {
+    if (!deep_) return JFSFind(volume_, batch.data(), start, 0, &count, 0);
+    if (start > 2) return JFSFind(volume_, batch.data(), start, 0, &count, 2);
+    std::atomic<bool> done{false};
+    std::thread watcher([this, &done] {
+        while (!done.load()) {
+            const std::uint32_t perMille = std::atomic_ref<std::uint32_t>(volume_->spare).load();
+            emit progress(static_cast<int>(std::min<std::uint32_t>(perMille, 1000) / 20), found_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::uint32_t code = JFSFind(volume_, batch.data(), start, 0, &count, 2);
+    done.store(true);
+    watcher.join();
+    return code;
 }
 
 void ScanWorker::scanLoop() {
@@ -122,7 +155,7 @@ void ScanWorker::scanLoop() {
     bool failed = false;
     while (!stop_) {
         std::uint32_t count = kBatchSize;
-        std::uint32_t code = JFSFind(volume_, batch.data(), start, 0, &count, 0);
+        std::uint32_t code = find(batch, start, count);
         if (code != 0 && code != JTE_CANCELLED) {
             emit scanFailed(code);
             failed = true;

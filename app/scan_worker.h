@@ -6,6 +6,7 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ public:
 
     explicit ScanWorker(QObject* parent = nullptr);
 
-    // Set before run(); the volume stays open until the scan ended.
-    void prepare(VolumeContext* volume, TypeSink typeSink);
+    // Set before run(); the volume stays open until the scan ended. `deep`: the deep scan
+    // (JFSFind with all = 2), whose first call reads the volume's free space; its progress
+    // shows as the first half of the percentage, the inodes listed after it as the second.
+    void prepare(VolumeContext* volume, TypeSink typeSink, bool deep = false);
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
     bool stopRequested() const { return stop_.load(); }
@@ -55,13 +58,19 @@ private:
     FileRecord readRecord(FileEntry& entry);
     void showProgress(std::uint64_t current);
     void pause();
+    std::uint32_t find(std::vector<FileEntry>& batch, std::uint32_t start, std::uint32_t& count);
 
     VolumeContext* volume_ = nullptr;
     TypeSink typeSink_;
     std::atomic<bool> stop_{false};
     std::uint32_t found_ = 0;
+    bool deep_ = false;
     int completionPause_ = 3000;
 };
+
+// Whether the deep scan reaches further than the plain one on the volume at `path` (or
+// the partition): JFS has one, NTFS none (there all = 2 would list the records in use).
+bool DeepScanApplies(const std::string& path, const std::optional<PartitionEntry>& partition);
 
 // Buffers the per-file work reuses from file to file: the attribute list and the first
 // block of data.
