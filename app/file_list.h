@@ -117,7 +117,7 @@ private:
     bool volumeOpen_ = false;
     std::string volumeName_;
     bool undeleteMode_ = true;
-    bool deepScan_ = false;  // the volume's scan is the deep one
+    std::uint32_t scanMode_ = 0;  // JFSFind's `all` for the volume's scan
     bool hideUnrecoverable_ = false;
     std::set<std::uint64_t> hiddenUntilRefiltered_;
     std::array<bool, kColumnCount> visibleColumns_{};

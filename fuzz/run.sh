@@ -60,7 +60,7 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
 # shellcheck disable=SC2086 # one word per target
 cmake --build "$build" --target $fast $whole_tree -j "$(nproc 2>/dev/null || echo 2)"
 mkdir -p "$build/images"
-for image in jfs-legacy jfs-os2 jfs-folders ntfs-4096 disk-mbr; do
+for image in jfs-legacy jfs-os2 jfs-small jfs-folders ntfs-4096 disk-mbr; do
     [ -f "$build/images/$image.img" ] || xz -dc "$top/tests/fixtures/images/$image.img.xz" > "$build/images/$image.img"
 done
 mkdir -p /tmp/nalo-fuzz
@@ -71,6 +71,11 @@ for target in $fast $whole_tree; do
         echo "== replaying $target regressions"
         "$build/bin/$target" -runs=0 "$regressions"/* > "$build/$target.replay.log" 2>&1 ||
             { tail -n 40 "$build/$target.replay.log"; exit 1; }
+        # Its first inputs were found on the larger volume it fuzzed before the small one.
+        if [ "$target" = rescue_operation_fuzz ]; then
+            NALO_FUZZ_IMAGE=$build/images/jfs-legacy.img "$build/bin/$target" -runs=0 "$regressions"/* \
+                > "$build/$target.replay-legacy.log" 2>&1 || { tail -n 40 "$build/$target.replay-legacy.log"; exit 1; }
+        fi
     fi
 done
 [ "$mode" = replay ] && exit 0

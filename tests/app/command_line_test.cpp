@@ -91,7 +91,7 @@ TEST(NaloCommandLine, OddArgumentVectors) {
         {{"--list", "--view", "x", "a.img"}, "--view does not go with --list", ""},
         {{"--view"}, "missing value after '--view'", ""},
         {{"-display", ":1", "-reverse", "a.img"}, "", "a.img"},
-        {{"--deep", "--recovery", "a.img"}, "--deep does not go with --recovery", ""},
+        {{"--deep", "--recovery", "a.img"}, "", "a.img"},  // the tree has no deep form: --deep goes unused
         {{"--deep"}, "--deep needs a volume", ""},
         {{"--deep", "a.img"}, "", "a.img"},
         {{"--version", "--bogus"}, "unknown option --bogus", ""},
