@@ -153,7 +153,6 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kBatch;
         listing.code = JFSReadDir(volume_, batch.data(), directory, 0, &count, start, 1);
-        if (listing.code != NO_ERROR) break;
         if (count > kBatch) {
             listing.code = JTE_INTERNAL_ERROR;
             break;
@@ -164,6 +163,8 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
             listing.entries.push_back(
                 {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, PreciseTimesOf(volume_, entry), {}});
         }
+        // A batch that could not read everything still holds what it read.
+        if (listing.code != NO_ERROR) break;
         start += count;
         if (count != kBatch) break;
     }

@@ -68,6 +68,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     QStringList titles;
     for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
+    model_->setNotReadWholeText(TextOf("FL_NOT_READ_WHOLE"));
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setRecordFilter([this](const FileRecord& record) { return FilterRecord(record); });
@@ -376,7 +377,11 @@ void FileList::BuildTree() {
 void FileList::LoadChildren(const QModelIndex& sourceParent) {
     const FileRecord* parent = model_->record(sourceParent);
     if (parent == nullptr) return;
-    model_->appendRecords(ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode)), sourceParent);
+    std::uint32_t code = 0;
+    std::vector<FileRecord> children =
+        ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode), &code);
+    model_->appendRecords(std::move(children), sourceParent);
+    model_->setListingCode(sourceParent, code);
 }
 
 void FileList::ExpandRecord(const QModelIndex& proxyIndex) {

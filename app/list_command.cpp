@@ -72,16 +72,20 @@ bool WriteOut(const std::string& text) {
 // finds by inode, or the recovery tree below the root, folders first, each folder
 // followed by its contents. `records` keeps the records the entries point into.
 std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
-                                    std::uint32_t& failureCode, bool showProgress) {
+                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread) {
     std::vector<ListedFile> files;
     if (recovery) {
-        auto read = [volume](std::uint32_t directory) { return ReadDirectoryRecords(volume, directory); };
+        auto read = [volume](std::uint32_t directory) {
+            std::uint32_t code = 0;
+            std::vector<FileRecord> children = ReadDirectoryRecords(volume, directory, &code);
+            return DirectoryListing(std::move(children), code);
+        };
         std::function<void(std::size_t)> progress;
         if (showProgress)
             progress = [](std::size_t count) {
                 if (count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
             };
-        std::vector<TreeRecord> tree = WalkTree(read, kRootInode, progress);
+        std::vector<TreeRecord> tree = WalkTree(read, kRootInode, progress, &unread);
         records.clear();
         records.reserve(tree.size());
         for (TreeRecord& entry : tree) records.push_back(std::move(entry.record));
@@ -143,10 +147,15 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     }
     std::vector<FileRecord> records;
     std::uint32_t failure = 0;
-    std::vector<ListedFile> files = ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1);
+    std::vector<UnreadFolder> unread;
+    std::vector<ListedFile> files =
+        ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread);
     const CreationDate creation = CreationDateOf(line.volume, volume->partition);
     JFSClose(volume.get());
     bool written = WriteOut(FormatList(line.format, files, creation));
+    for (const UnreadFolder& folder : unread)
+        std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
+                     ErrorText(folder.code).c_str());
     if (failure != 0) {
         std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(failure).c_str());
         return 1;
@@ -155,7 +164,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(errno));
         return 1;
     }
-    return 0;
+    return unread.empty() ? 0 : 1;
 }
 
 }  // namespace nalo

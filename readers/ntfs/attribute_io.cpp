@@ -22,11 +22,25 @@ constexpr std::uint64_t kMaxListBytes = 1 << 20;
 // compressed: a larger unit is damage, whose every read would decode up to it.
 constexpr std::uint64_t kMaxUnitBytes = 16 * 4096;
 
+// Whether an entry past the list's size still reads as one the list held before it was
+// cut short: a whole entry, 8-byte aligned, in the list's order (by type, then VCN).
+bool PlausibleTailEntry(std::uint16_t length, std::uint32_t type, std::uint64_t startVcn, std::uint32_t lastType,
+                        std::uint64_t lastVcn) {
+    constexpr std::uint16_t kMinEntryLength = 0x1A;
+    if (length < kMinEntryLength || length % 8 != 0) return false;
+    return type > lastType || (type == lastType && startVcn > lastVcn);
+}
+
+// `trusted` bytes of the list are its entries; past them (a deleted file's list that its
+// writer cut short) entries are taken while they keep the list's form and order.
 std::optional<std::uint64_t> FindAttributeInList(const platform::ByteView& list, std::uint32_t type,
-                                                std::optional<Name> name, std::uint64_t vcn) {
+                                                std::optional<Name> name, std::uint64_t vcn,
+                                                std::size_t trusted) {
     Diagnostic("FindAttributeInList: look %x vcn %lld size:%d\n", type, static_cast<long long>(vcn),
                static_cast<int>(list.size()));
     std::optional<std::uint64_t> candidate;
+    std::uint32_t lastType = 0;
+    std::uint64_t lastVcn = 0;
     for (std::size_t at = 0; at < list.size();) {
         auto entryType = list.u32(at);
         auto length = list.u16(at + 4);
@@ -37,6 +51,9 @@ std::optional<std::uint64_t> FindAttributeInList(const platform::ByteView& list,
         if (!entryType || !length || *length == 0 || !nameLength || !nameOffset || !startVcn || !reference ||
             !list.contains(at, *length))
             break;
+        if (at >= trusted && !PlausibleTailEntry(*length, *entryType, *startVcn, lastType, lastVcn)) break;
+        lastType = *entryType;
+        lastVcn = *startVcn;
         Diagnostic("FindAttributeInList: look %x att Lvcn: %lld \n", *entryType, static_cast<long long>(*startVcn));
         if (*entryType == type) {
             // Entries of the asked type are sorted by VCN; others never end the search.
@@ -57,13 +74,15 @@ std::optional<std::uint64_t> FindAttributeInList(const platform::ByteView& list,
     return candidate;
 }
 
+// A deleted record's non-resident list is read to the end of its clusters: its writer
+// may have cut the list short while freeing the file, the entries past the cut unchanged.
 std::optional<Attribute> SearchList(VolumeContext* volume, const Attribute& list, std::uint32_t type,
-                                    std::optional<Name> name, std::uint64_t vcn, int depth) {
+                                    std::optional<Name> name, std::uint64_t vcn, int depth, bool deletedBase) {
     NtfsState& state = StateOf(volume);
     std::optional<std::uint64_t> record;
     if (!list.nonResident) {
         Diagnostic("FindAttribute: resident ListAtt\n");
-        record = FindAttributeInList(list.value, type, name, vcn);
+        record = FindAttributeInList(list.value, type, name, vcn, list.value.size());
     } else {
         // The whole list at once, so that entries crossing a cluster are found too.
         Diagnostic("FindAttribute: nonresident ListAtt\n");
@@ -73,7 +92,8 @@ std::optional<Attribute> SearchList(VolumeContext* volume, const Attribute& list
         platform::Block bytes(clusters * volume->blockSize);
         if (!bytes.ok() || ReadAttributeClusters(volume, list, 0, clusters, bytes.data()) != NO_ERROR)
             return std::nullopt;
-        record = FindAttributeInList(platform::ByteView(bytes.data(), list.dataSize), type, name, vcn);
+        const std::uint64_t readable = deletedBase ? clusters * volume->blockSize : list.dataSize;
+        record = FindAttributeInList(platform::ByteView(bytes.data(), readable), type, name, vcn, list.dataSize);
     }
     if (!record || ReadFileRecord(volume, *record, state.listRecord, depth + 1) != NO_ERROR) return std::nullopt;
     return FindAttribute(volume, state.listRecord, type, name, vcn, depth + 1);
@@ -268,7 +288,7 @@ std::optional<Attribute> FindAttribute(VolumeContext* volume, const std::uint8_t
     // Extension records never point on to further lists; the bound keeps a damaged
     // volume from sending the search round in circles.
     if (!list || depth >= 2) return std::nullopt;
-    return SearchList(volume, *list, type, name, vcn, depth);
+    return SearchList(volume, *list, type, name, vcn, depth, !header->inUse());
 }
 
 std::uint32_t ReadLCN(VolumeContext* volume, std::uint64_t lcn, std::uint64_t count, std::uint8_t* buffer) {

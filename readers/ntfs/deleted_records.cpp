@@ -8,6 +8,7 @@
 #include "arithmetic.h"
 #include "file_record.h"
 #include "index.h"
+#include "live_clusters.h"
 #include "memory.h"
 #include "name_conversion.h"
 #include "ntfs/directory.h"
@@ -45,10 +46,9 @@ public:
     explicit ClusterBitmap(VolumeContext* volume)
             : volume_(volume), record_(StateOf(volume).bufferSize), bits_(kBitmapBatchClusters * volume->blockSize) {}
 
-    // Whether any of clusters [lcn, lcn + count) is marked in use: 0 and the answer in
-    // `inUse`, or a code when the bitmap cannot be read there.
-    std::uint32_t anyInUse(std::uint64_t lcn, std::uint64_t count, bool& inUse) {
-        inUse = false;
+    // The clusters of [lcn, lcn + count) marked in use, as ranges appended to `inUse`
+    // in order: 0, or a code when the bitmap cannot be read there.
+    std::uint32_t inUseRanges(std::uint64_t lcn, std::uint64_t count, std::vector<Claim>& inUse) {
         if (!record_.ok() || !bits_.ok()) return ERROR_NOT_ENOUGH_MEMORY;
         if (count == 0 || lcn >= volume_->volumeSize || count > volume_->volumeSize - lcn) return JTE_UNABLE;
         if (!loaded_) {
@@ -68,9 +68,11 @@ public:
                     at += 7;  // eight free clusters at once
                     continue;
                 }
-                if ((bits_.data()[bit / 8] >> (bit % 8)) & 1) {
-                    inUse = true;
-                    return NO_ERROR;
+                if (((bits_.data()[bit / 8] >> (bit % 8)) & 1) == 0) continue;
+                if (!inUse.empty() && inUse.back().end == at) {
+                    ++inUse.back().end;
+                } else {
+                    inUse.push_back({at, at + 1, 0});
                 }
             }
         }
@@ -84,30 +86,98 @@ private:
     bool loaded_ = false;
 };
 
+bool IsCompressedData(const Attribute& data) {
+    return (data.flags & kAttributeCompressed) != 0 && data.compressionUnit != 0 && data.compressionUnit <= 16;
+}
+
 // Clusters of the data the reader needs to find: up to the data size, whole
 // compression units for compressed data.
 std::uint64_t ClustersNeeded(const VolumeContext* volume, const Attribute& data) {
     std::uint64_t clusters = platform::CeilDiv(data.dataSize, std::uint64_t{volume->blockSize});
-    if ((data.flags & kAttributeCompressed) != 0 && data.compressionUnit != 0 && data.compressionUnit <= 16) {
+    if (IsCompressedData(data)) {
         const std::uint64_t unit = std::uint64_t{1} << data.compressionUnit;
         clusters = platform::CeilDiv(clusters, unit) * unit;
     }
     return clusters;
 }
 
-// Checks one part of the run list, the VCNs [from, end) of it: 0, or why it cannot be copied.
-std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t end, ClusterBitmap& bitmap) {
+// Ranges [lcn, end) of `pieces` that lie in one of `within` (sorted, apart), appended to
+// `out`.
+void Intersect(const std::vector<Claim>& pieces, const std::vector<Claim>& within, std::vector<Claim>& out) {
+    for (const Claim& piece : pieces) {
+        auto it = std::upper_bound(within.begin(), within.end(), piece.lcn,
+                                   [](std::uint64_t lcn, const Claim& range) { return lcn < range.end; });
+        for (; it != within.end() && it->lcn < piece.end; ++it)
+            out.push_back({std::max(piece.lcn, it->lcn), std::min(piece.end, it->end), 0});
+    }
+}
+
+// What the taken-cluster walk shares between the parts of one file.
+struct TakenWalk {
+    VolumeContext* volume;
+    std::uint64_t self;
+    ClusterBitmap bitmap;
+    const LiveClusters* live = nullptr;
+    bool liveLooked = false;
+    std::vector<VcnRange> taken;
+
+    // Clusters [lcn, lcn + count) of a run starting at `vcn`: those taken, as VCN ranges.
+    std::uint32_t checkClusters(std::uint64_t vcn, std::uint64_t lcn, std::uint64_t count) {
+        std::vector<Claim> inUse;
+        if (std::uint32_t code = bitmap.inUseRanges(lcn, count, inUse)) return code;
+        if (inUse.empty()) return NO_ERROR;
+        if (!liveLooked) {
+            live = LiveClustersOf(volume);
+            liveLooked = true;
+        }
+        std::vector<Claim> takenHere;
+        if (live == nullptr || !live->complete) {
+            takenHere = inUse;  // without a full map of the owners, every marked cluster counts
+        } else {
+            // Marked in use and claimed by a record in use other than this file's own.
+            std::vector<Claim> others;
+            live->claimedByOthers(lcn, lcn + count, self, others);
+            Intersect(others, inUse, takenHere);
+        }
+        for (const Claim& range : takenHere) taken.push_back({vcn + (range.lcn - lcn), range.end - range.lcn});
+        return NO_ERROR;
+    }
+};
+
+// Checks one part of the run list, the VCNs [from, end) of it: 0, or why it cannot be
+// checked; its taken clusters go into the walk.
+std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t end, TakenWalk& walk) {
     RunList runs = DecodeRunList(part);
     if (!runs.complete || runs.runs.empty() || runs.runs.back().vcn + runs.runs.back().length < end) return JTE_UNABLE;
     for (const Run& run : runs.runs) {
         const std::uint64_t first = std::max(run.vcn, from);
         const std::uint64_t last = std::min(run.vcn + run.length, end);
         if (run.sparse || first >= last) continue;
-        bool inUse = false;
-        if (std::uint32_t code = bitmap.anyInUse(run.lcn + (first - run.vcn), last - first, inUse)) return code;
-        if (inUse) return JTE_FILE_OVERWRITTEN;
+        if (std::uint32_t code = walk.checkClusters(first, run.lcn + (first - run.vcn), last - first)) return code;
     }
     return NO_ERROR;
+}
+
+// Sorts and joins ranges; a compressed file loses whole units, since a unit decodes
+// only from all of its clusters.
+std::vector<VcnRange> Normalised(std::vector<VcnRange> ranges, std::uint64_t unit, std::uint64_t needed) {
+    if (unit > 1)
+        for (VcnRange& range : ranges) {
+            const std::uint64_t first = range.vcn / unit * unit;
+            const std::uint64_t end = std::min(platform::CeilDiv(range.vcn + range.count, unit) * unit, needed);
+            range = {first, end - first};
+        }
+    std::sort(ranges.begin(), ranges.end(), [](const VcnRange& a, const VcnRange& b) { return a.vcn < b.vcn; });
+    std::vector<VcnRange> joined;
+    for (const VcnRange& range : ranges) {
+        if (!joined.empty() && range.vcn <= joined.back().vcn + joined.back().count) {
+            const std::uint64_t end = std::max(joined.back().vcn + joined.back().count, range.vcn + range.count);
+            joined.back().count = end - joined.back().vcn;
+        } else {
+            joined.push_back(range);
+        }
+    }
+    return joined;
 }
 
 // The name a user knows the file by: a Win32 or POSIX name before the DOS 8.3 one,
@@ -194,22 +264,39 @@ std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t n
     return attribute;
 }
 
-std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record) {
+std::uint32_t FindTakenClusters(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
+                                TakenClusters& result) {
+    result = {};
     auto first = FindOwnAttribute(volume, number, record, kAttributeData, 0);
     if (!first) return JTE_UNABLE;
     if (!first->nonResident) return NO_ERROR;  // the bytes are in the record itself
     if (first->lowestVcn != 0) return JTE_UNABLE;
     const std::uint64_t needed = ClustersNeeded(volume, *first);
-    ClusterBitmap bitmap(volume);
+    const std::uint64_t unit = IsCompressedData(*first) ? std::uint64_t{1} << first->compressionUnit : 1;
+    TakenWalk walk{volume, number, ClusterBitmap(volume), nullptr, false, {}};
     // Each part found starts past the one before, so the walk ends.
     for (std::uint64_t vcn = 0; vcn < needed;) {
         auto part = vcn == 0 ? first : FindOwnAttribute(volume, number, record, kAttributeData, vcn);
         if (!part || !part->nonResident || part->lowestVcn > vcn || part->highestVcn < vcn) return JTE_UNABLE;
         const std::uint64_t end = std::min(part->highestVcn, needed - 1) + 1;
-        if (std::uint32_t code = CheckPart(*part, vcn, end, bitmap)) return code;
+        if (std::uint32_t code = CheckPart(*part, vcn, end, walk)) return code;
         vcn = end;
     }
+    result.clusters = needed;
+    result.taken = Normalised(std::move(walk.taken), unit, needed);
     return NO_ERROR;
+}
+
+std::uint64_t TakenClusters::takenCount() const {
+    std::uint64_t count = 0;
+    for (const VcnRange& range : taken) count += range.count;
+    return count;
+}
+
+std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record) {
+    TakenClusters found;
+    if (std::uint32_t code = FindTakenClusters(volume, number, record, found)) return code;
+    return found.taken.empty() ? NO_ERROR : JTE_FILE_OVERWRITTEN;
 }
 
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size) {

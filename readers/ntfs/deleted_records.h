@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "attribute_io.h"
 #include "volume_records.h"
@@ -24,11 +25,33 @@ bool IsDeletedRecord(VolumeContext* volume, std::uint64_t number, const std::uin
 std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
                                           std::uint32_t type, std::uint64_t vcn);
 
-// 0 when the unnamed data of the deleted record `number` (read into `record`) can be
-// copied: every part of its run list is found, and the cluster bitmap marks none of
-// its clusters in use. JTE_UNABLE when a part is lost (an extension record reused, an
-// attribute list cut short, a damaged run list), JTE_FILE_OVERWRITTEN when another file
-// now holds some of its clusters, or the code of a failed read of the cluster bitmap.
+// VCNs [vcn, vcn + count) of a file's data.
+struct VcnRange {
+    std::uint64_t vcn = 0;
+    std::uint64_t count = 0;
+};
+
+// The data clusters of a deleted file (up to its size, whole compression units when
+// compressed) and those of them another file has taken since: clusters the cluster
+// bitmap marks in use and a record in use other than the file's own claims (when the
+// volume's records in use cannot all be read, every marked cluster counts). Sparse
+// VCNs are never taken; a compressed unit with a taken cluster is taken whole.
+struct TakenClusters {
+    std::uint64_t clusters = 0;    // 0 for resident data
+    std::vector<VcnRange> taken;   // in order, apart
+    std::uint64_t takenCount() const;
+};
+
+// 0 with the answer for the unnamed data of the deleted record `number` (read into
+// `record`); JTE_UNABLE when a part of its run list is lost (an extension record
+// reused, an attribute list cut beyond what its clusters still hold, a damaged run
+// list), or the code of a failed read of the cluster bitmap.
+std::uint32_t FindTakenClusters(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
+                                TakenClusters& result);
+
+// 0 when the unnamed data of the deleted record can be copied whole: FindTakenClusters
+// finds every part and no cluster taken; JTE_FILE_OVERWRITTEN when some are taken, or
+// FindTakenClusters' code.
 std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record);
 
 // JFSFind with all = 0: from record `first` on, up to *count deleted records that still

@@ -17,6 +17,8 @@ struct ListingPosition {
     std::uint64_t entry;         // entries of that block already gone over
 };
 
+struct LiveClusters;
+
 struct NtfsState {
     std::uint32_t indexClustersRaw;
     std::uint32_t mftRecordSize;
@@ -31,6 +33,7 @@ struct NtfsState {
     std::uint64_t mftBitmapBytes;
     std::uint32_t bufferSize;   // size of each record buffer: a cluster or a record, at least 4096
     ListingPosition listing;
+    LiveClusters* liveClusters;  // built when a deleted file's clusters are first checked
 };
 
 static_assert(sizeof(NtfsState) <= sizeof(ReaderBinding::readerState));

@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "file_record.h"
 #include "index.h"
+#include "live_clusters.h"
 #include "memory.h"
 #include "result_codes.h"
 #include "state.h"
@@ -220,6 +221,7 @@ void ReleaseState(VolumeContext* volume) {
     }
     state.mftBitmapBytes = 0;
     state.listing = {};
+    ReleaseLiveClusters(volume);
 }
 
 }  // namespace ntfs

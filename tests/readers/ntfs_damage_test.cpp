@@ -172,6 +172,23 @@ protected:
             lcn |= std::uint64_t{v.get<std::uint8_t>(runs + 1 + (header & 0x0Fu) + i)} << (8 * i);
         return lcn;
     }
+    // Points a non-resident attribute's first run at `lcn`, in the bytes its offset has.
+    static void SetFirstRunLcn(MemoryVolume& v, std::uint64_t attribute, std::uint64_t lcn) {
+        std::uint64_t runs = RunsOf(v, attribute);
+        std::uint8_t header = v.get<std::uint8_t>(runs);
+        ASSERT_LT(lcn, 1ull << (8 * (header >> 4u) - 1)) << "the offset has too few bytes";
+        for (unsigned i = 0; i < (header >> 4u); ++i)
+            v.put<std::uint8_t>(runs + 1 + (header & 0x0Fu) + i, static_cast<std::uint8_t>(lcn >> (8 * i)));
+    }
+    // Sets the cluster bitmap's bit of the last cluster of the one-run data of the
+    // record at r; that cluster.
+    static std::uint64_t MarkLastClusterInUse(MemoryVolume& v, std::uint64_t r) {
+        std::uint64_t data = AttributeAt(v, r, 0x80);
+        std::uint64_t last = FirstRunLcn(v, data) + v.get<std::uint64_t>(data + 24);
+        std::uint64_t bitmap = ClusterAt(v, FirstRunLcn(v, AttributeAt(v, RecordAt(v, 6), 0x80)));
+        v.put<std::uint8_t>(bitmap + last / 8, static_cast<std::uint8_t>(v.get<std::uint8_t>(bitmap + last / 8) | 1 << (last % 8)));
+        return last;
+    }
     static std::uint64_t ClusterAt(MemoryVolume& v, std::uint64_t lcn) {
         return lcn * v.get<std::uint16_t>(11) * v.get<std::uint8_t>(13);
     }
@@ -241,13 +258,14 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
         {"removed file larger than its runs", "/doomed/large.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint64_t>(AttributeAt(v, r, 0x80) + 48, 1ull << 40); }, JTE_UNABLE},
         {"removed file whose last cluster another file took", "/doomed/large.bin",
-         [](MemoryVolume& v, std::uint64_t r) {
-             std::uint64_t data = AttributeAt(v, r, 0x80);
-             std::uint64_t last = FirstRunLcn(v, data) + v.get<std::uint64_t>(data + 24);  // one run on this volume
-             std::uint64_t bitmap = ClusterAt(v, FirstRunLcn(v, AttributeAt(v, RecordAt(v, 6), 0x80)));
-             v.put<std::uint8_t>(bitmap + last / 8, static_cast<std::uint8_t>(v.get<std::uint8_t>(bitmap + last / 8) | 1 << (last % 8)));
+         [this](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t last = MarkLastClusterInUse(v, r);
+             SetFirstRunLcn(v, AttributeAt(v, RecordAt(v, InodeOf("/sizes/size-10000.bin")), 0x80), last);
          },
          JTE_FILE_OVERWRITTEN},
+        // A writer that left the bit set while freeing the file: no record in use claims it.
+        {"removed file whose last cluster is marked in use but no record claims it", "/doomed/large.bin",
+         [](MemoryVolume& v, std::uint64_t r) { MarkLastClusterInUse(v, r); }, 0},
         {"removed file with no data attribute left", "/doomed/large.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(AttributeAt(v, r, 0x80), 0x70); }, JTE_UNABLE},
     };
@@ -475,7 +493,7 @@ TEST_F(DamagedNtfs, ReadFailures) {
         {"the root directory's record", [this](MemoryVolume& v) { return RecordAt(v, 5); }, false, Op::ListRoot, 0,
          false},
         // The index allocation is read whole: one block that fails loses every entry in it.
-        {"an index block of a large directory", firstClusterOf("/wide1000", 0xA0), false, Op::ListWide, 0, false},
+        {"an index block of a large directory", firstClusterOf("/wide1000", 0xA0), false, Op::ListWide, JTE_DIRECTORY_INCOMPLETE, false},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();

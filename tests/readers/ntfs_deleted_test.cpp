@@ -24,7 +24,7 @@ const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
 struct Removed {
     const Entry* entry = nullptr;
     bool reused = false;            // new files took its clusters
-    bool listCut = false;           // its attribute list lost the parts past the first
+    bool listCut = false;           // its attribute list was cut short past the first part
     bool sleuthkitWhole = false;    // icat gave its bytes whole when the image was made
     std::set<std::string> names;
 };
@@ -95,7 +95,7 @@ TEST_F(NtfsDeleted, ScanListsEveryRemovedFileWithItsFactsAndNoLiveOne) {
         EXPECT_TRUE(removed.count(inode) || scaffolding.count(inode)) << inode << " " << got.name << ": not removed";
 }
 
-TEST_F(NtfsDeleted, IntactFilesCopyByteForByteAndReusedClustersAreRefused) {
+TEST_F(NtfsDeleted, IntactAndListCutFilesCopyByteForByteAndReusedClustersAreRefused) {
     std::size_t copied = 0, sleuthkit = 0;
     for (const auto& [inode, r] : removed) {
         testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), inode);
@@ -109,11 +109,7 @@ TEST_F(NtfsDeleted, IntactFilesCopyByteForByteAndReusedClustersAreRefused) {
             EXPECT_EQ(length, 0u) << r.entry->path;
             continue;
         }
-        if (r.listCut) {
-            EXPECT_EQ(copy.code, JTE_UNABLE) << r.entry->path;
-            EXPECT_EQ(readCode, JTE_UNABLE) << r.entry->path;
-            continue;
-        }
+        // A cut list still names the later parts in its clusters past its end.
         ASSERT_EQ(copy.code, 0u) << r.entry->path;
         EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *r.entry->sha256) << r.entry->path;
         ASSERT_EQ(readCode, 0u) << r.entry->path;
@@ -121,7 +117,7 @@ TEST_F(NtfsDeleted, IntactFilesCopyByteForByteAndReusedClustersAreRefused) {
         EXPECT_TRUE(std::equal(head.begin(), head.begin() + length, copy.bytes.begin())) << r.entry->path;
         copied += testing_support::Sha256Hex(copy.bytes) == *r.entry->sha256;
     }
-    EXPECT_GE(copied, sleuthkit) << "icat recovered more of the removed files";
+    EXPECT_GT(copied, sleuthkit) << "icat fails on the list-cut file, the scan must not";
 }
 
 TEST_F(NtfsDeleted, ScanBatchesFromAStartRecordAndStopsAtTheCancelWord) {

@@ -1,0 +1,82 @@
+// The removed files a scan that trusts the cluster bitmap alone gets wrong, through the
+// library's exports, on volumes ntfs-3g wrote with 512- and 4096-byte clusters
+// (ntfs-shapes-*.img): a fragmented file whose attribute list ntfs-3g cut while freeing
+// it, compressed and sparse files, a removed folder tree, and files of which a new file
+// took a share of the clusters. The manifest's recoverable row of each removed file was
+// worked out by The Sleuth Kit when the volume was made.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "fixtures.h"
+#include "result_codes.h"
+#include "volume_helpers.h"
+
+using fixtures::Entry;
+using testing_support::OpenVolume;
+
+namespace {
+
+struct Removed {
+    const Entry* entry = nullptr;
+    std::uint64_t clusters = 0;   // data clusters, sparse ones included
+    std::uint64_t intact = 0;     // of them, not taken by another file
+    bool sleuthkitWhole = false;  // icat gave its bytes whole
+};
+
+class NtfsShapes : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+        manifest = &fixtures::LoadManifest(GetParam());
+        ASSERT_EQ(volume.open(fixtures::ImagePath(GetParam())), 0u);
+        const auto& raw = manifest->raw.at("entries");
+        for (std::size_t i = 0; i < manifest->entries.size(); ++i) {
+            const Entry& entry = manifest->entries[i];
+            if (!entry.deleted || entry.type != "file") continue;
+            Removed& r = removed[entry.inode];
+            r.entry = &entry;
+            r.clusters = raw[i].at("recoverable").at("clusters").get<std::uint64_t>();
+            r.intact = raw[i].at("recoverable").at("intact").get<std::uint64_t>();
+            r.sleuthkitWhole = raw[i].at("sleuthkit").get<std::string>().starts_with("recovered whole");
+        }
+    }
+
+    const fixtures::Manifest* manifest = nullptr;
+    OpenVolume volume;
+    std::map<std::uint32_t, Removed> removed;
+};
+
+}  // namespace
+
+TEST_P(NtfsShapes, EveryIntactRemovedFileCopiesByteForByteAndAPartlyTakenOneIsRefused) {
+    ASSERT_GE(removed.size(), 8u);
+    std::size_t copied = 0, sleuthkit = 0, taken = 0;
+    for (const auto& [inode, r] : removed) {
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), inode);
+        std::vector<std::uint8_t> head(4096, 0xEE);
+        std::uint32_t length = 4096;
+        std::uint32_t readCode = JFSRead(volume.get(), inode, 0, 0, head.data(), &length);
+        sleuthkit += r.sleuthkitWhole;
+        if (r.intact < r.clusters) {
+            ++taken;
+            EXPECT_EQ(copy.code, JTE_FILE_OVERWRITTEN) << r.entry->path;
+            EXPECT_EQ(readCode, JTE_FILE_OVERWRITTEN) << r.entry->path;
+            continue;
+        }
+        ASSERT_EQ(copy.code, 0u) << r.entry->path;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), *r.entry->sha256) << r.entry->path;
+        ASSERT_EQ(readCode, 0u) << r.entry->path;
+        ASSERT_EQ(length, std::min<std::uint64_t>(4096, copy.bytes.size())) << r.entry->path;
+        EXPECT_TRUE(std::equal(head.begin(), head.begin() + length, copy.bytes.begin())) << r.entry->path;
+        copied += testing_support::Sha256Hex(copy.bytes) == *r.entry->sha256;
+    }
+    EXPECT_GE(taken, 2u) << "the volume's partly taken files";
+    EXPECT_GT(copied, sleuthkit) << "icat fails on the list-cut file, the copy must not";
+    const Entry* listed = manifest->find("/keep/listed-x.bin");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_FALSE(removed.at(listed->inode).sleuthkitWhole) << "the shape icat cannot copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, NtfsShapes, ::testing::Values("ntfs-shapes-512.img", "ntfs-shapes-4096.img"),
+                         [](const auto& info) { return std::string(info.param).substr(12, std::string(info.param).size() - 16); });
