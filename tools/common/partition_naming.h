@@ -2,19 +2,16 @@
 // the kernel (and lsblk) gives them, and by the device that number names.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <cctype>
 #include <cstdint>
 #include <string>
 
+#include "disk_partitions.h"
 #include "partition_walk.h"
 
 namespace tools {
 
-// The extended partition types whose entries lead to further tables.
-inline bool IsExtendedType(std::uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
-inline constexpr partitions::MbrRules kToolRules{IsExtendedType, false};
+// The suite's one set of extended types; an empty entry ends no table.
+inline constexpr partitions::MbrRules kToolRules{partitions::IsExtendedType, false};
 
 // Numbers the partitions of one walk as the kernel does: the primary table's entries by
 // their slot (1 to 4), the logical ones from 5 in chain order, a GPT entry by its
@@ -39,12 +36,8 @@ private:
 
 // "/dev/sdb5", "/dev/nvme0n1p5" for a disk device; "disk.img partition 5" for an image.
 inline std::string PartitionName(const std::string& diskPath, std::uint32_t number) {
-    struct stat info {};
-    if (stat(diskPath.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
-        const bool endsInDigit = !diskPath.empty() && std::isdigit(static_cast<unsigned char>(diskPath.back()));
-        return diskPath + (endsInDigit ? "p" : "") + std::to_string(number);
-    }
-    return diskPath + " partition " + std::to_string(number);
+    std::string device = partitions::PartitionDeviceName(diskPath, number);
+    return device.empty() ? diskPath + " partition " + std::to_string(number) : device;
 }
 
 }  // namespace tools
