@@ -48,6 +48,8 @@ struct FileRecord {
     bool childrenLoaded = false;
     // A folder whose listing lost entries: the code it ended with (0: read whole).
     std::uint32_t listingCode = 0;
+    // A file whose data the reader refuses (a size its volume cannot hold): the code.
+    std::uint32_t dataCode = 0;
     IconIndex icon = IconIndex::File;
     // The icon file image of the file's ".ICON" attribute when it decodes to a picture;
     // the list shows that picture in place of the set's icon.

@@ -17,6 +17,7 @@ constexpr std::size_t kTypeBufferSize = 100;
 
 struct DataStart {
     bool readable = false;
+    std::uint32_t refused = 0;  // the reader's code for data it will not read at all
     std::string type;
     IconIndex icon = IconIndex::None;
 };
@@ -25,12 +26,14 @@ DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry, std::vect
     DataStart start;
     data.assign(kFirstBlock, 0);
     std::uint32_t length = kFirstBlock;
-    if (JFSRead(volume, entry.inode, 0, 0, data.data(), &length) != 0 || length == 0) return start;
+    std::uint32_t code = JFSRead(volume, entry.inode, 0, 0, data.data(), &length);
+    if (code == JTE_SIZE_IMPOSSIBLE) start.refused = code;
+    if (code != 0 || length == 0) return start;
     start.readable = true;
     char type[kTypeBufferSize] = {};
-    std::uint32_t code = JFSType(data.data(), type, kTypeBufferSize);
+    std::uint32_t typeCode = JFSType(data.data(), type, kTypeBufferSize);
     start.type.assign(type, strnlen(type, sizeof type));
-    start.icon = IconForTypeCode(code);
+    start.icon = IconForTypeCode(typeCode);
     return start;
 }
 
@@ -51,10 +54,12 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
     // choice to the file's type.
     const bool eaIcon = !fromEa.iconImage.empty() && !IconFromImage(fromEa.iconImage).isNull();
     bool noData = true;
+    std::uint32_t refused = 0;
     IconIndex icon = IconIndex::None;
     if (entry.size != 0) {
         DataStart start = ReadDataStart(volume, entry, buffers.firstBlock);
         noData = !start.readable;
+        refused = start.refused;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
             if (!eaIcon) icon = start.icon;
@@ -73,6 +78,7 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
     char folder[1024];
     if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) == 0) record.originalFolder = folder;
     record.noData = noData;
+    record.dataCode = refused;
     record.type = std::move(fromEa.type);
     // The no-data picture replaces one of the attributes.
     if (noData) record.icon = IconIndex::NoData;

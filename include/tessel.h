@@ -82,6 +82,10 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the inode cannot be read;
  * JTE_FILE_OVERWRITTEN (*length untouched) when the inode slot now holds another inode;
  * JTE_INTERNAL_ERROR (*length 0) for a directory; JTE_UNABLE when no data block is left.
+ * JTE_SIZE_IMPOSSIBLE (*length 0, on both readers) for a size larger than any file of
+ * the volume's kind: on JFS past block 2^40 (an extent's offset has 40 bits), on NTFS
+ * above 2^63 - 1 or beyond the clusters its run list holds (holes included). Such a file
+ * is listed as it is, but neither read nor copied.
  * Below the size a read delivers every byte asked for or returns a code, never 0 with
  * fewer bytes: a block that cannot be read gives the device's code with *length the
  * bytes of the blocks before it (a run that fails is read again block by block), a
@@ -122,6 +126,8 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * hole, zeros are written over them. Any other output (a pipe, a device, a file open
  * with O_APPEND) gets the zeros.
  * NTFS writes sparse runs as zeros.
+ * JTE_SIZE_IMPOSSIBLE, before anything is written, for a size no file of the volume's
+ * kind can have (see JFSRead).
  * Failures: every block read before the first one that fails is written first; the data
  * written stay in the file and the code of the failing step is returned (a device code,
  * the output's code, e.g. 112 disk full). JFS: JTE_INODE_NOT_FOUND when the inode cannot

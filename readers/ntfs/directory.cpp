@@ -103,7 +103,7 @@ struct Listing {
     std::uint32_t filled = 0;
     std::uint32_t eligible = 0;  // entries listed or skipped so far
     std::uint64_t goneOver = 0;  // entries of the current node behind the walk
-    bool lost = false;           // an entry's own record could not be read
+    bool lost = false;           // an entry's own record could not be read, or a node was cut
 
     bool full() const { return filled >= capacity; }
 
@@ -119,6 +119,7 @@ struct Listing {
             if (eligible++ < start) continue;
             add(*entry);
         }
+        lost = true;  // every node ends with its last-entry marker: this one was cut short
     }
 
     void add(const IndexEntry& entry) {
