@@ -222,6 +222,38 @@ TEST_P(Rescue, UndeleteWithNamesUsesTheNamesTheVolumeKeeps) {
     EXPECT_GE(named * 100, written * 80) << named << " of " << written << " named";
 }
 
+// --deep with /U=*: the files of the removed folders, whose inode extents the volume
+// released, come back too, each with its bytes, most in their recreated folders under
+// their names, the others under their numbers; none under a wrong name.
+TEST(RescueDeep, UndeleteFindsTheRemovedFoldersFiles) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-folders.img");
+    testing_support::TempDir dir;
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    auto run = Salvonix({fixtures::ImagePath("jfs-folders.img"), "/O=" + out, "/U=*", "--deep"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Deep search: "), std::string::npos);
+    std::size_t named = 0, written = 0;
+    for (const auto& raw : manifest.raw["entries"]) {
+        const Entry& entry = *manifest.find(raw["path"].get<std::string>());
+        if (!entry.deleted || entry.type != "file" || entry.size == 0 || !raw.value("dinode_kept", false)) continue;
+        ++written;
+        fs::path byName = fs::path(out) / entry.path.substr(1);
+        fs::path numbered = fs::path(out) / ("Restored" + std::to_string(entry.inode) + ".From.JFS");
+        ASSERT_NE(fs::exists(byName), fs::exists(numbered)) << entry.path;
+        EXPECT_EQ(Sha256Of(fs::exists(byName) ? byName : numbered), *entry.sha256) << entry.path;
+        named += fs::exists(byName) ? 1 : 0;
+    }
+    EXPECT_EQ(FilesUnder(out), written) << "one file per removed file, none under another's name";
+    EXPECT_GE(named * 10, written * 9) << named << " of " << written << " named";
+
+    // Without --deep the run restores what the inode map reaches, as before.
+    const std::string plain = dir.file("plain");
+    fs::create_directory(plain);
+    Salvonix({fixtures::ImagePath("jfs-folders.img"), "/O=" + plain, "/U=*"});
+    EXPECT_LT(FilesUnder(plain) + 200, written);
+}
+
 TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
     const Entry* deep = manifest->find("/deep");
     struct Case {
@@ -569,6 +601,8 @@ TEST(RescueCommandLine, OddArgumentVectors) {
         {{image, "/X"}, 2, "Illegal options \"X\"\n", true},
         {{image, "/Dx"}, 2, "Illegal options \"Dx\"\n", true},
         {{image, "--bogus"}, 2, "Illegal options \"--bogus\"\n", true},
+        {{image, "--deep"}, 2, "--deep goes with /U=*\n", true},
+        {{image, "/U=5", "--deep"}, 2, "--deep goes with /U=*\n", true},
         {{image, "stray"}, 2, "Unexpected argument \"stray\"", true},
         {{image, "/dev/sdb"}, 2, "Unexpected argument \"/dev/sdb\"", true},
         {{image, "/O=" + out, image}, 2, "Unexpected argument \"" + image + "\"", true},
