@@ -25,10 +25,12 @@
 #include "list_export_action.h"
 #include "main_window.h"
 #include "window_test_support.h"
+#include "scan_worker.h"
 #include "services.h"
 #include "record_texts.h"
 #include "run_program.h"
 #include "suite_version.h"
+#include "volume_helpers.h"
 
 using namespace nalo;
 using nlohmann::json;
@@ -222,6 +224,29 @@ private slots:
         QVERIFY(list().OpenVolume({path, std::nullopt, false, true}));
         list().waitForScanEnd();
         QCOMPARE(static_cast<std::size_t>(list().proxy()->rowCount()), listed.size());
+    }
+
+    // The deep scan's progress: the free-space pass up to half, the listing after it, never
+    // going back, ending at a hundred.
+    void deepScanProgressRisesInTwoHalves() {
+        testing_support::OpenVolume volume;
+        QCOMPARE(volume.open(fixtures::ImagePath("jfs-folders.img")), 0u);
+        ScanWorker worker;
+        worker.setCompletionPause(0);
+        worker.prepare(volume.get(), nullptr, kDeepScanMode);
+        std::vector<int> shown;
+        std::size_t beforeFirstBatch = 0, found = 0;
+        connect(&worker, &ScanWorker::progress, [&](int percent, quint32) { shown.push_back(percent); });
+        connect(&worker, &ScanWorker::batchFound, [&](const RecordBatch& batch) {
+            if (found == 0) beforeFirstBatch = shown.size();
+            found += batch->size();
+        });
+        worker.run();
+        QVERIFY(found > 300);
+        QVERIFY(beforeFirstBatch >= 1);
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        for (std::size_t i = 0; i < beforeFirstBatch - 1; ++i) QVERIFY(shown[i] <= 50);
+        QCOMPARE(shown.back(), 100);
     }
 
     void recoveryListHoldsTheWholeTree_data() {
