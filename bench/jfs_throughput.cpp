@@ -14,10 +14,13 @@
 //         process (a listing that starts over at every batch grows with the square of
 //         the folder's size);
 //   nalo --list: the application's scan listing, written to /dev/null, vs `fsck.jfs -n`
-//         (skipped when the nalo program is not built beside this one).
+//         (skipped when the nalo program is not built beside this one), with the library
+//         calls of its scan worker alone (JFSFind, JFSReadEA, JFSRead of the first
+//         block, JFSQueryFolder), each in a fresh process.
 // Usage: jfs_throughput IMAGE   (make IMAGE with tests/fixtures/jfs/generate.py bench)
 // The fresh processes are this program again: jfs_throughput --copy IMAGE INODE OUTPUT,
-// jfs_throughput --list IMAGE, jfs_throughput --list-folder IMAGE PATH BATCH.
+// jfs_throughput --list IMAGE, jfs_throughput --list-folder IMAGE PATH BATCH,
+// jfs_throughput --scan-calls IMAGE.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -170,6 +173,31 @@ std::uint32_t FolderInode(VolumeContext* volume, const std::string& path) {
     return directory;
 }
 
+// The library calls of the application's scan worker alone: JFSFind in batches of 16,
+// and for each file found its extended attributes, its first block and its folder.
+std::size_t ScanWorkerCalls(VolumeContext* volume) {
+    std::vector<FileEntry> batch(16);
+    std::vector<std::uint8_t> data(4096), attributes(JFSREADEA_MAX_BYTES);
+    std::size_t found = 0;
+    for (std::uint32_t start = 2;;) {
+        std::uint32_t count = 16;
+        if (JFSFind(volume, batch.data(), start, 0, &count, 0) != 0 || count == 0) break;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const FileEntry& entry = batch[i];
+            if (entry.attributes & FILE_ATTR_DIRECTORY) continue;
+            ++found;
+            if (entry.eaSize > 0) JFSReadEA(volume, entry.inode, 0, attributes.data());
+            std::uint32_t length = static_cast<std::uint32_t>(data.size());
+            if (entry.size != 0) JFSRead(volume, entry.inode, 0, 0, data.data(), &length);
+            char folder[1024];
+            JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder);
+        }
+        if (count < 16) break;
+        start = batch[count - 1].inode + 1;
+    }
+    return found;
+}
+
 // One task of a fresh process: exit status 0 when it went through.
 int RunTask(int argc, char** argv) {
     VolumeContext volume {};
@@ -182,6 +210,10 @@ int RunTask(int argc, char** argv) {
         std::size_t listed = ListTree(&volume, 2, seen);
         std::printf("%zu\n", listed);
         status = listed > 0 ? 0 : 1;
+    } else if (std::strcmp(argv[1], "--scan-calls") == 0) {
+        std::size_t found = ScanWorkerCalls(&volume);
+        std::printf("%zu\n", found);
+        status = found > 0 ? 0 : 1;
     } else if (std::strcmp(argv[1], "--list-folder") == 0 && argc == 5) {
         std::uint32_t folder = FolderInode(&volume, argv[3]);
         std::size_t listed = folder ? ListFolder(&volume, folder, static_cast<std::uint32_t>(std::stoul(argv[4]))) : 0;
@@ -230,9 +262,12 @@ void CompareNaloList(const std::string& path) {
         return;
     }
     double ours = bench::Best(3, [&] { return bench::TimeCommand({nalo, "--list", path}); });
+    double calls = bench::Best(3, [&] { return bench::TimeCommand({self, "--scan-calls", path}); });
     double fsck = bench::Best(3, [&] { return bench::TimeCommand({"fsck.jfs", "-n", path}); });
     std::printf("nalo --list %.3f s, fsck.jfs -n %.3f s: ratio %.2f (aim 2.00 or less)\n", ours, fsck,
                 bench::Ratio(ours, fsck));
+    std::printf("  the scan worker's library calls alone %.3f s: ratio %.2f to fsck.jfs -n\n", calls,
+                bench::Ratio(calls, fsck));
 }
 
 // A name and folder the populate program gave a removed file.

@@ -230,17 +230,22 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     return ListDirectory(volume, inodes, alone, entries, directory, count, skip, all);
 }
 
-std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,
-                   std::uint32_t all) {
-    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+namespace {
+
+// The fileset the scan reports: the root directory's.
+std::optional<std::uint32_t> FilesetOf(VolumeContext* volume) {
+    std::uint8_t rootImage[kInodeSize];
+    if (ReadMappedInode(volume, kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return std::nullopt;
+    return DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
+}
+
+std::uint32_t FindThrough(VolumeContext* volume, InodeScanner& scanner, std::optional<std::uint32_t>& knownFileset,
+                          FileEntry* entries, std::uint32_t start, std::uint32_t* count, std::uint32_t all) {
     const std::uint32_t capacity = *count;
     *count = 0;
-    InodeScanner scanner(volume);
-    if (!scanner.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    // The root directory tells which fileset the scan reports.
-    const std::uint8_t* rootImage = nullptr;
-    if (scanner.read(kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
-    const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
+    if (!knownFileset) knownFileset = FilesetOf(volume);
+    if (!knownFileset) return JTE_INODE_NOT_FOUND;
+    const std::uint32_t fileset = *knownFileset;
     // A scan begins at the first inodes: the names of its deleted files are gathered then.
     if (start <= kRootDirectory) PrepareDeletedNames(volume, fileset);
     std::uint32_t found = 0;
@@ -269,6 +274,27 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
     }
     *count = found;
     return NO_ERROR;
+}
+
+}  // namespace
+
+std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,
+                   std::uint32_t all) {
+    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+    // The scan's batches go on through the map pages and the inode extent the last one
+    // left in hand.
+    if (std::shared_ptr<VolumeCache> cache = CacheOf(volume)) {
+        std::lock_guard<std::mutex> hold(cache->scanLock);
+        cache->scan.forgetFailures();
+        return FindThrough(volume, cache->scan, cache->fileset, entries, start, count, all);
+    }
+    InodeScanner scanner(volume);
+    if (!scanner.ok()) {
+        *count = 0;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::optional<std::uint32_t> fileset;
+    return FindThrough(volume, scanner, fileset, entries, start, count, all);
 }
 
 }  // namespace jfs

@@ -29,15 +29,7 @@ public:
         Place place = locate(inode);
         skippedUntil_ = place.next;
         if (place.outcome != Outcome::Found) return place.outcome;
-        if (place.extentNumber != extentNumber_) {
-            extentNumber_ = place.extentNumber;
-            wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
-        }
-        if (!wholeExtent_ &&
-            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
-            return Outcome::End;
-        image = extent_.data() + place.slot;
-        return Outcome::Found;
+        return readPlaced(place, image);
     }
 
     // After read gave Skip: the first inode that is not skipped with it (the rest of its
@@ -111,6 +103,20 @@ private:
         place.base = *at - place.slot;
         place.outcome = Outcome::Found;
         return place;
+    }
+
+    // The placed inode, from its extent read whole (once for the inodes after it in it),
+    // or by itself when the whole extent cannot be read.
+    Outcome readPlaced(const Place& place, const std::uint8_t*& image) {
+        if (place.extentNumber != extentNumber_) {
+            extentNumber_ = place.extentNumber;
+            wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
+        }
+        if (!wholeExtent_ &&
+            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
+            return Outcome::End;
+        image = extent_.data() + place.slot;
+        return Outcome::Found;
     }
 
     // The first inode of the next extent the map page in hand describes, else of the next

@@ -166,29 +166,16 @@ std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint6
     return NO_ERROR;
 }
 
-namespace {
-
-// LocateInode through the IAG page and map pages the volume's cache keeps.
-std::optional<std::uint64_t> MappedInodeAddress(VolumeContext* volume, std::uint32_t inode) {
-    std::shared_ptr<VolumeCache> cache = CacheOf(volume);
-    if (!cache) {
-        std::uint64_t address = 0;
-        if (LocateInode(volume, inode, address) != NO_ERROR) return std::nullopt;
-        return address;
-    }
-    std::lock_guard<std::mutex> hold(cache->lock);
-    cache->inodes.forgetFailures();
-    return cache->inodes.addressOf(inode);
-}
-
-}  // namespace
-
 std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer) {
-    auto address = MappedInodeAddress(volume, inode);
+    switch (ReadMappedInode(volume, inode, buffer)) {
+    case InodeScanner::Outcome::Found: return NO_ERROR;
+    case InodeScanner::Outcome::End: return JTE_INODE_NOT_FOUND;
+    case InodeScanner::Outcome::Skip: break;
+    }
     // An inode the map no longer describes, found by the deep scan in free space.
-    if (!address) address = FreedInodeAddress(volume, inode);
-    if (!address) return JTE_INODE_NOT_FOUND;
-    if (ReadAligned(volume, *address, kInodeSize, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    auto freed = FreedInodeAddress(volume, inode);
+    if (!freed) return JTE_INODE_NOT_FOUND;
+    if (ReadAligned(volume, *freed, kInodeSize, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     return NO_ERROR;
 }
 

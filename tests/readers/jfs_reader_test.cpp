@@ -304,6 +304,45 @@ TEST_P(JfsImage, SkipsThatDoNotFollowTheLastCallListFromTheirOwnEntry) {
     }
 }
 
+namespace {
+
+// The scan from `start` in batches of `batch`, with a listing and a file read between
+// the batches: each found inode with its name and size.
+std::vector<std::string> ScanInBatches(VolumeContext* volume, std::uint32_t start, std::uint32_t batch,
+                                       std::uint32_t wide, std::uint32_t file) {
+    std::vector<std::string> found;
+    std::vector<FileEntry> entries(batch);
+    for (int rounds = 0; rounds < 100000; ++rounds) {
+        std::uint32_t count = batch;
+        if (JFSFind(volume, entries.data(), start, 0, &count, 0) != 0) break;
+        for (std::uint32_t i = 0; i < count; ++i)
+            found.push_back(Describe(entries[i]) + " " + std::to_string(entries[i].size));
+        ListFrom(volume, wide, 7, 3);
+        char head[16];
+        std::uint32_t length = sizeof head;
+        JFSRead(volume, file, 0, 0, head, &length);
+        if (count < batch) break;
+        start = entries[count - 1].inode + 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+// The scan's batches go on through the map page and extent the last one ended in.
+TEST_P(JfsImage, ScanInBatchesOfAnySizeFindsWhatOneCallFinds) {
+    const std::uint32_t wide = manifest->find("/wide")->inode;
+    const std::uint32_t file = manifest->find("/sizes/size-00001.bin")->inode;
+    const std::vector<std::string> whole = ScanInBatches(volume.get(), 2, 100000, wide, file);
+    ASSERT_FALSE(whole.empty());
+    for (std::uint32_t batch : {1u, 2u, 16u, 33u}) {
+        EXPECT_EQ(ScanInBatches(volume.get(), 2, batch, wide, file), whole) << "batches of " << batch;
+        // From an inode past the first found, then from the start again.
+        const std::uint32_t later = static_cast<std::uint32_t>(std::stoul(whole.back().substr(whole.back().find('#') + 1)));
+        EXPECT_EQ(ScanInBatches(volume.get(), later, batch, wide, file), std::vector<std::string>{whole.back()});
+    }
+}
+
 // A context is closed and opened again on another volume: nothing of the first is used.
 TEST_P(JfsImage, AContextOpenedOnAnotherVolumeListsThatVolume) {
     const char* other = std::strcmp(GetParam(), "jfs-os2.img") == 0 ? "jfs-indexed.img" : "jfs-os2.img";
