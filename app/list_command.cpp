@@ -30,11 +30,12 @@ constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
 
-std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& failureCode, bool showProgress) {
+std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t all, std::uint32_t& failureCode,
+                                      bool showProgress) {
     std::vector<FileRecord> records;
     ScanWorker worker;
     worker.setCompletionPause(0);
-    worker.prepare(volume, nullptr);
+    worker.prepare(volume, nullptr, all);
     QObject::connect(&worker, &ScanWorker::batchFound, [&records](const RecordBatch& batch) {
         std::move(batch->begin(), batch->end(), std::back_inserter(records));
     });
@@ -52,9 +53,10 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
 // NTFS gives its creation time as the list's creation date; JFS its last status change.
-CreationDate CreationDateOf(const std::string& volume) {
-    std::string fileSystem;
-    bool ntfs = platform::QueryFileSystem(volume, fileSystem) == 0 && fileSystem == "NTFS";
+CreationDate CreationDateOf(const std::string& path, const PartitionEntry& partition) {
+    std::string fileSystem(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
+    bool ntfs = fileSystem == "NTFS" || (fileSystem.empty() && platform::QueryFileSystem(path, fileSystem) == 0 &&
+                                         fileSystem == "NTFS");
     return ntfs ? CreationDate::Creation : CreationDate::StatusChange;
 }
 
@@ -70,7 +72,7 @@ bool WriteOut(const std::string& text) {
 // The files of an open volume as the list shows them in its first order: the scan's
 // finds by inode, or the recovery tree below the root, folders first, each folder
 // followed by its contents. `records` keeps the records the entries point into.
-std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
+std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::uint32_t all, std::vector<FileRecord>& records,
                                     std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread) {
     std::vector<ListedFile> files;
     if (recovery) {
@@ -91,7 +93,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
         for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
         if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
-        records = RunScanWorker(volume, failureCode, showProgress);
+        records = RunScanWorker(volume, all, failureCode, showProgress);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, true) < 0;
         });
@@ -100,6 +102,8 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
     if (showProgress) std::fputc('\n', stderr);
     return files;
 }
+
+}  // namespace
 
 int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& opened) {
     if (opened.wholeDisk) {
@@ -111,7 +115,20 @@ int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& o
     return kExitFailure;
 }
 
-}  // namespace
+void PrepareCommandRun() {
+    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
+
+    AppEnvironment environment;
+    environment.programDirectory = RunningProgramDirectory();
+    LanguageSetup setup = ApplicationLanguageSetup(environment);
+    setup.defaultFileMissing = [](const std::string& path) {
+        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
+        std::exit(1);
+    };
+    LoadLanguages(setup);
+    // The readers' diagnostic lines would mix with what the command writes.
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+}
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);
@@ -124,18 +141,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         std::fputs(VersionText().c_str(), stdout);
         return kExitSuccess;
     }
-    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
-
-    AppEnvironment environment;
-    environment.programDirectory = RunningProgramDirectory();
-    LanguageSetup setup = ApplicationLanguageSetup(environment);
-    setup.defaultFileMissing = [](const std::string& path) {
-        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
-        std::exit(1);
-    };
-    LoadLanguages(setup);
-    // The readers' diagnostic lines would mix with the listing on standard output.
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    PrepareCommandRun();
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
@@ -148,9 +154,11 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::uint32_t failure = 0;
     std::vector<UnreadFolder> unread;
     std::vector<ListedFile> files =
-        ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread);
+        ScanForList(volume.get(), line.recovery, DeletedScanMode(line.volume, volume->partition, line.deep), records,
+                    failure, isatty(STDERR_FILENO) == 1, unread);
+    const CreationDate creation = CreationDateOf(line.volume, volume->partition);
     JFSClose(volume.get());
-    bool written = WriteOut(FormatList(line.format, files, CreationDateOf(line.volume)));
+    bool written = WriteOut(FormatList(line.format, files, creation));
     for (const UnreadFolder& folder : unread)
         std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
                      ErrorText(folder.code).c_str());

@@ -4,7 +4,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target jfs_throughput ntfs_throughput app_list_bench save_throughput nalo -j "$(nproc)"
+cmake --build "$top/build" --target jfs_throughput jfs_deep_scan ntfs_throughput app_list_bench save_throughput mount_throughput nalofs nalo -j "$(nproc)"
 volumes=$top/build/bench
 # A JFS volume made before it had its wide folder is made again, in both layouts.
 for layout in indexed legacy; do
@@ -20,7 +20,9 @@ command -v fls >/dev/null || { echo "the NTFS benchmark compares with The Sleuth
 "$top/build/bin/jfs_throughput" "$volumes/jfs-bench.img"
 echo "the same in the legacy directory layout:"
 "$top/build/bin/jfs_throughput" "$volumes/jfs-bench-legacy.img"
+"$top/build/bin/jfs_deep_scan" "$volumes/jfs-bench.img"
 "$top/build/bin/ntfs_throughput" "$volumes/ntfs-bench.img"
 QT_QPA_PLATFORM=offscreen "$top/build/bin/app_list_bench" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/ntfs-bench.img"
+"$top/build/bin/mount_throughput" "$top/build/bin/nalofs" "$volumes/jfs-bench.img" "$volumes/ntfs-bench.img"
