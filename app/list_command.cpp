@@ -102,6 +102,8 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
     return files;
 }
 
+}  // namespace
+
 int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& opened) {
     if (opened.wholeDisk) {
         std::fprintf(stderr, "nalo: %s", opened.message.c_str());
@@ -112,7 +114,20 @@ int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& o
     return kExitFailure;
 }
 
-}  // namespace
+void PrepareCommandRun() {
+    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
+
+    AppEnvironment environment;
+    environment.programDirectory = RunningProgramDirectory();
+    LanguageSetup setup = ApplicationLanguageSetup(environment);
+    setup.defaultFileMissing = [](const std::string& path) {
+        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
+        std::exit(1);
+    };
+    LoadLanguages(setup);
+    // The readers' diagnostic lines would mix with what the command writes.
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+}
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);
@@ -125,18 +140,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         std::fputs(VersionText().c_str(), stdout);
         return kExitSuccess;
     }
-    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
-
-    AppEnvironment environment;
-    environment.programDirectory = RunningProgramDirectory();
-    LanguageSetup setup = ApplicationLanguageSetup(environment);
-    setup.defaultFileMissing = [](const std::string& path) {
-        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
-        std::exit(1);
-    };
-    LoadLanguages(setup);
-    // The readers' diagnostic lines would mix with the listing on standard output.
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    PrepareCommandRun();
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
