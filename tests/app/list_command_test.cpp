@@ -24,6 +24,7 @@
 #include "list_export.h"
 #include "list_export_action.h"
 #include "main_window.h"
+#include "path_volume.h"
 #include "window_test_support.h"
 #include "scan_worker.h"
 #include "services.h"
@@ -145,6 +146,19 @@ private slots:
         testing_support::ProgramResult fat = RunNalo({"--list", "--partition=5", disk});
         QCOMPARE(fat.exitCode, 1);
         QVERIFY2(fat.out.find("holds neither JFS nor NTFS") != std::string::npos, fat.out.c_str());
+    }
+
+    // The window opens partition N of a whole disk as the command line chooses it, and
+    // lists what the volume image the partition was copied from lists.
+    void theWindowOpensAPartitionOfAWholeDisk() {
+        const std::string disk = fixtures::ImagePath("disk-mbr.img");
+        PartitionEntry entry;
+        QCOMPARE(tessel::ChoosePathVolume(disk, 1, entry).code, 0u);
+        QVERIFY(list().OpenVolume({disk, entry, false}));
+        list().waitForScanEnd();
+        QCOMPARE(list().volumeName(), disk);
+        testing_support::ProgramResult whole = RunNalo({"--list", "--format=json", fixtures::ImagePath("jfs-legacy.img")});
+        QCOMPARE(static_cast<std::size_t>(list().proxy()->rowCount()), json::parse(whole.out).size());
     }
 
     void oddCommandLines_data() {
