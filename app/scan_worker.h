@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deleted_scan.h"
 #include "file_record.h"
 #include "tessel.h"
 
@@ -26,15 +27,18 @@ namespace nalo {
 class ScanWorker : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::uint32_t kBatchSize = 16;
+    static constexpr std::uint32_t kBatchSize = kScanBatchSize;
 
     // Called on the scan thread with each non-empty type text met.
     using TypeSink = std::function<void(const std::string&)>;
 
     explicit ScanWorker(QObject* parent = nullptr);
 
-    // Set before run(); the volume stays open until the scan ended.
-    void prepare(VolumeContext* volume, TypeSink typeSink);
+    // Set before run(); the volume stays open until the scan ended. `all`: JFSFind's, 2
+    // for the deep scan (see DeletedScanMode), whose first call reads the volume's free
+    // space: its progress shows as the first half of the percentage, the inodes listed
+    // after it as the second.
+    void prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all = 0);
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
     bool stopRequested() const { return stop_.load(); }
@@ -52,26 +56,20 @@ signals:
 
 private:
     void scanLoop();
-    FileRecord readRecord(FileEntry& entry);
     void showProgress(std::uint64_t current);
     void pause();
+    void watchFreeSpacePass(const std::atomic<bool>& passing);
 
     VolumeContext* volume_ = nullptr;
     TypeSink typeSink_;
     std::atomic<bool> stop_{false};
     std::uint32_t found_ = 0;
+    std::uint32_t all_ = 0;
     int completionPause_ = 3000;
 };
 
-// Buffers the per-file work reuses from file to file: the attribute list and the first
-// block of data.
-struct ScanBuffers {
-    std::vector<std::uint8_t> attributes;
-    std::vector<std::uint8_t> firstBlock;
-};
-
-// The record of one entry JFSFind returned, with what the extended attributes and the
-// first 4096 bytes tell: name (or the recovery name), type, icon, no-data mark, texts.
+// ScanEntry's record with the icon the list shows: the ".ICON" attribute's picture when
+// it decodes to one, else the icon of the file's type.
 FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers);
 
 }  // namespace nalo
