@@ -6,20 +6,13 @@
 #include <map>
 #include <string>
 
-<<<<<<< HEAD
 #include "device_file.h"
-=======
->>>>>>> h32
 #include "disk_partitions.h"
 #include "partition_walk.h"
 
 namespace tools {
 
-<<<<<<< HEAD
 // The tables as the kernel reads them: an empty entry ends nothing.
-=======
-// The suite's one set of extended types; an empty entry ends no table.
->>>>>>> h32
 inline constexpr partitions::MbrRules kToolRules{partitions::IsExtendedType, false};
 
 // Reads sectors of a disk without a message: a failure only means no answer.
@@ -54,13 +47,4 @@ private:
     std::map<std::uint64_t, std::uint32_t> numbers_;
 };
 
-<<<<<<< HEAD
-=======
-// "/dev/sdb5", "/dev/nvme0n1p5" for a disk device; "disk.img partition 5" for an image.
-inline std::string PartitionName(const std::string& diskPath, std::uint32_t number) {
-    std::string device = partitions::PartitionDeviceName(diskPath, number);
-    return device.empty() ? diskPath + " partition " + std::to_string(number) : device;
-}
-
->>>>>>> h32
 }  // namespace tools
