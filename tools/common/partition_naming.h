@@ -12,7 +12,7 @@
 
 namespace tools {
 
-// The tables as the kernel reads them: an empty entry ends nothing.
+// The suite's one set of extended types; an empty entry ends no table.
 inline constexpr partitions::MbrRules kToolRules{partitions::IsExtendedType, false};
 
 // Reads sectors of a disk without a message: a failure only means no answer.
