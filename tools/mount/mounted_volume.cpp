@@ -41,7 +41,8 @@ void MountedVolume::attributes(std::size_t index, struct stat& status) const {
     status.st_gid = group_;
     status.st_size = static_cast<off_t>(std::min<std::uint64_t>(node.size, std::numeric_limits<off_t>::max()));
     status.st_blksize = kBlockSize;
-    status.st_blocks = (status.st_size + 511) / 512;
+    // In 512-byte units, rounded up; a damaged size at the top of the range must not overflow.
+    status.st_blocks = status.st_size / 512 + (status.st_size % 512 != 0 ? 1 : 0);
     status.st_ino = index + 1;
     status.st_atim.tv_sec = node.access;
     status.st_mtim.tv_sec = node.modify;
