@@ -18,6 +18,7 @@ constexpr std::uint32_t kDeepScan = 2;
 
 struct DataStart {
     bool readable = false;
+    std::uint32_t refused = 0;  // the reader's code for data it will not read at all
     std::string type;
     IconIndex icon = IconIndex::None;
 };
@@ -26,12 +27,14 @@ DataStart ReadDataStart(VolumeContext* volume, const FileEntry& entry, std::vect
     DataStart start;
     data.assign(kFirstBlock, 0);
     std::uint32_t length = kFirstBlock;
-    if (JFSRead(volume, entry.inode, 0, 0, data.data(), &length) != 0 || length == 0) return start;
+    std::uint32_t code = JFSRead(volume, entry.inode, 0, 0, data.data(), &length);
+    if (code == JTE_SIZE_IMPOSSIBLE) start.refused = code;
+    if (code != 0 || length == 0) return start;
     start.readable = true;
     char type[kTypeBufferSize] = {};
-    std::uint32_t code = JFSType(data.data(), type, kTypeBufferSize);
+    std::uint32_t typeCode = JFSType(data.data(), type, kTypeBufferSize);
     start.type.assign(type, strnlen(type, sizeof type));
-    start.icon = IconForTypeCode(code);
+    start.icon = IconForTypeCode(typeCode);
     return start;
 }
 
@@ -50,10 +53,12 @@ NameTypeIcon ReadAttributes(VolumeContext* volume, const FileEntry& entry, std::
 ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers) {
     NameTypeIcon fromEa = ReadAttributes(volume, entry, buffers.attributes);
     bool noData = true;
+    std::uint32_t refused = 0;
     IconIndex dataIcon = IconIndex::None;
     if (entry.size != 0) {
         DataStart start = ReadDataStart(volume, entry, buffers.firstBlock);
         noData = !start.readable;
+        refused = start.refused;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
             dataIcon = start.icon;
@@ -69,9 +74,11 @@ ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buf
     }
     ScannedEntry scanned{RecordOfEntry(entry), dataIcon};
     FileRecord& record = scanned.record;
+    JFSQueryInodeInfo(volume, entry.inode, 0, &record.info);
     char folder[1024];
     if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) == 0) record.originalFolder = folder;
     record.noData = noData;
+    record.dataCode = refused;
     record.type = std::move(fromEa.type);
     // The no-data picture replaces one of the attributes.
     if (noData) record.icon = IconIndex::NoData;

@@ -52,9 +52,10 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
 // NTFS gives its creation time as the list's creation date; JFS its last status change.
-CreationDate CreationDateOf(const std::string& volume) {
-    std::string fileSystem;
-    bool ntfs = platform::QueryFileSystem(volume, fileSystem) == 0 && fileSystem == "NTFS";
+CreationDate CreationDateOf(const std::string& path, const PartitionEntry& partition) {
+    std::string fileSystem(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
+    bool ntfs = fileSystem == "NTFS" || (fileSystem.empty() && platform::QueryFileSystem(path, fileSystem) == 0 &&
+                                         fileSystem == "NTFS");
     return ntfs ? CreationDate::Creation : CreationDate::StatusChange;
 }
 
@@ -153,8 +154,9 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::vector<UnreadFolder> unread;
     std::vector<ListedFile> files =
         ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread);
+    const CreationDate creation = CreationDateOf(line.volume, volume->partition);
     JFSClose(volume.get());
-    bool written = WriteOut(FormatList(line.format, files, CreationDateOf(line.volume)));
+    bool written = WriteOut(FormatList(line.format, files, creation));
     for (const UnreadFolder& folder : unread)
         std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
                      ErrorText(folder.code).c_str());

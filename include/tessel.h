@@ -1,6 +1,6 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
- * plug-ins) and libfstessel.so (readers built in) both provide, the folder query beyond
- * them (JFSQueryFolder), and the diagnostic sink.
+ * plug-ins) and libfstessel.so (readers built in) both provide, the folder and inode
+ * queries beyond them (JFSQueryFolder, JFSQueryInodeInfo), and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
  * Conventions for every function below
@@ -82,6 +82,10 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the inode cannot be read;
  * JTE_FILE_OVERWRITTEN (*length untouched) when the inode slot now holds another inode;
  * JTE_INTERNAL_ERROR (*length 0) for a directory; JTE_UNABLE when no data block is left.
+ * JTE_SIZE_IMPOSSIBLE (*length 0, on both readers) for a size larger than any file of
+ * the volume's kind: on JFS past block 2^40 (an extent's offset has 40 bits), on NTFS
+ * above 2^63 - 1 or beyond the clusters its run list holds (holes included). Such a file
+ * is listed as it is, but neither read nor copied.
  * Below the size a read delivers every byte asked for or returns a code, never 0 with
  * fewer bytes: a block that cannot be read gives the device's code with *length the
  * bytes of the blocks before it (a run that fails is read again block by block), a
@@ -122,6 +126,8 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * hole, zeros are written over them. Any other output (a pipe, a device, a file open
  * with O_APPEND) gets the zeros.
  * NTFS writes sparse runs as zeros.
+ * JTE_SIZE_IMPOSSIBLE, before anything is written, for a size no file of the volume's
+ * kind can have (see JFSRead).
  * Failures: every block read before the first one that fails is written first; the data
  * written stay in the file and the code of the failing step is returned (a device code,
  * the output's code, e.g. 112 disk full). JFS: JTE_INODE_NOT_FOUND when the inode cannot
@@ -150,6 +156,31 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * bits say. scanCancel is checked before every inode; when set the call returns
  * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
  * root directory cannot be read.
+ * JFS, all = 2, the deep scan: what all = 0 lists, and besides it the inodes of extents
+ * the inode map no longer describes (the volume releases an inode extent once all its 32
+ * inodes are freed, as when a folder is removed with everything in it), each listed
+ * whatever its link count says. They are found in free space: the scan reads once, in
+ * large sequential reads, every block the block allocation map marks free (free in both
+ * its working and its persistent map), and takes a 512-byte slot as an inode only when
+ * it is of the root's fileset with the root's inode stamp, sits where its own extent
+ * address says with that whole extent free, is a file or directory made no later than it
+ * last changed nor than now, and, for a file, its extent tree root lists extents in order,
+ * within its size, on free blocks of the volume (any extended-attribute extent too). An
+ * inode number whose extent the map describes is the map's, and one found at two places
+ * is left out. A found file is named by the tree of its deleted folder (the folder's
+ * inode found in free space, or of the map with link count 0, its tree inline or in
+ * pages in free space that sit where their own descriptor says) when that tree alone
+ * names it, the file was made before the folder last changed and, for a folder, its
+ * parent word names that folder; otherwise by the names pass as above; a name the two
+ * give differently is left empty. The scan runs at a call from inode 2 or below (or at
+ * the first call after the volume was opened) and its result stays with the volume until
+ * the next such call or JFSClose: JFSRead, JFSReadAll, JFSReadEA and JFSQueryFolder reach
+ * those inodes by number, and JFSQueryFolder gives a found file its folder through the
+ * deleted folders' trees (folders of folders nest). While it reads free space it stores
+ * its progress in the context's spare word, in thousandths of the volume (0..1000; it
+ * ends at 1000), which another thread may read; scanCancel is checked after every read
+ * (JTE_CANCELLED with *count 0; the next call scans afresh) and then before every inode.
+ * JTE_JFS_ERROR when the block map's inode cannot be read.
  * NTFS, all not 0: every record the MFT bitmap marks in use, from startInode (record 0,
  * $MFT, on), with the name and size of its first file-name attribute (the size then
  * replaced by the data attribute's).
@@ -208,6 +239,24 @@ TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
  * otherwise "". Needs no JFSFind before it. */
 TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                       char* folder, uint32_t size);
+
+/* Beyond the twelve exports: what the volume keeps of an inode (live or deleted, as
+ * JFSFind and JFSReadDir name it) at full precision, beyond the packed two-second dates
+ * of a FileEntry: its access, modification, change and creation times in nanoseconds and
+ * its mode, uid, gid and link count. info->kept says which fields the volume holds; the
+ * others are 0. The record is zeroed first.
+ * JFS: every field (kept = TIMES | CREATION | MODE | OWNER | LINKS): di_atime, di_mtime,
+ *   di_ctime and di_otime with their nanoseconds, di_mode (the low 16 bits: the type and
+ *   the rights; the OS/2 attribute bits above them are left out), di_uid, di_gid, di_nlink.
+ * NTFS: the four times of $STANDARD_INFORMATION (100-ns units; "change" is the MFT
+ *   record's change time) and the record's hard-link count (kept = TIMES | CREATION |
+ *   LINKS | MODE_DERIVED); NTFS keeps no POSIX owner or mode, so mode is S_IFDIR or
+ *   S_IFREG with 0777, or 0555 when the read-only attribute is set.
+ * Codes: 87 when info is NULL, JTE_FILE_UNKNOWNFS when no reader is bound, 0 with kept 0
+ * when the plug-in has no inode query, JTE_INODE_NOT_FOUND when the inode (file record)
+ * cannot be read. Ordinal 10 of a reader plug-in. */
+TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                         InodeInfo* info);
 
 /* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
  * for a file. */

@@ -55,6 +55,14 @@ TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uin
     return query ? query(volume, inode, reserved, folder, size) : NO_ERROR;
 }
 
+TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved, InodeInfo* info) {
+    if (info == nullptr) return ERROR_INVALID_PARAMETER;
+    *info = InodeInfo{};
+    if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) return JTE_FILE_UNKNOWNFS;
+    auto query = volume->binding->queryInodeInfo;
+    return query ? query(volume, inode, reserved, info) : NO_ERROR;
+}
+
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
     auto close = BoundEntry(volume, &ReaderBinding::close);
     if (close == nullptr) return JTE_FILE_UNKNOWNFS;

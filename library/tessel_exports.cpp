@@ -37,6 +37,8 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
                     Take(module, READER_ORDINAL_READ_ALL, binding.readAll);
     // A plug-in without the folder query still reads; its folders are unknown.
     Take(module, READER_ORDINAL_QUERY_FOLDER, binding.queryFolder);
+    // Without the inode query the packed dates of the entries are all there is.
+    Take(module, READER_ORDINAL_QUERY_INODE_INFO, binding.queryInodeInfo);
     return complete ? NO_ERROR : JTE_FILE_UNKNOWNFS;
 }
 

@@ -210,6 +210,10 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         *length = 0;
         return JTE_INTERNAL_ERROR;
     }
+    if (!SizeFitsXtree(dinode.size, volume->l2BlockSize)) {
+        *length = 0;
+        return JTE_SIZE_IMPOSSIBLE;
+    }
     const std::uint32_t blockSize = volume->blockSize;
     platform::PageBuffer bounce(blockSize);
     if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
@@ -269,6 +273,8 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.isDirectory()) return JTE_INODE_NOT_FOUND;
     *blocksWritten = 0;
+    // Refused before anything is written: an output this size would be all holes.
+    if (!SizeFitsXtree(dinode.size, volume->l2BlockSize)) return JTE_SIZE_IMPOSSIBLE;
     if (dinode.size == 0) return NO_ERROR;  // nothing to find, nothing to write
     // Runs are read up to kBlocksPerRequest blocks at a time; a small file needs less room.
     const std::uint32_t perRequest = static_cast<std::uint32_t>(

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "diagnostics.h"
+#include "jfs/deep_scan.h"
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
+#include "inode.h"
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
 #include "name_conversion.h"
@@ -54,6 +56,7 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     volume->volumeSize = superblock.aggregateSize;
     volume->scanCancel = 0;
     ReleaseDeletedNames(volume);
+    ReleaseDeepScan(volume);
     StoreReaderState(volume, ReaderState{superblock.flags, superblock.inlineLog});
     readers::PrepareConversion();
     volume->inodeLimit = (CountIagLookups(volume, IagLimitOf(volume)) + 1) * kInodesPerIag;
@@ -68,10 +71,12 @@ void BindEntries(ReaderBinding& binding) {
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
+    binding.queryInodeInfo = QueryInodeInfoEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
     ReleaseDeletedNames(volume);
+    ReleaseDeepScan(volume);
     return NO_ERROR;
 }
 
@@ -82,6 +87,7 @@ std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_
 
 std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t,
                         std::uint32_t* count, std::uint32_t all) {
+    if (all == kDeepScan) return DeepFind(volume, entries, start, count);
     return Find(volume, entries, start, count, all);
 }
 
@@ -105,7 +111,38 @@ namespace jfs {
 
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, char* folder,
                                std::uint32_t size) {
+    if (auto deep = DeepFolder(volume, inode, folder, size)) return *deep;
     return QueryFolder(volume, inode, folder, size);
+}
+
+namespace {
+
+// The inode's mode keeps the OS/2 attribute bits above the POSIX type and rights.
+constexpr std::uint32_t kPosixModeBits = 0xFFFF;
+
+InodeTime TimeOf(std::uint32_t seconds, std::uint32_t nanoseconds) {
+    // A value past a second's end is damage; the second itself still holds.
+    return InodeTime{seconds, nanoseconds < 1000000000u ? nanoseconds : 0u, 0};
+}
+
+}  // namespace
+
+std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, InodeInfo* info) {
+    if (volume == nullptr || info == nullptr) return ERROR_INVALID_PARAMETER;
+    *info = InodeInfo{};
+    std::uint8_t image[kInodeSize];
+    if (ReadInode(volume, inode, image) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    const Dinode d = *DecodeDinode(platform::ByteView(image, kInodeSize));
+    info->kept = INODE_INFO_TIMES | INODE_INFO_CREATION | INODE_INFO_MODE | INODE_INFO_OWNER | INODE_INFO_LINKS;
+    info->mode = d.mode & kPosixModeBits;
+    info->uid = d.uid;
+    info->gid = d.gid;
+    info->linkCount = d.linkCount;
+    info->access = TimeOf(d.accessTime, d.accessNanoseconds);
+    info->modification = TimeOf(d.modifyTime, d.modifyNanoseconds);
+    info->change = TimeOf(d.changeTime, d.changeNanoseconds);
+    info->creation = TimeOf(d.createTime, d.createNanoseconds);
+    return NO_ERROR;
 }
 
 }  // namespace jfs

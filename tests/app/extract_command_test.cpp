@@ -141,7 +141,7 @@ TEST_F(Extraction, RecoveryWritesTheWholeTree) {
         }
         struct stat status {};
         ASSERT_EQ(stat(file->second.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mtime, entry.mtime - entry.mtime % 2);
+        EXPECT_EQ(status.st_mtime, entry.mtime);
         compared += 1;
     }
     EXPECT_EQ(compared, written.size());

@@ -34,9 +34,6 @@ std::vector<std::string> VolumeImages() {
     return images;
 }
 
-// The volume keeps times in two-second steps for the readers' records.
-std::int64_t InTwoSecondSteps(std::int64_t seconds) { return seconds - seconds % 2; }
-
 bool IsNtfsMetadata(const std::string& path) { return !path.empty() && path[0] == '$'; }
 bool UnderDeleted(const std::string& path) { return path == ".deleted" || path.rfind(".deleted/", 0) == 0; }
 
@@ -98,8 +95,11 @@ TEST_P(MountedVolume, ShowsTheManifestsLiveTreeWithSizesBytesAndTimes) {
             }
         }
         if (entry.type != "dir") {
-            EXPECT_EQ(status.st_mtime, InTwoSecondSteps(entry.mtime));
+            EXPECT_EQ(status.st_mtime, entry.mtime);
         }
+        // The volume's rights, without the write bits, always readable by the owner.
+        EXPECT_EQ(status.st_mode & 07777, (std::stoul(entry.mode, nullptr, 8) & 0555) | (entry.type == "dir" ? 0500 : 0400))
+            << entry.mode;
     }
     for (const auto& [path, file] : WalkWhole(mount_->point()))
         if (!UnderDeleted(path) && !IsNtfsMetadata(path)) {
@@ -126,7 +126,8 @@ TEST_P(MountedVolume, CopyOfDeletedEqualsExtraction) {
         EXPECT_EQ(same->second.directory, file.directory);
         if (file.directory) continue;
         EXPECT_EQ(Sha256Of(copied + "/d/" + path), Sha256Of(extracted + "/" + path));
-        EXPECT_EQ(same->second.status.st_mtime, file.status.st_mtime);
+        EXPECT_EQ(same->second.status.st_mtim.tv_sec, file.status.st_mtim.tv_sec);
+        EXPECT_EQ(same->second.status.st_mtim.tv_nsec, file.status.st_mtim.tv_nsec);
     }
     for (const auto& [path, file] : fromMount) {
         if (fromExtract.count(path) || file.directory) continue;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "extended_disk.h"
 #include "fixtures.h"
 #include "suite_version.h"
 #include "run_program.h"
@@ -335,5 +336,26 @@ TEST_F(Zib, CommandLines) {
         EXPECT_NE((c.onError ? run.err : run.out).find(c.printed), std::string::npos)
             << c.arguments.front() << "\nout:\n" << run.out << "\nerr:\n" << run.err;
         EXPECT_TRUE(Changes(pristine()).empty()) << c.arguments.front();
+    }
+}
+
+// Extended partitions of the three types lead to their logical partitions, each asked
+// for by the name the kernel gives it.
+TEST(ZibDisks, ExtendedPartitionsOfEveryType) {
+    testing_support::TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    for (std::uint8_t type : {0x05, 0x0F, 0x85}) {
+        extended_disk::Make(disk, type);
+        auto report = testing_support::RunProgram(ZIB_PATH, {disk});
+        EXPECT_EQ(report.exitCode, 0) << report.out;
+        EXPECT_EQ(Count(report.out, "\tInfo from JFS Super Block\n"), 3u) << int{type} << report.out;
+        auto asked = testing_support::RunProgram(ZIB_PATH, {"-s", disk}, "n\nn\ny\n");
+        EXPECT_EQ(asked.exitCode, 0) << asked.out;
+        for (const char* number : {" partition 1\n", " partition 5\n", " partition 6\n"})
+            EXPECT_NE(asked.out.find(std::string("This partition[y,N]? ") + disk + number), std::string::npos)
+                << int{type} << asked.out;
+        std::vector<std::uint8_t> after = testing_support::ReadFileBytes(disk);
+        EXPECT_EQ(after[(extended_disk::kStarts[2] + 64) * 512 + 0x28], 1) << "partition 6 changed";
+        EXPECT_EQ(after[(extended_disk::kStarts[1] + 64) * 512 + 0x28], 0) << "partition 5 not";
     }
 }

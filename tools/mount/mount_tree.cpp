@@ -16,15 +16,21 @@ constexpr std::uint32_t kRootInode = 2;
 // volume holds so many equal names in one folder.
 constexpr unsigned kMostVariants = 100000;
 
+InodeTime SecondsOnly(std::time_t seconds) { return InodeTime{seconds, 0, 0}; }
+
 MountNode NodeOfRecord(const nalo::FileRecord& record) {
     MountNode node;
     node.name = nalo::SafeComponentName(record.fileName);
     node.directory = record.isDirectory();
     node.inode = static_cast<std::uint32_t>(record.inode);
     node.size = node.directory ? 0 : record.size;
-    node.access = nalo::TimeFromDateTime(record.lastAccess);
-    node.modify = nalo::TimeFromDateTime(record.lastWrite);
-    node.change = nalo::TimeFromDateTime(record.creation);
+    node.access = nalo::PreciseTime(record, nalo::RecordTime::Access);
+    node.modify = nalo::PreciseTime(record, nalo::RecordTime::Write);
+    // Without the volume's own change time, the list's "creation": on JFS its last change.
+    node.change = (record.info.kept & INODE_INFO_TIMES) != 0 ? record.info.change
+                                                            : SecondsOnly(nalo::TimeFromDateTime(record.creation));
+    const bool kept = (record.info.kept & (INODE_INFO_MODE | INODE_INFO_MODE_DERIVED)) != 0;
+    node.permissions = MountTree::ShownPermissions(node.directory, kept ? std::optional(record.info.mode) : std::nullopt);
     return node;
 }
 
@@ -105,11 +111,19 @@ private:
 
 }  // namespace
 
+std::uint32_t MountTree::ShownPermissions(bool directory, std::optional<std::uint32_t> stored) {
+    constexpr std::uint32_t kReadAndEnter = 0555, kOwnerReads = 0400, kOwnerEnters = 0100;
+    if (!stored) return directory ? 0555 : 0444;
+    const std::uint32_t owner = directory ? kOwnerReads | kOwnerEnters : kOwnerReads;
+    return (*stored & kReadAndEnter) | owner;
+}
+
 MountTree::MountTree(std::time_t made) : made_(made) {
     MountNode root;
     root.directory = true;
     root.inode = kRootInode;
-    root.access = root.modify = root.change = made;
+    root.access = root.modify = root.change = SecondsOnly(made);
+    root.permissions = ShownPermissions(true, std::nullopt);
     nodes_.push_back(root);
     byPath_.emplace("/", kRoot);
 }
@@ -148,7 +162,8 @@ std::size_t MountTree::addFolder(std::size_t parent, const std::string& name) {
     MountNode folder;
     folder.name = name;
     folder.directory = true;
-    folder.access = folder.modify = folder.change = made_;
+    folder.access = folder.modify = folder.change = SecondsOnly(made_);
+    folder.permissions = ShownPermissions(true, std::nullopt);
     return add(parent, std::move(folder));
 }
 

@@ -27,7 +27,10 @@ struct MountNode {
     bool deleted = false;
     std::uint32_t inode = 0;  // 0 for a folder the mount made to hold deleted files
     std::uint64_t size = 0;   // what reads give: 0 for a file nothing can be read of
-    std::time_t access = 0, modify = 0, change = 0;
+    InodeTime access{}, modify{}, change{};
+    // The rights the volume keeps (none kept: 0555/0444), never writable, always readable
+    // and enterable by the owner of the mount.
+    std::uint32_t permissions = 0;
     std::string state;        // the note of kStateAttribute; empty: none
     std::uint32_t listCode = 0;  // a directory the volume could not list whole
     std::vector<std::size_t> children;  // in the volume's order
@@ -38,6 +41,10 @@ public:
     static constexpr std::size_t kRoot = 0;
 
     explicit MountTree(std::time_t made);
+
+    // The rights shown for what the volume keeps as `stored` (INODE_INFO_MODE), or for a
+    // file or folder whose rights it does not keep.
+    static std::uint32_t ShownPermissions(bool directory, std::optional<std::uint32_t> stored);
     const MountNode& node(std::size_t index) const { return nodes_[index]; }
     MountNode& at(std::size_t index) { return nodes_[index]; }
     std::size_t size() const { return nodes_.size(); }

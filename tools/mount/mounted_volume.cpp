@@ -12,6 +12,13 @@ namespace {
 constexpr std::uint32_t kMostPerCall = 1u << 30;
 constexpr blksize_t kBlockSize = 4096;
 
+timespec TimeOf(const InodeTime& time) {
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(time.seconds);
+    at.tv_nsec = time.nanoseconds < 1000000000u ? static_cast<long>(time.nanoseconds) : 0;
+    return at;
+}
+
 }  // namespace
 
 int ErrnoOfCode(std::uint32_t code) {
@@ -34,8 +41,8 @@ long MountedVolume::lookup(std::string_view path) const {
 void MountedVolume::attributes(std::size_t index, struct stat& status) const {
     const MountNode& node = tree_.node(index);
     std::memset(&status, 0, sizeof status);
-    // Nothing here can be changed, by anyone: read and enter only.
-    status.st_mode = node.directory ? (S_IFDIR | 0555) : (S_IFREG | 0444);
+    // The volume's rights without the write bits: nothing here can be changed.
+    status.st_mode = (node.directory ? S_IFDIR : S_IFREG) | node.permissions;
     status.st_nlink = node.directory ? 2 : 1;
     status.st_uid = owner_;
     status.st_gid = group_;
@@ -44,9 +51,9 @@ void MountedVolume::attributes(std::size_t index, struct stat& status) const {
     // In 512-byte units, rounded up; a damaged size at the top of the range must not overflow.
     status.st_blocks = status.st_size / 512 + (status.st_size % 512 != 0 ? 1 : 0);
     status.st_ino = index + 1;
-    status.st_atim.tv_sec = node.access;
-    status.st_mtim.tv_sec = node.modify;
-    status.st_ctim.tv_sec = node.change;
+    status.st_atim = TimeOf(node.access);
+    status.st_mtim = TimeOf(node.modify);
+    status.st_ctim = TimeOf(node.change);
 }
 
 int MountedVolume::listing(std::size_t index, std::vector<std::size_t>& children) const {

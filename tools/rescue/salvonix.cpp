@@ -151,12 +151,6 @@ int SelectPartition(Rescue& r, const std::string& disk, std::optional<std::uint3
     return kExitFailure;
 }
 
-// The file or device read, so that no output of the run can replace it.
-void RememberSource(Rescue& r) {
-    struct stat info {};
-    if (fstat(r.device.fd, &info) == 0) r.device.identity = std::make_pair(std::uint64_t{info.st_dev}, std::uint64_t{info.st_ino});
-}
-
 // Returns -1 to go on, or the exit code.
 int OpenSource(Rescue& r, const std::string& source, std::optional<std::uint32_t> partition) {
     if (IsDiskNumber(source)) {
@@ -166,7 +160,6 @@ int OpenSource(Rescue& r, const std::string& source, std::optional<std::uint32_t
             return kExitFailure;
         }
         r.device.physicalDisk = true;
-        RememberSource(r);
         std::vector<std::string> disks = platform::PhysicalDiskPaths();
         return SelectPartition(r, disk - 1 < disks.size() ? disks[disk - 1] : source, partition);
     }
@@ -181,7 +174,6 @@ int OpenSource(Rescue& r, const std::string& source, std::optional<std::uint32_t
         ErrorLine("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
         return kExitFailure;
     }
-    RememberSource(r);
     struct stat info {};
     r.device.blockDevice = fstat(r.device.fd, &info) == 0 && S_ISBLK(info.st_mode);
     if (platform::IsMountedBlockDevice(path))
