@@ -48,6 +48,21 @@ std::string HashOfReads(const MountedVolume& mounted, std::size_t node, std::siz
     return testing_support::Sha256Hex(bytes);
 }
 
+TEST(MountTree, ShowsTheVolumesRightsWithoutWriteBitsAndAlwaysReadableByTheOwner) {
+    struct Case {
+        bool directory;
+        std::optional<std::uint32_t> stored;
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {false, 0100644, 0444}, {false, 0100600, 0400}, {false, 0100000, 0400}, {false, 0104755, 0555},
+        {true, 040755, 0555},   {true, 040700, 0500},   {true, 040000, 0500},   {false, std::nullopt, 0444},
+        {true, std::nullopt, 0555},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MountTree::ShownPermissions(c.directory, c.stored), c.shown) << std::oct << c.stored.value_or(0);
+}
+
 class MountConcurrentReads : public testing::TestWithParam<const char*> {};
 
 TEST_P(MountConcurrentReads, TreeHoldsTheManifestsFiles) {
