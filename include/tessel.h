@@ -212,8 +212,9 @@ TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32
  * it is not a directory. JTE_DIRECTORY_INCOMPLETE when an entry's inode cannot be had
  * (its inode map page or inode extent cannot be read or is not described, or it lies
  * beyond the map: the entry is left out and the batch goes on), or a page of the tree
- * cannot be read (nothing below or after it is listed); JTE_JFS_ERROR for a damaged
- * tree (a name, a sibling chain that loops). Entries filled so far stay in *count.
+ * cannot be read or the way down to its first leaf is broken (nothing below or after
+ * it is listed); JTE_JFS_ERROR for a damaged tree (a name, a sibling chain that loops
+ * or names no leaf). Entries filled so far stay in *count.
  * NTFS: all is not looked at; DOS 8.3 names and the system records below 6 are left out
  * and skip counts only the entries listed, so skip + count always names the next entry.
  * JTE_INODE_NOT_FOUND when the directory's record cannot be read; a record that is no

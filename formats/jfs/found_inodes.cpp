@@ -124,7 +124,12 @@ bool ScanFreeSpace(const FreeSpaceSource& source, BlockMap& runs, BlockMap& map,
     auto look = [&](std::uint64_t block, std::uint32_t count) {
         const std::uint64_t base = block << l2;
         for (std::uint64_t offset = 0; offset < (std::uint64_t{count} << l2); offset += kInodeSize) {
-            platform::ByteView slot(buffer.data() + offset, kInodeSize);
+            const std::uint8_t* bytes = buffer.data() + offset;
+            // The two words that rule out nearly every slot, read straight off the buffer.
+            if (platform::LoadLe<std::uint32_t>(bytes + kStampAt) != source.rules.stamp ||
+                platform::LoadLe<std::uint32_t>(bytes + kFilesetAt) != source.rules.fileset)
+                continue;
+            platform::ByteView slot(bytes, kInodeSize);
             if (!PlausibleFreedInode(slot, base + offset, source.rules, map)) continue;
             const std::uint32_t number = *slot.u32(8);
             if (source.mapHolds(number)) continue;

@@ -166,11 +166,13 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
             continue;
         }
         platform::ByteView view(image, kInodeSize);
+        // Most inodes of a volume are live: the link count alone passes over them.
+        if (all == 0 && view.u32(40).value_or(1) != 0) continue;
         Dinode d = *DecodeDinode(view);
         if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) continue;
         FileEntry& entry = entries[found++];
         FillEntry(entry, static_cast<std::uint32_t>(n), image);
-        if (!ReportedDeleted(view, fileset)) continue;
+        if (d.linkCount != 0) continue;  // only a deleted file has a name to find
         if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n), view))
             std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
     }

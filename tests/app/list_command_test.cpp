@@ -205,6 +205,25 @@ private slots:
         }
     }
 
+    // --deep lists what the window's deep scan shows: more than the plain scan, the
+    // removed folders' files named with their folders.
+    void deepListGivesTheRemovedFoldersFiles() {
+        const std::string path = fixtures::ImagePath("jfs-folders.img");
+        testing_support::ProgramResult plain = RunNalo({"--list", "--format=json", path});
+        testing_support::ProgramResult deep = RunNalo({"--list", "--deep", "--format=json", path});
+        QCOMPARE(deep.exitCode, 0);
+        json listed = json::parse(deep.out);
+        QVERIFY(listed.size() > json::parse(plain.out).size() + 200);
+        std::size_t wide = 0;
+        for (const json& file : listed)
+            if (!file["original_folder"].is_null() && file["original_folder"] == "/gone-wide") ++wide;
+        QVERIFY2(wide * 10 >= 320 * 9, std::to_string(wide).c_str());  // of its 320 files
+
+        QVERIFY(list().OpenVolume({path, std::nullopt, false, true}));
+        list().waitForScanEnd();
+        QCOMPARE(static_cast<std::size_t>(list().proxy()->rowCount()), listed.size());
+    }
+
     void recoveryListHoldsTheWholeTree_data() {
         QTest::addColumn<QString>("image");
         QTest::newRow("jfs") << "jfs-legacy.img";

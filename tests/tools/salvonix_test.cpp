@@ -602,21 +602,34 @@ TEST(RescueCommandLine, FailuresAreNeverSuccess) {
     const std::string out = dir.file("out");
     fs::create_directory(out);
     const std::string image = fixtures::ImagePath("jfs-legacy.img");
+    std::vector<std::uint8_t> half = testing_support::ReadFileBytes(image);
+    half.resize(half.size() / 2);
+    const std::string cut = dir.file("cut.img");
+    WriteBytes(cut, half);
     struct Case {
         std::string command;
         std::string printed;
+        std::string told;  // on standard error
     } cases[] = {
+        {"'" SALVONIX_PATH "' '" + cut + "' /J", "file: error reading inode inum:",
+         "  the volume could not be read at byte "},
         {"'" SALVONIX_PATH "' '" + zeros + "' /U=* /O='" + out + "' < /dev/null",
-         "Undelete: error find inode inum:2"},
-        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2"},
-        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output"},
-        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output"},
+         "Undelete: error find inode inum:2", "  the root directory (inode 2) could not be read: nothing could be listed\n"},
+        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2",
+         "Not rescued whole: 1 files or directories\n"},
+        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output",
+         "Error write to standard output: what the run printed is not whole\n"},
+        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output",
+         "Error write to standard output"},
+        {"'" SALVONIX_PATH "' '" + image + "' /G=/no/such/file /O='" + out + "'", "Error open file: /no/such/file - 0\n",
+         "  /no/such/file: not found\n"},
     };
     for (const Case& c : cases) {
         auto run = testing_support::RunProgramApart("/bin/sh", {"-c", c.command}, "", kUtf8);
         EXPECT_EQ(run.exitCode, 3) << c.command << run.out << run.err;
         EXPECT_NE((run.out + run.err).find(c.printed), std::string::npos) << c.command << run.out << run.err;
-        EXPECT_NE(run.err, "") << c.command << ": the failure is told on standard error";
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << c.command << ": the failure is told on standard error\n"
+                                                           << run.err;
     }
     EXPECT_TRUE(fs::is_empty(out));
 }
@@ -657,4 +670,29 @@ TEST(RescueDisk, ExtendedPartitionsAndPartitionNumbers) {
             }
         }
     }
+}
+
+// The usage keeps the program's thirteen lines as they are; what this platform adds
+// follows them.
+TEST(RescueCommandLine, UsageKeepsItsLines) {
+    const std::string lines =
+        "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
+        "[/G=filename] [/O=path] [/A] [/2]\n\n"
+        "Default: /I=2, /CP1251\n"
+        "<block device> - letter of rescuered drive (C:. D: e.t.c.), or number of physical disk (1:, 2: e.t.c.)\n"
+        "D      - print directory & file only (with inode number) with level down N\n"
+        "R      - remount drive\n"
+        "I      - starting inode (directory)\n"
+        "G=file - get file with fullpath specified, without drive letter\n"
+        "O=path - path, where save rescuered files & dir\n"
+        "U      - undelete file\n"
+        "CP     - additional codepage\n"
+        "S      - search any dir[=with parent inode]\n"
+        "A      - search all\n"
+        "2      - try 2nd superblock first\n";
+    auto alone = testing_support::RunProgramApart(SALVONIX_PATH, {}, "", kUtf8);
+    EXPECT_EQ(alone.err.rfind(lines, 0), 0u) << alone.err;
+    EXPECT_EQ(alone.out.rfind("         Salvonix\nRescue files from damaged JFS V 2.22.\n", 0), 0u) << alone.out;
+    auto help = testing_support::RunProgramApart(SALVONIX_PATH, {"--help"}, "", kUtf8);
+    EXPECT_NE(help.out.find(lines), std::string::npos) << help.out;
 }

@@ -53,7 +53,7 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
     std::vector<std::uint8_t> image;
     if (ReadInode(r, jfs::kRootDirectory, image) != 0) {
         std::printf("%s: error find inode inum:%d %u %u\n", who, 2, 0u, 1u);
-        ++r.failures;  // nothing of the volume could be listed
+        CountFailure(r, "the root directory (inode 2) could not be read: nothing could be listed");
         return;
     }
     const std::uint32_t fileset = Decode(image).fileset;
@@ -66,7 +66,7 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
         image.assign(jfs::kInodeSize, 0);
         if (ReadAligned(r, address, jfs::kInodeSize, image.data()) != 0) {
             std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(n), static_cast<unsigned>(address));
-            ++r.failures;
+            CountFailure(r, "inode " + std::to_string(n) + " could not be read");
             if (endOnReadFailure) break;
             continue;
         }

@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "device_file.h"
 #include "unicode_conversion.h"
@@ -71,6 +72,7 @@ struct Rescue {
     std::string outputFolder;  // relative to the current directory; empty: the directory itself
     std::uint32_t damageCounter = 0;
     std::uint32_t failures = 0;                // files or directories not rescued whole
+    std::vector<std::string> failed;           // what they were, the first of them, for the run's end
     std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start
     std::set<std::uint32_t> directoriesDone;    // rescued already: a damaged slot may name one again
     // What the one scan of the volume found so far: the byte position of each inode
@@ -80,6 +82,13 @@ struct Rescue {
     bool volumeScanned = false;
     std::optional<std::uint32_t> lastNotFound;  // reported once, as asking again costs nothing
 };
+
+// Counts one thing not rescued whole and keeps what it was, for the lines that end the run.
+inline void CountFailure(Rescue& r, std::string what) {
+    constexpr std::size_t kMostNamed = 20;
+    ++r.failures;
+    if (r.failed.size() < kMostNamed) r.failed.push_back(std::move(what));
+}
 
 // Byte address of an aggregate block.
 inline std::uint64_t BlockAt(const Rescue& r, std::uint64_t block) { return block << r.geometry.l2BlockSize; }
