@@ -74,41 +74,6 @@ MountNode NodeOfDeleted(const nalo::FileRecord& record) {
     return node;
 }
 
-// Deleted files go under ".deleted/", in the folder they were in when it is known,
-// recreated once for all of its files.
-class DeletedPlacement {
-public:
-    explicit DeletedPlacement(MountTree& tree) : tree_(tree), top_(tree.addFolder(MountTree::kRoot, kDeletedFolder)) {}
-
-    void place(const nalo::FileRecord& record) {
-        std::size_t folder = folderOf(record.originalFolder);
-        if (folder != MountTree::kRoot) tree_.add(folder, NodeOfDeleted(record));
-    }
-
-private:
-    std::size_t folderOf(const std::string& original) {
-        std::size_t folder = top_;
-        std::string path;
-        for (std::size_t at = 0; at < original.size() && folder != MountTree::kRoot;) {
-            std::size_t end = std::min(original.find('/', at), original.size());
-            if (end > at) {
-                std::string part = original.substr(at, end - at);
-                path += "/" + part;
-                auto made = made_.find(path);
-                if (made == made_.end())
-                    made = made_.emplace(path, tree_.addFolder(folder, nalo::SafeComponentName(part))).first;
-                folder = made->second;
-            }
-            at = end + 1;
-        }
-        return folder;
-    }
-
-    MountTree& tree_;
-    std::size_t top_;
-    std::unordered_map<std::string, std::size_t> made_;  // original folder -> its node
-};
-
 }  // namespace
 
 std::uint32_t MountTree::ShownPermissions(bool directory, std::optional<std::uint32_t> stored) {
@@ -167,10 +132,34 @@ std::size_t MountTree::addFolder(std::size_t parent, const std::string& name) {
     return add(parent, std::move(folder));
 }
 
+DeletedFolder::DeletedFolder(MountTree& tree) : tree_(tree), top_(tree.addFolder(MountTree::kRoot, kDeletedFolder)) {}
+
+void DeletedFolder::place(const nalo::FileRecord& record) {
+    std::size_t folder = folderOf(record.originalFolder);
+    if (folder != MountTree::kRoot) tree_.add(folder, NodeOfDeleted(record));
+}
+
+std::size_t DeletedFolder::folderOf(const std::string& original) {
+    std::size_t folder = top_;
+    std::string path;
+    for (std::size_t at = 0; at < original.size() && folder != MountTree::kRoot;) {
+        std::size_t end = std::min(original.find('/', at), original.size());
+        if (end > at) {
+            std::string part = original.substr(at, end - at);
+            path += "/" + part;
+            auto made = made_.find(path);
+            if (made == made_.end()) made = made_.emplace(path, tree_.addFolder(folder, nalo::SafeComponentName(part))).first;
+            folder = made->second;
+        }
+        at = end + 1;
+    }
+    return folder;
+}
+
 MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode) {
     MountTree tree(now);
     AddLiveTree(tree, volume);
-    DeletedPlacement deleted(tree);
+    DeletedFolder deleted(tree);
     scanCode = nalo::ScanDeletedFiles(volume, all, [&deleted](std::vector<nalo::ScannedEntry>& batch, std::uint32_t) {
         for (const nalo::ScannedEntry& scanned : batch) deleted.place(scanned.record);
         return true;

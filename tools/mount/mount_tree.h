@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_record.h"
 #include "tessel.h"
 
 namespace nalofs {
@@ -63,6 +64,23 @@ private:
     std::vector<MountNode> nodes_;
     std::unordered_map<std::string, std::size_t> byPath_;
     std::time_t made_;
+};
+
+// ".deleted/" of a tree, made at once: each deleted file goes into the folder it was in
+// when the volume tells it (made once for all of its files; "/" and "" are the top), its
+// name made safe and, where taken, a free variant of it; a file nothing can be read of
+// any more is shown with size 0 and the note of kStateAttribute.
+class DeletedFolder {
+public:
+    explicit DeletedFolder(MountTree& tree);
+    void place(const nalo::FileRecord& record);
+
+private:
+    std::size_t folderOf(const std::string& original);
+
+    MountTree& tree_;
+    std::size_t top_;
+    std::unordered_map<std::string, std::size_t> made_;  // original folder -> its node
 };
 
 // Reads the live tree below the root and scans for deleted files (JFSFind with `all`).
