@@ -222,10 +222,11 @@ std::string UsageText() {
            "  --version     the suite's version\n"
            "  --            what follows is the volume, even when it begins with '-'\n"
            "\n"
-           "Exit status: 0 success, 1 the volume could not be read or the listing not\n"
-           "written, 2 a wrong command line (the message and this text go to stderr);\n"
-           "--extract: 0 only when everything asked for was written whole, 1 the volume\n"
-           "or the folder could not be used, 3 something was not written whole.\n"
+           "Exit status: 0 success, 1 the volume could not be read, a folder of the tree\n"
+           "could not be read whole (named on stderr) or the listing not written, 2 a\n"
+           "wrong command line (the message and this text go to stderr); --extract: 0\n"
+           "only when everything asked for was written whole, 1 the volume or the folder\n"
+           "could not be used, 3 something was not written whole.\n"
            "Nothing is ever written to the volume that is read. Reading a block device\n"
            "usually needs root rights.\n";
 }

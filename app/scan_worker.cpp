@@ -75,8 +75,9 @@ void ScanWorker::watchFreeSpacePass(const std::atomic<bool>& passing) {
 }
 
 void ScanWorker::scanLoop() {
-    showProgress(0);
     std::atomic<bool> passing{all_ == kDeepScanMode};
+    if (passing) emit progress(0, found_);
+    else showProgress(0);
     std::thread watcher;
     if (passing) watcher = std::thread([this, &passing] { watchFreeSpacePass(passing); });
     std::uint32_t code = ScanDeletedFiles(volume_, all_, [this, &passing, &watcher](std::vector<ScannedEntry>& batch,

@@ -168,8 +168,9 @@ inline void Rewind(int fd) { lseek(fd, 0, SEEK_SET); }
 inline const std::string& FreshOutputFolder() {
     static const std::string folder = "/tmp/nalo-fuzz/" + std::to_string(getpid());
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder, error);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        std::filesystem::remove_all(entry.path(), error);
     return folder;
 }
 

@@ -180,7 +180,8 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * its progress in the context's spare word, in thousandths of the volume (0..1000; it
  * ends at 1000), which another thread may read; scanCancel is checked after every read
  * (JTE_CANCELLED with *count 0; the next call scans afresh) and then before every inode.
- * JTE_JFS_ERROR when the block map's inode cannot be read.
+ * JTE_JFS_ERROR when the block map's inode cannot be read. (NTFS has no deep scan: it
+ * takes 2 as any other value not 0.)
  * NTFS, all not 0: every record the MFT bitmap marks in use, from startInode (record 0,
  * $MFT, on), with the name and size of its first file-name attribute (the size then
  * replaced by the data attribute's).

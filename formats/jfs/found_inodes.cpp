@@ -239,6 +239,43 @@ std::map<std::uint32_t, TreeName> NamesFromFolderTrees(const std::vector<FolderI
     return names;
 }
 
+std::optional<Name> FoundFolderPath(std::uint32_t directory, const std::map<std::uint32_t, TreeName>& treeNames,
+                                    const FreedInodes& freed, const std::map<std::uint32_t, DeletedName>& passNames,
+                                    const NamesSource& source) {
+    constexpr std::size_t kMostFolders = 256;
+    std::vector<Name> parts;
+    std::set<std::uint32_t> visited;
+    Name path;
+    std::vector<std::uint8_t> image(kInodeSize);
+    for (std::uint32_t d = directory; d != kRootDirectory;) {
+        if (parts.size() >= kMostFolders || !visited.insert(d).second || !source.readInode(d, image.data()))
+            return std::nullopt;
+        const platform::ByteView view(image.data(), image.size());
+        auto tree = treeNames.find(d);
+        auto pass = passNames.find(d);
+        if (tree != treeNames.end() && TreeNameFits(tree->second, view)) {
+            parts.push_back(tree->second.name.name);
+            d = tree->second.name.directory;
+        } else if (freed.count(d) != 0 && pass != passNames.end() && NameFitsInode(pass->second, view)) {
+            parts.push_back(pass->second.name);
+            d = pass->second.directory;
+        } else if (freed.count(d) != 0) {
+            return std::nullopt;
+        } else {
+            auto rest = FolderPath(d, passNames, source);
+            if (!rest) return std::nullopt;
+            if (rest->size() > 1) path = *rest;
+            break;
+        }
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        path.push_back('/');
+        path.insert(path.end(), it->begin(), it->end());
+    }
+    if (path.empty()) path.push_back('/');
+    return path;
+}
+
 bool TreeNameFits(const TreeName& name, const platform::ByteView& childImage) {
     auto child = DecodeDinode(childImage);
     if (!child || child->createTime > name.folderModified) return false;

@@ -46,10 +46,14 @@ for source_page in "$source"/packaging/man/*.1; do
     page=$(basename "$source_page" .1)
     gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" >"$work/$page.1"
     grep -q "^\.TH $(echo $page | tr a-z A-Z) 1" "$work/$page.1" || fail "man page of $page"
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
         grep -q "^\.SH \"*$section\"*\$" "$work/$page.1" || fail "man page of $page lacks $section"
     done
-    grep -q NALO_DISKS "$work/$page.1" || fail "man page of $page does not name NALO_DISKS"
+done
+# The programs that number the machine's disks say how NALO_DISKS replaces them.
+for page in nalo salvonix zib; do
+    sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' "$work/$page.1" | grep -q NALO_DISKS ||
+        fail "man page of $page does not name NALO_DISKS under ENVIRONMENT"
 done
 [ "$(readelf -d "$work/root/usr/$libdir/libtessel.so.$version" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')" = \
     "libtessel.so.$major" ] || fail "libtessel's soname"

@@ -138,9 +138,6 @@ void GiveInodeTimes(int fd, const jfs::Dinode& dinode) {
     }
 }
 
-// The largest file a JFS volume can hold: a file's blocks are counted in 40 bits.
-std::uint64_t LargestFileSize(const Rescue& r) { return (std::uint64_t{1} << 40) << r.geometry.l2BlockSize; }
-
 // A copy that stopped keeps what it wrote under a name that says so; one that wrote
 // nothing leaves nothing behind.
 void KeepIncomplete(Rescue& r, const Copy& copy) {
@@ -161,7 +158,7 @@ void KeepIncomplete(Rescue& r, const Copy& copy) {
 // Copies a regular file into a new file nameBuffer; its times too, when asked.
 void CopyToNewFile(Rescue& r, const std::vector<std::uint8_t>& image, std::uint32_t inode, const jfs::Dinode& dinode,
                    const char* createFailure, bool withTimes) {
-    if (dinode.size > LargestFileSize(r)) {
+    if (!jfs::SizeFitsXtree(dinode.size, r.geometry.l2BlockSize)) {
         ErrorLine("GetXtree: size %llu of inode %u is more than a JFS volume holds: damaged, not copied\n",
                   static_cast<unsigned long long>(dinode.size), inode);
         CountFailure(r, "inode " + std::to_string(inode) + ": a size no JFS volume holds");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device_file.h"
+#include "found_inodes.h"
 #include "unicode_conversion.h"
 
 namespace rescue {
@@ -29,6 +30,7 @@ struct RescueSettings {
     std::uint32_t undelete = 0;
     std::int32_t undeleteParent = 2;
     bool namesFromLog = false;  // /N: restored files take the names the volume still holds
+    bool deepSearch = false;    // --deep: /U=* restores the inodes found in free space too
     std::optional<std::string> getPath;
     std::optional<std::string> imageFile;
     std::string extraCodepage = "IBM-1251";
@@ -81,6 +83,10 @@ struct Rescue {
     std::uint64_t scanResumesAt = 1;
     bool volumeScanned = false;
     std::optional<std::uint32_t> lastNotFound;  // reported once, as asking again costs nothing
+    // What the deep search found: inodes of extents the map released, by number (their byte
+    // positions), and the names the removed folders' own trees give.
+    std::map<std::uint32_t, std::uint64_t> freedInodes;
+    std::map<std::uint32_t, jfs::TreeName> treeNames;
 };
 
 // Counts one thing not rescued whole and keeps what it was, for the lines that end the run.

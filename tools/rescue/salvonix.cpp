@@ -17,6 +17,7 @@
 #include "disks.h"
 #include "file_extraction.h"
 #include "fs_query.h"
+#include "deep_undelete.h"
 #include "inode_listings.h"
 #include "partition_naming.h"
 #include "partition_walk.h"
@@ -200,6 +201,7 @@ void PrepareConversion(Rescue& r) {
 void RunAction(Rescue& r) {
     const RescueSettings& s = r.settings;
     if (s.listAll) ListInodes(r);
+    else if (s.undelete && s.deepSearch) DeepUndelete(r);
     else if (s.undelete) Undelete(r);
     else if (s.searchDirs) SearchDirectories(r);
     else if (s.getPath) FindFile(r, *s.getPath);
