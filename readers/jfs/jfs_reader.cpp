@@ -5,6 +5,7 @@
 #include "diagnostics.h"
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
+#include "block_map.h"
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
 #include "name_conversion.h"
@@ -68,6 +69,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
+    binding.queryRecoverable = QueryRecoverableEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -95,8 +97,8 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 }
 
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t inode,
-                           std::uint32_t, std::uint64_t* blocksWritten) {
-    return ReadAll(volume, semaphore, file, inode, blocksWritten);
+                           std::uint32_t flags, std::uint64_t* blocksWritten) {
+    return ReadAll(volume, semaphore, file, inode, blocksWritten, (flags & JFSREADALL_PARTIAL) != 0);
 }
 
 }  // namespace jfs
@@ -106,6 +108,12 @@ namespace jfs {
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, char* folder,
                                std::uint32_t size) {
     return QueryFolder(volume, inode, folder, size);
+}
+
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t,
+                                    RecoverableShare* share) {
+    if (volume == nullptr) return ERROR_INVALID_PARAMETER;
+    return QueryRecoverable(volume, inode, share);
 }
 
 }  // namespace jfs

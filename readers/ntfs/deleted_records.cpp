@@ -11,6 +11,7 @@
 #include "live_clusters.h"
 #include "memory.h"
 #include "name_conversion.h"
+#include "recoverable_share.h"
 #include "ntfs/directory.h"
 #include "result_codes.h"
 #include "run_list.h"
@@ -119,7 +120,7 @@ struct TakenWalk {
     ClusterBitmap bitmap;
     const LiveClusters* live = nullptr;
     bool liveLooked = false;
-    std::vector<VcnRange> taken;
+    std::vector<readers::BlockRange> taken;
 
     // Clusters [lcn, lcn + count) of a run starting at `vcn`: those taken, as VCN ranges.
     std::uint32_t checkClusters(std::uint64_t vcn, std::uint64_t lcn, std::uint64_t count) {
@@ -158,21 +159,22 @@ std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t
     return NO_ERROR;
 }
 
-// Sorts and joins ranges; a compressed file loses whole units, since a unit decodes
-// only from all of its clusters.
-std::vector<VcnRange> Normalised(std::vector<VcnRange> ranges, std::uint64_t unit, std::uint64_t needed) {
-    if (unit > 1)
-        for (VcnRange& range : ranges) {
-            const std::uint64_t first = range.vcn / unit * unit;
-            const std::uint64_t end = std::min(platform::CeilDiv(range.vcn + range.count, unit) * unit, needed);
-            range = {first, end - first};
-        }
-    std::sort(ranges.begin(), ranges.end(), [](const VcnRange& a, const VcnRange& b) { return a.vcn < b.vcn; });
-    std::vector<VcnRange> joined;
-    for (const VcnRange& range : ranges) {
-        if (!joined.empty() && range.vcn <= joined.back().vcn + joined.back().count) {
-            const std::uint64_t end = std::max(joined.back().vcn + joined.back().count, range.vcn + range.count);
-            joined.back().count = end - joined.back().vcn;
+// Sorts and joins ranges, cut at `clusters`; a compressed file loses whole units, since
+// a unit decodes only from all of its clusters.
+std::vector<readers::BlockRange> Normalised(std::vector<readers::BlockRange> ranges, std::uint64_t unit, std::uint64_t clusters) {
+    std::vector<readers::BlockRange> cut;
+    for (const readers::BlockRange& range : ranges) {
+        const std::uint64_t first = range.first / unit * unit;
+        const std::uint64_t end = std::min(platform::CeilDiv(range.first + range.count, unit) * unit, clusters);
+        if (first < end) cut.push_back({first, end - first});
+    }
+    ranges = std::move(cut);
+    std::sort(ranges.begin(), ranges.end(), [](const readers::BlockRange& a, const readers::BlockRange& b) { return a.first < b.first; });
+    std::vector<readers::BlockRange> joined;
+    for (const readers::BlockRange& range : ranges) {
+        if (!joined.empty() && range.first <= joined.back().first + joined.back().count) {
+            const std::uint64_t end = std::max(joined.back().first + joined.back().count, range.first + range.count);
+            joined.back().count = end - joined.back().first;
         } else {
             joined.push_back(range);
         }
@@ -282,14 +284,15 @@ std::uint32_t FindTakenClusters(VolumeContext* volume, std::uint64_t number, con
         if (std::uint32_t code = CheckPart(*part, vcn, end, walk)) return code;
         vcn = end;
     }
-    result.clusters = needed;
-    result.taken = Normalised(std::move(walk.taken), unit, needed);
+    // What the file lost counts up to its size; a compressed unit reaches past it.
+    result.clusters = platform::CeilDiv(first->dataSize, std::uint64_t{volume->blockSize});
+    result.taken = Normalised(std::move(walk.taken), unit, result.clusters);
     return NO_ERROR;
 }
 
 std::uint64_t TakenClusters::takenCount() const {
     std::uint64_t count = 0;
-    for (const VcnRange& range : taken) count += range.count;
+    for (const readers::BlockRange& range : taken) count += range.count;
     return count;
 }
 
@@ -297,6 +300,29 @@ std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, cons
     TakenClusters found;
     if (std::uint32_t code = FindTakenClusters(volume, number, record, found)) return code;
     return found.taken.empty() ? NO_ERROR : JTE_FILE_OVERWRITTEN;
+}
+
+std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t number, RecoverableShare* share) {
+    if (share == nullptr) return ERROR_INVALID_PARAMETER;
+    *share = RecoverableShare{};
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    auto header = HeaderOf(volume, record.data());
+    if (!header || header->baseReference != 0) return JTE_INODE_NOT_FOUND;
+    if ((header->flags & kRecordIsDirectory) != 0) return JTE_INTERNAL_ERROR;
+    if (!IsDeletedRecord(volume, number, record.data())) {
+        auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
+        if (!data) return JTE_INTERNAL_ERROR;
+        const std::uint64_t clusters =
+            data->nonResident ? platform::CeilDiv(data->dataSize, std::uint64_t{volume->blockSize}) : 0;
+        *share = readers::MakeShare(clusters, clusters);
+        return NO_ERROR;
+    }
+    TakenClusters found;
+    if (std::uint32_t code = FindTakenClusters(volume, number, record.data(), found)) return code;
+    *share = readers::MakeShare(found.clusters, found.clusters - std::min(found.takenCount(), found.clusters));
+    return NO_ERROR;
 }
 
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attribute_io.h"
+#include "recoverable_share.h"
 #include "volume_records.h"
 
 namespace ntfs {
@@ -25,20 +26,14 @@ bool IsDeletedRecord(VolumeContext* volume, std::uint64_t number, const std::uin
 std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
                                           std::uint32_t type, std::uint64_t vcn);
 
-// VCNs [vcn, vcn + count) of a file's data.
-struct VcnRange {
-    std::uint64_t vcn = 0;
-    std::uint64_t count = 0;
-};
-
-// The data clusters of a deleted file (up to its size, whole compression units when
-// compressed) and those of them another file has taken since: clusters the cluster
+// The data clusters of a deleted file (up to its size; the check covers whole
+// compression units when compressed) and those of them another file has taken since: clusters the cluster
 // bitmap marks in use and a record in use other than the file's own claims (when the
 // volume's records in use cannot all be read, every marked cluster counts). Sparse
 // VCNs are never taken; a compressed unit with a taken cluster is taken whole.
 struct TakenClusters {
     std::uint64_t clusters = 0;    // 0 for resident data
-    std::vector<VcnRange> taken;   // in order, apart
+    std::vector<readers::BlockRange> taken;   // in order, apart
     std::uint64_t takenCount() const;
 };
 
@@ -53,6 +48,10 @@ std::uint32_t FindTakenClusters(VolumeContext* volume, std::uint64_t number, con
 // finds every part and no cluster taken; JTE_FILE_OVERWRITTEN when some are taken, or
 // FindTakenClusters' code.
 std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record);
+
+// The JFSQueryRecoverable answer for a record: a live file is its own whole, a deleted
+// one has lost what FindTakenClusters finds taken; resident data count as no clusters.
+std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t number, RecoverableShare* share);
 
 // JFSFind with all = 0: from record `first` on, up to *count deleted records that still
 // carry an unnamed data attribute. JTE_CANCELLED (with what was found) when the

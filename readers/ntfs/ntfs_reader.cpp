@@ -36,6 +36,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
+    binding.queryRecoverable = QueryRecoverableEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -69,14 +70,20 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 }
 
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
-                           std::uint32_t, std::uint64_t* clustersWritten) {
-    return ReadAll(volume, semaphore, file, record, clustersWritten);
+                           std::uint32_t flags, std::uint64_t* clustersWritten) {
+    return ReadAll(volume, semaphore, file, record, clustersWritten, (flags & JFSREADALL_PARTIAL) != 0);
 }
 
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, char* folder,
                                std::uint32_t size) {
     if (volume == nullptr) return ERROR_INVALID_PARAMETER;
     return QueryFolder(volume, record, folder, size);
+}
+
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t,
+                                    RecoverableShare* share) {
+    if (volume == nullptr) return ERROR_INVALID_PARAMETER;
+    return QueryRecoverable(volume, record, share);
 }
 
 }  // namespace ntfs

@@ -30,5 +30,7 @@ std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::
 // names up to the root.
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, char* folder,
                                std::uint32_t size);
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved,
+                                    RecoverableShare* share);
 
 }  // namespace ntfs

@@ -21,6 +21,7 @@ struct Removed {
     const Entry* entry = nullptr;
     std::uint64_t clusters = 0;   // data clusters, sparse ones included
     std::uint64_t intact = 0;     // of them, not taken by another file
+    std::string partialSha256;    // of a partial copy: zeros over the taken clusters
     bool sleuthkitWhole = false;  // icat gave its bytes whole
 };
 
@@ -39,6 +40,7 @@ protected:
             r.clusters = raw[i].at("recoverable").at("clusters").get<std::uint64_t>();
             r.intact = raw[i].at("recoverable").at("intact").get<std::uint64_t>();
             r.sleuthkitWhole = raw[i].at("sleuthkit").get<std::string>().starts_with("recovered whole");
+            if (raw[i].contains("partial_sha256")) r.partialSha256 = raw[i].at("partial_sha256").get<std::string>();
         }
     }
 
@@ -76,6 +78,40 @@ TEST_P(NtfsShapes, EveryIntactRemovedFileCopiesByteForByteAndAPartlyTakenOneIsRe
     const Entry* listed = manifest->find("/keep/listed-x.bin");
     ASSERT_NE(listed, nullptr);
     EXPECT_FALSE(removed.at(listed->inode).sleuthkitWhole) << "the shape icat cannot copy";
+}
+
+TEST_P(NtfsShapes, RecoverableShareOfEveryFileIsTheManifests) {
+    for (const auto& [inode, r] : removed) {
+        RecoverableShare share{};
+        ASSERT_EQ(JFSQueryRecoverable(volume.get(), inode, 0, &share), 0u) << r.entry->path;
+        EXPECT_EQ(share.blocks, r.clusters) << r.entry->path;
+        EXPECT_EQ(share.intactBlocks, r.intact) << r.entry->path;
+        const std::uint32_t percent = r.intact == r.clusters ? 100u : static_cast<std::uint32_t>(r.intact * 100 / r.clusters);
+        EXPECT_EQ(share.percent, percent) << r.entry->path;
+    }
+    for (const Entry& entry : manifest->entries)
+        if (!entry.deleted && entry.type == "file") {
+            RecoverableShare share{};
+            ASSERT_EQ(JFSQueryRecoverable(volume.get(), entry.inode, 0, &share), 0u) << entry.path;
+            EXPECT_EQ(share.percent, 100u) << entry.path;
+        }
+    RecoverableShare share{};
+    EXPECT_EQ(JFSQueryRecoverable(volume.get(), manifest->find("/live")->inode, 0, &share), JTE_INTERNAL_ERROR);
+    EXPECT_EQ(JFSQueryRecoverable(volume.get(), 2, 0, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_P(NtfsShapes, PartialCopyWritesTheIntactClustersAndZerosForTheTakenOnes) {
+    std::size_t partial = 0;
+    for (const auto& [inode, r] : removed) {
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), inode, 0, JFSREADALL_PARTIAL);
+        ASSERT_EQ(copy.code, 0u) << r.entry->path;
+        ASSERT_EQ(copy.bytes.size(), r.entry->size) << r.entry->path;
+        // An intact file copies whole as without the flag; a partly taken one as the manifest's partial bytes.
+        const std::string expected = r.intact < r.clusters ? r.partialSha256 : *r.entry->sha256;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), expected) << r.entry->path;
+        partial += r.intact < r.clusters;
+    }
+    EXPECT_GE(partial, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsShapes, ::testing::Values("ntfs-shapes-512.img", "ntfs-shapes-4096.img"),
