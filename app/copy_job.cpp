@@ -145,7 +145,6 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kBatch;
         listing.code = JFSReadDir(volume_, batch.data(), directory, 0, &count, start, 1);
-        if (listing.code != NO_ERROR) break;
         if (count > kBatch) {
             listing.code = JTE_INTERNAL_ERROR;
             break;
@@ -156,6 +155,8 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
             listing.entries.push_back(
                 {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, TimesOf(entry), {}});
         }
+        // A batch that could not read everything still holds what it read.
+        if (listing.code != NO_ERROR) break;
         start += count;
         if (count != kBatch) break;
     }

@@ -20,8 +20,6 @@ namespace {
 // Room left in a component for " (nnn)" and ".incomplete".
 constexpr std::size_t kLongestStoredName = NAME_MAX - 24;
 constexpr std::size_t kLongestKeptExtension = 16;
-// Variants tried before a folder is taken as unusable.
-constexpr unsigned kMostVariants = 10000;
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -44,17 +42,6 @@ std::string Shorten(const std::string& name) {
     std::size_t dot = ExtensionStart(name);
     std::string extension = name.size() - dot <= kLongestKeptExtension ? name.substr(dot) : std::string();
     return CutAtCharacter(name, kLongestStoredName - extension.size()) + extension;
-}
-
-// Tries the variants of `name` in `folder` until `make` does not answer EEXIST.
-template <typename Make>
-std::uint32_t FirstFreeVariant(const std::string& folder, const std::string& name, std::string& path, Make make) {
-    for (unsigned n = 0; n < kMostVariants; ++n) {
-        path = JoinPath(folder, NameVariant(name, n));
-        if (make(path)) return NO_ERROR;
-        if (errno != EEXIST) return platform::CodeFromErrno(errno);
-    }
-    return ERROR_ACCESS_DENIED;
 }
 
 int OpenExclusive(const std::string& path) {
@@ -102,25 +89,6 @@ std::string SafeComponentName(std::string_view stored) {
     return Shorten(name);
 }
 
-std::string NameVariant(const std::string& name, unsigned n) {
-    if (n == 0) return name;
-    std::size_t dot = ExtensionStart(name);
-    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::uint32_t CreateNewFile(const std::string& folder, const std::string& name, int& fd, std::string& path) {
-    fd = -1;
-    return FirstFreeVariant(folder, name, path, [&](const std::string& candidate) {
-        fd = OpenExclusive(candidate);
-        return fd >= 0;
-    });
-}
-
 std::uint32_t CreateChosenFile(const std::string& path, int& fd) {
     // The user agreed to replace the file: a new one takes its place under its name, so
     // an existing file is never written into (and a link there is never followed).
@@ -132,24 +100,6 @@ std::uint32_t CreateChosenFile(const std::string& path, int& fd) {
         fd = OpenExclusive(path);
     }
     return fd >= 0 ? NO_ERROR : platform::CodeFromErrno(errno);
-}
-
-std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name, std::string& path) {
-    return FirstFreeVariant(folder, name, path,
-                            [](const std::string& candidate) { return mkdir(candidate.c_str(), 0755) == 0; });
-}
-
-std::string MarkIncomplete(const std::string& path) {
-    for (unsigned n = 0; n < kMostVariants; ++n) {
-        std::string target = path + kIncompleteSuffix + (n == 0 ? std::string() : " (" + std::to_string(n) + ")");
-        // link + unlink never replaces a file that is already there, as rename would.
-        if (link(path.c_str(), target.c_str()) == 0) {
-            unlink(path.c_str());
-            return target;
-        }
-        if (errno != EEXIST) break;
-    }
-    return path;
 }
 
 std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time) {
@@ -190,7 +140,9 @@ std::vector<dev_t> VolumeDevices(const std::string& drive, const PartitionEntry&
     }
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) return {};
-    if (partition.diskNumber == 0) return {status.st_rdev};
+    // A volume path as it is; a partition of a whole disk (by number or by path) also
+    // as the partition's own device.
+    if (partition.diskNumber == 0 && partition.fileSystemName[0] == '\0') return {status.st_rdev};
     std::vector<dev_t> devices{status.st_rdev};
     if (auto device = PartitionDevice(status.st_rdev, partition.partitionStart)) devices.push_back(*device);
     return devices;

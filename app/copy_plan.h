@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filter.h"
+#include "new_names.h"
 #include "volume_records.h"
 
 namespace nalo {
@@ -22,27 +23,17 @@ namespace nalo {
 // component may be is cut at a character boundary, keeping a short extension.
 std::string SafeComponentName(std::string_view stored);
 
-// The n-th free variant of a name: n = 0 is the name itself, then "stem (n).ext".
-std::string NameVariant(const std::string& name, unsigned n);
+// New names beside existing ones, shared with the rescue program.
+using platform::CreateNewFile;
+using platform::CreateNewFolder;
+using platform::JoinPath;
+using platform::kIncompleteSuffix;
+using platform::MarkIncomplete;
+using platform::NameVariant;
 
-// A new file `name` (or its first free variant) in `folder`, opened write-only; never
-// an existing file. 0 and the descriptor and full path, or the platform code.
-std::uint32_t CreateNewFile(const std::string& folder, const std::string& name, int& fd, std::string& path);
 // The same for the full path a user chose in the save-as dialog: replaces nothing
 // either, but takes exactly that name (the caller asked about an existing file).
 std::uint32_t CreateChosenFile(const std::string& path, int& fd);
-// A new folder `name` (or its first free variant) in `folder`.
-std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name, std::string& path);
-
-// A copy that failed or was aborted is kept under a name that says so: `path` renamed
-// to "path.incomplete" (or its first free variant). Gives the new path, or `path` when
-// the rename failed.
-std::string MarkIncomplete(const std::string& path);
-inline constexpr const char* kIncompleteSuffix = ".incomplete";
-
-// "folder/name" with exactly one slash between them.
-std::string JoinPath(const std::string& folder, const std::string& name);
-
 // Access and modification time of a copy; none known when both are 0.
 struct FileTimes {
     std::time_t access = 0;

@@ -18,12 +18,15 @@ constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 
 class TreeWalk {
 public:
-    TreeWalk(const DirectoryReader& read, const std::function<void(std::size_t)>& progress)
-        : read_(read), progress_(progress) {}
+    TreeWalk(const DirectoryReader& read, const std::function<void(std::size_t)>& progress,
+             std::vector<UnreadFolder>* unread)
+        : read_(read), progress_(progress), unread_(unread) {}
 
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
         if (depth > kMaxTreeDepth || !entered_.insert(directory).second) return;
-        std::vector<FileRecord> children = read_(directory);
+        DirectoryListing listing = read_(directory);
+        if (listing.code != 0 && unread_ != nullptr) unread_->push_back({prefix, listing.code});
+        std::vector<FileRecord>& children = listing.records;
         std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, false) < 0;
         });
@@ -42,20 +45,29 @@ public:
 private:
     const DirectoryReader& read_;
     const std::function<void(std::size_t)>& progress_;
+    std::vector<UnreadFolder>* unread_;
     std::set<std::uint32_t> entered_;
     std::vector<TreeRecord> entries_;
 };
 
 }  // namespace
 
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory) {
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
     std::vector<FileEntry> batch(kDirectoryBatch);
     std::vector<FileRecord> children;
+    std::uint32_t ignored = 0;
+    std::uint32_t& ended = code != nullptr ? *code : ignored;
+    ended = NO_ERROR;
     for (std::uint32_t start = 0;;) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
-        if (JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1) != 0 || count > kDirectoryBatch) break;
+        ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
+        if (count > kDirectoryBatch) {
+            ended = JTE_INTERNAL_ERROR;
+            break;
+        }
         for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
+        if (ended != NO_ERROR) break;
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
     }
@@ -63,8 +75,8 @@ std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_
 }
 
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
-                                 const std::function<void(std::size_t)>& progress) {
-    TreeWalk walk(read, progress);
+                                 const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread) {
+    TreeWalk walk(read, progress, unread);
     walk.walk(top, std::string(), 0);
     return walk.take();
 }

@@ -12,8 +12,10 @@
 namespace nalo {
 
 // What JFSReadDir gives for `directory`, in the reader's order; reading stops at the
-// first failing batch, keeping what came before it.
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory);
+// first failing batch, keeping what it and the batches before it read. `code` (may be
+// null) gets that batch's code: not 0 when the directory could not be read whole.
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory,
+                                             std::uint32_t* code = nullptr);
 
 // Deeper than any real tree; a damaged one that nests forever is cut here.
 inline constexpr int kMaxTreeDepth = 256;
@@ -23,13 +25,29 @@ struct TreeRecord {
     FileRecord record;
 };
 
-using DirectoryReader = std::function<std::vector<FileRecord>(std::uint32_t directory)>;
+// One directory's records and the code its listing ended with (0: read whole).
+struct DirectoryListing {
+    DirectoryListing(std::vector<FileRecord> read = {}, std::uint32_t ended = 0)
+        : records(std::move(read)), code(ended) {}
+    std::vector<FileRecord> records;
+    std::uint32_t code = 0;
+};
+using DirectoryReader = std::function<DirectoryListing(std::uint32_t directory)>;
+
+// A folder whose entries could not all be read: its path as TreeRecord gives it ("" for
+// the walked folder itself) and its listing's code.
+struct UnreadFolder {
+    std::string path;
+    std::uint32_t code = 0;
+};
 
 // Every entry below `top` in the tree's order (folders first, then names), each folder
 // followed by its contents. A folder already entered, or one deeper than kMaxTreeDepth,
 // is listed but not entered, so a damaged volume whose folders hold each other ends.
-// `progress` (may be empty) hears the count after each entry.
+// `progress` (may be empty) hears the count after each entry; `unread` (may be null)
+// gets every folder not read whole, in the walk's order.
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
-                                 const std::function<void(std::size_t)>& progress = {});
+                                 const std::function<void(std::size_t)>& progress = {},
+                                 std::vector<UnreadFolder>* unread = nullptr);
 
 }  // namespace nalo

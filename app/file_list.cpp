@@ -17,6 +17,8 @@
 #include "command_states.h"
 #include "command_table.h"
 #include "directory_records.h"
+#include "disk_partitions.h"
+#include "disks.h"
 #include "file_list_model.h"
 #include "file_list_proxy.h"
 #include "record_order.h"
@@ -25,6 +27,20 @@
 namespace nalo {
 
 namespace {
+
+// The partition's device node (or disk image and number) as the drive dialog shows it;
+// the disk letter and index when its disk no longer answers.
+std::string PhysicalPartitionName(const PartitionEntry& partition) {
+    const std::vector<std::string> disks = platform::PhysicalDiskPaths();
+    if (partition.diskNumber >= 1 && partition.diskNumber <= disks.size()) {
+        std::string name = partitions::NameOfPartitionAt(disks[partition.diskNumber - 1], partition.partitionStart);
+        if (!name.empty()) return name;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/dev/hd%c%u", static_cast<char>(partition.diskNumber + 0x60),
+                  partition.partitionIndex);
+    return name;
+}
 
 // Batches of the scan are gathered this long before they enter the model in one
 // insertion, so the list grows smoothly however fast the volume answers.
@@ -52,6 +68,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     QStringList titles;
     for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
+    model_->setNotReadWholeText(TextOf("FL_NOT_READ_WHOLE"));
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setRecordFilter([this](const FileRecord& record) { return FilterRecord(record); });
@@ -258,12 +275,12 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     RemoveAllRecords();
     closeVolume();
     std::memset(volume_.get(), 0, sizeof(VolumeContext));
-    if (choice.partition) {
+    if (choice.partition && choice.partition->diskNumber == 0) {
+        volume_->partition = *choice.partition;  // a partition of the whole disk the path names
+        volumeName_ = choice.path;
+    } else if (choice.partition) {
         volume_->partition = *choice.partition;
-        char name[32];
-        std::snprintf(name, sizeof name, "/dev/hd%c%u", static_cast<char>(choice.partition->diskNumber + 0x60),
-                      choice.partition->partitionIndex);
-        volumeName_ = name;
+        volumeName_ = PhysicalPartitionName(*choice.partition);
     } else {
         volumeName_ = choice.path;
     }
@@ -360,7 +377,11 @@ void FileList::BuildTree() {
 void FileList::LoadChildren(const QModelIndex& sourceParent) {
     const FileRecord* parent = model_->record(sourceParent);
     if (parent == nullptr) return;
-    model_->appendRecords(ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode)), sourceParent);
+    std::uint32_t code = 0;
+    std::vector<FileRecord> children =
+        ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode), &code);
+    model_->appendRecords(std::move(children), sourceParent);
+    model_->setListingCode(sourceParent, code);
 }
 
 void FileList::ExpandRecord(const QModelIndex& proxyIndex) {

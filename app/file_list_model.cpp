@@ -204,13 +204,23 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return undeleteMode_ && column == kColumnIcon ? QVariant() : displayText(*item, column);
         case Qt::DecorationRole:
             if (column != 0) return QVariant();
+            if (item->listingCode != 0 && icons_ != nullptr) return icons_->icon(IconIndex::NotReadWhole);
             if (!item->iconImage.empty()) return attributeIcon(*nodeOf(index));
             if (icons_ != nullptr) return icons_->icon(item->icon);
             return QVariant();
+        case Qt::ToolTipRole: return item->listingCode != 0 ? QVariant(notReadWholeText_) : QVariant();
         case Qt::TextAlignmentRole: return alignment(column);
         case kRecordRole: return QVariant::fromValue(static_cast<const void*>(item));
         default: return QVariant();
     }
+}
+
+void FileListModel::setListingCode(const QModelIndex& index, std::uint32_t code) {
+    FileRecord* item = mutableRecord(index);
+    if (item == nullptr || item->listingCode == code) return;
+    item->listingCode = code;
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount(index.parent()) - 1),
+                     {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {

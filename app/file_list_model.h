@@ -29,6 +29,10 @@ public:
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the ten titles of columns 1 to 10
+    // The tooltip of a folder whose entries could not all be read.
+    void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
+    // Marks the folder at `index` as not read whole (code not 0), or as read whole.
+    void setListingCode(const QModelIndex& index, std::uint32_t code);
     // The key of undelete mode (201 to 209); every level is sorted again.
     void setSortKey(int sortKey);
     int sortKey() const { return sortKey_; }
@@ -64,6 +68,7 @@ private:
     bool undeleteMode_ = true;
     int sortKey_ = 201;
     QStringList titles_;
+    QString notReadWholeText_;
     std::unique_ptr<Node> root_;
 };
 

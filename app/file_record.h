@@ -24,6 +24,7 @@ enum class IconIndex : std::uint8_t {
     Video = 9,
     Executable = 10,
     Audio = 11,
+    NotReadWhole = 12,  // a folder whose entries could not all be read
 };
 
 struct FileRecord {
@@ -45,6 +46,8 @@ struct FileRecord {
     std::uint32_t eaSize = 0;
     std::string originalFolder;  // where a deleted file was, "" when unknown
     bool childrenLoaded = false;
+    // A folder whose listing lost entries: the code it ended with (0: read whole).
+    std::uint32_t listingCode = 0;
     IconIndex icon = IconIndex::File;
     // The icon file image of the file's ".ICON" attribute when it decodes to a picture;
     // the list shows that picture in place of the set's icon.

@@ -30,6 +30,7 @@ IconSet::IconSet() {
     icons_[static_cast<int>(IconIndex::Video)] = Own("video");
     icons_[static_cast<int>(IconIndex::Executable)] = Own("executable");
     icons_[static_cast<int>(IconIndex::Audio)] = Own("audio");
+    icons_[static_cast<int>(IconIndex::NotReadWhole)] = Standard(QStyle::SP_MessageBoxWarning);
 }
 
 const QIcon& IconSet::icon(IconIndex index) const {

@@ -15,7 +15,7 @@ public:
     const QIcon& icon(IconIndex index) const;
 
 private:
-    std::array<QIcon, 12> icons_;
+    std::array<QIcon, 13> icons_;
     QIcon none_;
 };
 

@@ -17,6 +17,7 @@
 #include "language.h"
 #include "list_export.h"
 #include "list_command_line.h"
+#include "path_volume.h"
 #include "record_order.h"
 #include "scan_worker.h"
 #include "services.h"
@@ -59,7 +60,7 @@ CreationDate CreationDateOf(const std::string& volume) {
 
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), UsageText().c_str());
-    return 2;
+    return kExitUsage;
 }
 
 bool WriteOut(const std::string& text) {
@@ -70,16 +71,20 @@ bool WriteOut(const std::string& text) {
 // finds by inode, or the recovery tree below the root, folders first, each folder
 // followed by its contents. `records` keeps the records the entries point into.
 std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
-                                    std::uint32_t& failureCode, bool showProgress) {
+                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread) {
     std::vector<ListedFile> files;
     if (recovery) {
-        auto read = [volume](std::uint32_t directory) { return ReadDirectoryRecords(volume, directory); };
+        auto read = [volume](std::uint32_t directory) {
+            std::uint32_t code = 0;
+            std::vector<FileRecord> children = ReadDirectoryRecords(volume, directory, &code);
+            return DirectoryListing(std::move(children), code);
+        };
         std::function<void(std::size_t)> progress;
         if (showProgress)
             progress = [](std::size_t count) {
                 if (count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
             };
-        std::vector<TreeRecord> tree = WalkTree(read, kRootInode, progress);
+        std::vector<TreeRecord> tree = WalkTree(read, kRootInode, progress, &unread);
         records.clear();
         records.reserve(tree.size());
         for (TreeRecord& entry : tree) records.push_back(std::move(entry.record));
@@ -96,15 +101,29 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
     return files;
 }
 
+int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& opened) {
+    if (opened.wholeDisk) {
+        std::fprintf(stderr, "nalo: %s", opened.message.c_str());
+        return kExitUsage;
+    }
+    if (!opened.message.empty()) std::fprintf(stderr, "nalo: %s\n", opened.message.c_str());
+    else std::fprintf(stderr, "nalo: cannot open %s: %s\n", path.c_str(), ErrorText(opened.code).c_str());
+    return kExitFailure;
+}
+
 }  // namespace
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);
+    if (!line.error.empty()) return UsageError(line.error);
     if (line.help) {
         std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return kExitSuccess;
     }
-    if (!line.error.empty()) return UsageError(line.error);
+    if (line.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return kExitSuccess;
+    }
     std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
 
     AppEnvironment environment;
@@ -120,15 +139,21 @@ int RunListCommand(const std::vector<std::string>& arguments) {
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
-    if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get())) {
-        std::fprintf(stderr, "nalo: cannot open %s: %s\n", line.volume.c_str(), ErrorText(code).c_str());
-        return 1;
+    tessel::PathVolumeResult opened = tessel::OpenPathVolume(line.volume, line.partition, volume.get());
+    if (opened.code != 0) {
+        JFSClose(volume.get());
+        return ReportOpenFailure(line.volume, opened);
     }
     std::vector<FileRecord> records;
     std::uint32_t failure = 0;
-    std::vector<ListedFile> files = ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1);
+    std::vector<UnreadFolder> unread;
+    std::vector<ListedFile> files =
+        ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread);
     JFSClose(volume.get());
     bool written = WriteOut(FormatList(line.format, files, CreationDateOf(line.volume)));
+    for (const UnreadFolder& folder : unread)
+        std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
+                     ErrorText(folder.code).c_str());
     if (failure != 0) {
         std::fprintf(stderr, "nalo: the scan of %s stopped: %s\n", line.volume.c_str(), ErrorText(failure).c_str());
         return 1;
@@ -137,7 +162,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(errno));
         return 1;
     }
-    return 0;
+    return unread.empty() ? 0 : 1;
 }
 
 }  // namespace nalo

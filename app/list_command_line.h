@@ -1,18 +1,21 @@
-// nalo --list [--recovery] [--format=csv|json|body] VOLUME: the scan without a window.
+// nalo --list [--recovery] [--format=csv|json|body] [--partition N] VOLUME: the scan
+// without a window, read by the one parser of nalo's command line.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "list_export.h"
+#include "command_line.h"
 
 namespace nalo {
 
 struct ListCommandLine {
     bool help = false;
+    bool version = false;
     bool recovery = false;
     ListFormat format = ListFormat::Csv;
     std::string volume;
+    std::optional<std::uint32_t> partition;
     std::string error;  // not empty: the line was wrong
 };
 

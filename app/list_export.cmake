@@ -1,7 +1,6 @@
 # Listings of a scan for scripts and timelines (nalo --list, File > Export list...).
 target_sources(nalo_core_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/directory_records.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/list_command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_export.cpp)
 target_sources(nalo_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/list_command.cpp

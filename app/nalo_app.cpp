@@ -12,6 +12,7 @@
 #include "icon_set.h"
 #include "list_export_action.h"
 #include "main_window.h"
+#include "path_volume.h"
 #include "save_selection.h"
 #include "services.h"
 #include "tessel.h"
@@ -48,40 +49,38 @@ void WhenScanEnded(MainWindow& window, const std::string& view, const QString& p
 
 int RunNalo(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // Qt's own options (-platform, -display) are taken out by QApplication; --help is
-    // answered before a display is needed.
-    CommandLine early = ParseCommandLine(arguments);
-    if (early.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
+    // --help and --version are answered, and the line checked, before a display is needed.
+    CommandLine line = ParseCommandLine(arguments);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "nalo: %s\n%s", line.error.c_str(), UsageText().c_str());
+        return kExitUsage;
     }
-    // Options of one dash may be Qt's own, which only QApplication takes out.
-    if (!early.error.empty() && early.error.rfind("unknown option -", 0) == 0 &&
-        early.error.rfind("unknown option --", 0) != 0)
-        early.error.clear();
-    if (!early.error.empty()) {
-        std::fprintf(stderr, "nalo: %s\n%s", early.error.c_str(), UsageText().c_str());
-        return 2;
+    if (line.help || line.version) {
+        std::fputs(line.help ? UsageText().c_str() : VersionText().c_str(), stdout);
+        return kExitSuccess;
+    }
+    std::optional<VolumeChoice> choice;
+    if (!line.volume.empty()) {
+        PartitionEntry entry;
+        tessel::PathVolumeResult chosen = tessel::ChoosePathVolume(line.volume, line.partition, entry);
+        if (chosen.code != 0) {
+            std::fprintf(stderr, "nalo: %s%s", chosen.message.c_str(), chosen.wholeDisk ? "" : "\n");
+            return chosen.wholeDisk ? kExitUsage : kExitFailure;
+        }
+        choice = VolumeChoice{line.volume, std::nullopt, line.recovery};
+        if (line.partition) choice->partition = entry;
     }
     // Qt would end with a bare abort; say what is missing instead.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM") &&
-        !early.hasPlatformOption) {
+        !line.hasPlatformOption) {
         std::fputs("nalo: no display to open the window on (DISPLAY is not set). Run nalo in a desktop session;\n"
                    "on a console, salvonix restores deleted files of a JFS volume.\n",
                    stderr);
-        return 1;
+        return kExitFailure;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nalo"));
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
-    QStringList remaining = QApplication::arguments();
-    arguments.clear();
-    for (qsizetype i = 1; i < remaining.size(); ++i) arguments.push_back(remaining[i].toLocal8Bit().toStdString());
-    CommandLine line = ParseCommandLine(arguments);
-    if (!line.error.empty()) {
-        std::fprintf(stderr, "nalo: %s\n%s", line.error.c_str(), UsageText().c_str());
-        return 2;
-    }
     // Languages, national formats, and the log that takes the readers' diagnostic lines.
     InitializeServices();
     IconSet icons;
@@ -89,10 +88,7 @@ int RunNalo(int argc, char** argv) {
     ConnectSaveDialogs(window);
     InstallListExport(window);
     window.restorePlacement();
-    if (!line.volume.empty()) {
-        VolumeChoice choice{line.volume, std::nullopt, line.recovery};
-        window.fileList().OpenVolume(choice);
-    }
+    if (choice) window.fileList().OpenVolume(*choice);
     if (!line.screenshot.empty() || !line.view.empty())
         WhenScanEnded(window, line.view, QString::fromLocal8Bit(line.screenshot.c_str()));
     return QApplication::exec();

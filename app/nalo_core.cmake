@@ -1,6 +1,5 @@
 # The application core: list, scan, main window. Plain logic first, without Qt.
 add_library(nalo_core_logic STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_states.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ea_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_record.cpp
@@ -8,6 +7,12 @@ add_library(nalo_core_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/record_texts.cpp)
 target_include_directories(nalo_core_logic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(nalo_core_logic PUBLIC nalo_support_core platform)
+
+# The command line, read by Qt's parser (Qt Core only), for the window and the listing.
+add_library(nalo_command_line STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_command_line.cpp)
+target_link_libraries(nalo_command_line PUBLIC nalo_core_logic Qt6::Core)
 
 add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_texts.cpp
@@ -21,7 +26,7 @@ add_library(nalo_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/scan_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nalo_icons.qrc)
 set_target_properties(nalo_core PROPERTIES AUTOMOC ON AUTORCC ON)
-target_link_libraries(nalo_core PUBLIC nalo_core_logic nalo_support_qt tessel Qt6::Widgets)
+target_link_libraries(nalo_core PUBLIC nalo_core_logic nalo_command_line nalo_support_qt tessel path_volume Qt6::Widgets)
 add_dependencies(nalo_core jfsnalo ntfsnalo)
 
 add_executable(nalo ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
+#include "disk_partitions.h"
 #include "disks.h"
 #include "result_codes.h"
 #include "save_texts.h"
@@ -134,23 +136,31 @@ void SelectDriveDialog::FillLogicalDrives() {
     drives_->setCurrentIndex(0);
 }
 
+// Each partition by its device name (or image and number), file system, size and label.
+// A disk that could not be opened is reported, and the partitions of the others listed.
 void SelectDriveDialog::FillPartitions() {
     partitions_.assign(JFSSCAN_MAX_ENTRIES, PartitionEntry{});
     std::uint32_t count = 0;
     std::uint32_t code = JFSScan(partitions_.data(), &count);
-    if (code != 0) {
-        partitions_.clear();
-        reportError(code);
-        return;
-    }
     partitions_.resize(std::min<std::uint32_t>(count, JFSSCAN_MAX_ENTRIES));
     const std::vector<std::string> disks = platform::PhysicalDiskPaths();
+    std::map<std::uint32_t, partitions::DiskLayout> layouts;
     for (std::size_t i = 0; i < partitions_.size(); ++i) {
-        drives_->addItem(Local(PartitionText(partitions_[i])));
+        const PartitionEntry& entry = partitions_[i];
+        std::string text = PartitionText(entry);
+        if (entry.diskNumber >= 1 && entry.diskNumber <= disks.size()) {
+            const std::string& disk = disks[entry.diskNumber - 1];
+            if (!layouts.contains(entry.diskNumber)) partitions::ReadDiskLayout(disk, layouts[entry.diskNumber]);
+            if (const auto* numbered = partitions::PartitionAt(layouts[entry.diskNumber], entry.partitionStart))
+                text = partitions::PartitionSummary(disk, *numbered);
+            drives_->addItem(Local(text));
+            drives_->setItemData(static_cast<int>(i), Local(disk), Qt::ToolTipRole);
+        } else {
+            drives_->addItem(Local(text));
+        }
         drives_->setItemData(static_cast<int>(i), static_cast<int>(i), kPartitionRole);
-        if (partitions_[i].diskNumber >= 1 && partitions_[i].diskNumber <= disks.size())
-            drives_->setItemData(static_cast<int>(i), Local(disks[partitions_[i].diskNumber - 1]), Qt::ToolTipRole);
     }
+    if (code != 0) reportError(code);
 }
 
 // The "image file..." entry asks for an image and adds it to the list.

@@ -27,5 +27,7 @@
 #define JTE_FILE_OVERWRITTEN  0xC0000006u /* the inode or its data now belong to something else */
 #define JTE_FILE_UNKNOWNFS    0xC0000007u /* no reader for the file system, or none bound */
 #define JTE_CANCELLED         0xC0000008u /* the caller's cancel flag stopped the operation */
+#define JTE_DIRECTORY_INCOMPLETE 0xC0000009u /* a listing lost entries it could not read */
+#define JTE_SIZE_IMPOSSIBLE   0xC000000Au /* a file's size is more than its volume can hold */
 
 #endif

@@ -45,7 +45,9 @@ extern "C" {
 /* Opens a volume into a context the caller allocated and filled with zeros.
  * drive: the path of a block device or of an image file holding one volume; ignored when
  *   the caller copied a PartitionEntry from JFSScan into volume->partition (diskNumber
- *   not 0): then that partition of that physical disk is opened.
+ *   not 0): then that partition of that physical disk is opened. With diskNumber 0 and a
+ *   fileSystemName, drive is a whole disk (image or device) and the volume is read from
+ *   its sector partitionStart on.
  * The file system comes from the partition entry's fileSystemName, or for a path from
  * the system's knowledge of it (libblkid); "JFS" and "NTFS" are read, anything else gives
  * JTE_FILE_UNKNOWNFS, as does a missing reader plug-in.
@@ -81,7 +83,12 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the inode cannot be read;
  * JTE_FILE_OVERWRITTEN (*length untouched) when the inode slot now holds another inode;
  * JTE_INTERNAL_ERROR (*length 0) for a directory; JTE_UNABLE when no data block is left.
- * A damaged extent tree or an unreadable block gives fewer bytes, with its code or 0.
+ * Below the size a read delivers every byte asked for or returns a code, never 0 with
+ * fewer bytes: a block that cannot be read gives the device's code with *length the
+ * bytes of the blocks before it (a run that fails is read again block by block), a
+ * block outside the volume JTE_FILE_OVERWRITTEN, a damaged extent tree JTE_JFS_ERROR
+ * or JTE_FILE_OVERWRITTEN, each with the bytes placed before it. A read that starts
+ * past a bad block does not meet it.
  * NTFS: the unnamed data attribute, resident, sparse, compressed (LZNT1) or split over
  * extension records alike; bytes past its initialised size read as zeros.
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the record cannot be read,
@@ -99,9 +106,11 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
 /* Copies a whole file into outputFile, from the descriptor's current position on, block
  * by block (JFS blocks, NTFS clusters); the caller opens, positions and closes the file.
  * eventSemaphore: 0, or an eventfd descriptor (e.g. eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)
- * made by the caller) that gets one post per block, holes included, before the block is
- * read: each post adds 1 to its counter (a hole may add many at once), so a progress
- * display reads the counter and counts blocks.
+ * made by the caller) that gets one post per block, holes included, once the block has
+ * been read and before it is written: a run of blocks read in one request, or a hole,
+ * adds its blocks to the counter at once, and a block that cannot be read adds nothing,
+ * so the counter counts the blocks that reach the output and a progress display reads
+ * it to count blocks.
  * copyCancel: checked before every block (once per stretch of a hole); when set the copy
  * stops with JTE_CANCELLED.
  * *blocksWritten: set to 0 once the file is found, then counts the blocks that went out,
@@ -151,6 +160,31 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * bits say. scanCancel is checked before every inode; when set the call returns
  * JTE_CANCELLED with *count the records filled so far. JTE_INODE_NOT_FOUND when the
  * root directory cannot be read.
+ * JFS, all = 2, the deep scan: what all = 0 lists, and besides it the inodes of extents
+ * the inode map no longer describes (the volume releases an inode extent once all its 32
+ * inodes are freed, as when a folder is removed with everything in it), each listed
+ * whatever its link count says. They are found in free space: the scan reads once, in
+ * large sequential reads, every block the block allocation map marks free (free in both
+ * its working and its persistent map), and takes a 512-byte slot as an inode only when
+ * it is of the root's fileset with the root's inode stamp, sits where its own extent
+ * address says with that whole extent free, is a file or directory made no later than it
+ * last changed nor than now, and, for a file, its extent tree root lists extents in order,
+ * within its size, on free blocks of the volume (any extended-attribute extent too). An
+ * inode number whose extent the map describes is the map's, and one found at two places
+ * is left out. A found file is named by the tree of its deleted folder (the folder's
+ * inode found in free space, or of the map with link count 0, its tree inline or in
+ * pages in free space that sit where their own descriptor says) when that tree alone
+ * names it, the file was made before the folder last changed and, for a folder, its
+ * parent word names that folder; otherwise by the names pass as above; a name the two
+ * give differently is left empty. The scan runs at a call from inode 2 or below (or at
+ * the first call after the volume was opened) and its result stays with the volume until
+ * the next such call or JFSClose: JFSRead, JFSReadAll, JFSReadEA and JFSQueryFolder reach
+ * those inodes by number, and JFSQueryFolder gives a found file its folder through the
+ * deleted folders' trees (folders of folders nest). While it reads free space it stores
+ * its progress in the context's spare word, in thousandths of the volume (0..1000; it
+ * ends at 1000), which another thread may read; scanCancel is checked after every read
+ * (JTE_CANCELLED with *count 0; the next call scans afresh) and then before every inode.
+ * JTE_JFS_ERROR when the block map's inode cannot be read.
  * NTFS, all not 0: every record the MFT bitmap marks in use, from startInode (record 0,
  * $MFT, on), with the name and size of its first file-name attribute (the size then
  * replaced by the data attribute's).
@@ -170,15 +204,27 @@ TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32
  * (JFS: name order), without "." and "..", in/out *count, after passing over `skip`
  * entries. For the next batch the caller adds the records received to skip; a batch
  * shorter than asked is the last.
+ * A listing that could not read everything says so: the batch that meets a loss holds
+ * the entries it could read and returns JTE_DIRECTORY_INCOMPLETE (or JTE_JFS_ERROR where
+ * JFS finds its tree damaged), never 0; a caller shows the directory as not read whole
+ * and asks for no further batch of it. Result 0 with count 0 is a directory that is
+ * truly empty (or a skip past its end).
  * JFS: all = 0 lists only entries whose inode has link count 0, anything else every
- * entry. skip counts the directory's entries as they stand, listed or not: with all = 0,
- * or when an entry's inode cannot be located (it is left out), skip + count does not name
- * the next entry, so page with all = 1. JTE_INODE_NOT_FOUND when the directory inode
- * cannot be read, JTE_INTERNAL_ERROR when it is not a directory, JTE_JFS_ERROR for a
- * damaged tree (entries filled so far stay in *count).
+ * entry. skip counts the directory's entries as they stand, listed or not: with all = 0
+ * skip + count does not name the next entry, so page with all = 1.
+ * JTE_INODE_NOT_FOUND when the directory inode cannot be read, JTE_INTERNAL_ERROR when
+ * it is not a directory. JTE_DIRECTORY_INCOMPLETE when an entry's inode cannot be had
+ * (its inode map page or inode extent cannot be read or is not described, or it lies
+ * beyond the map: the entry is left out and the batch goes on), or a page of the tree
+ * cannot be read (nothing below or after it is listed); JTE_JFS_ERROR for a damaged
+ * tree (a name, a sibling chain that loops). Entries filled so far stay in *count.
  * NTFS: all is not looked at; DOS 8.3 names and the system records below 6 are left out
  * and skip counts only the entries listed, so skip + count always names the next entry.
- * A record that cannot be read, or that is no directory, lists nothing with result 0. */
+ * JTE_INODE_NOT_FOUND when the directory's record cannot be read; a record that is no
+ * directory lists nothing with result 0. JTE_DIRECTORY_INCOMPLETE when its index bitmap
+ * or an index record cannot be read or is damaged (the entries after it are not
+ * listed), or an entry's own record cannot be read (the entry is listed with what its
+ * index key holds, and the batch goes on). */
 TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
                                   uint32_t directoryInode, uint32_t reserved, uint32_t* count,
                                   uint32_t skip, uint32_t all);
@@ -240,9 +286,12 @@ TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t
  * devices of /sys/block sorted by name, or the ':'-separated disk images NALO_DISKS
  * lists). entries needs room for JFSSCAN_MAX_ENTRIES; partitions beyond that are not
  * listed. *count is out only. MBR tables with their extended chain and GPT tables are
- * read; see PartitionEntry for the numbering. A disk whose table cannot be read is
- * skipped; a disk that cannot be opened ends the scan with its code (entries listed so
- * far stay). Copy an entry into VolumeContext.partition and call JFSOpen to open it. */
+ * read (types 0x05, 0x0F and 0x85 lead to further tables); see PartitionEntry for the
+ * numbering. A disk whose table cannot be read is skipped; a disk that cannot be opened
+ * is skipped too, the scan goes on with the next, and the result is the code of the
+ * first disk that could not be opened or closed (the entries of every other disk are
+ * listed all the same). Copy an entry into VolumeContext.partition and call JFSOpen to
+ * open it. */
 TESSEL_EXPORT uint32_t JFSScan(PartitionEntry* entries, uint32_t* count);
 
 #define JFSSCAN_MAX_ENTRIES 64

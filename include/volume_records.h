@@ -43,8 +43,9 @@ typedef struct PartitionEntry {
  *                (the room JFSReadEA needs)
  * aclSize        bytes of the ACL                  0
  * name           JFSReadDir: the entry's name;     JFSReadDir: the entry's long name;
- *                JFSFind: empty                    JFSFind: its first file name (may be
- *                                                  the DOS 8.3 one)
+ *                JFSFind: the name the names pass  JFSFind: its first file name (may be
+ *                found for a deleted file (see     the DOS 8.3 one)
+ *                JFSFind), else empty
  *
  * Names are converted from UCS-2 into the process's code page (the codeset of the
  * program's locale, or of the environment's while the program keeps the "C" locale):
@@ -128,9 +129,10 @@ struct VolumeContext {
     uint64_t inodeLimit;       /* upper bound of inode numbers, for progress */
     ReaderBinding* binding;
     uint32_t copyCancel;       /* non-zero asks a running JFSReadAll to stop */
-    PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path */
+    PartitionEntry partition;  /* copied whole from JFSScan; all zero for a volume path;
+                                * diskNumber 0 with a name: a partition of the path */
     ReadSectorsFn readSectors;
-    uint32_t spare;
+    uint32_t spare;            /* JFSFind with all = 2 on JFS: progress, 0..1000 */
 };
 
 #define READER_BINDING_SIZE 4096

@@ -45,6 +45,11 @@ std::uint32_t OpenDeviceFile(const char* drive, VolumeContext* volume, DeviceSta
         return platform::OpenPhysicalDisk(volume->partition.diskNumber, state.fd);
     }
     if (drive == nullptr) return ERROR_INVALID_DRIVE;
+    // A partition of the whole disk (image or device) the path names.
+    if (IsPartitionChosen(volume->partition)) {
+        if (volume->partition.partitionStart > UINT64_MAX / kPhysicalSectorSize) return ERROR_INVALID_PARAMETER;
+        state.base = volume->partition.partitionStart * kPhysicalSectorSize;
+    }
     return platform::OpenReadOnly(drive, state.fd);
 }
 
@@ -58,7 +63,8 @@ DriveGeometry GeometryOf(const VolumeContext* volume, const DeviceState& state) 
         geometry.bytesPerSector = kPhysicalSectorSize;
     } else {
         geometry.bytesPerSector = Clamp16(state.sectorSize);
-        std::uint64_t start = platform::QueryPartitionStart(state.fd);
+        std::uint64_t start = IsPartitionChosen(volume->partition) ? volume->partition.partitionStart
+                                                                   : platform::QueryPartitionStart(state.fd);
         geometry.hiddenSectors = start > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(start);
     }
     return geometry;

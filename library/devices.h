@@ -20,8 +20,15 @@ struct DriveGeometry {
 DriveGeometry LoadDriveGeometry(const ReaderBinding& binding);
 void StoreDriveGeometry(ReaderBinding& binding, const DriveGeometry& geometry);
 
+// Whether the context names a partition: of physical disk diskNumber, or (diskNumber 0
+// with a file-system name) of the whole disk the drive path names.
+inline bool IsPartitionChosen(const PartitionEntry& partition) {
+    return partition.diskNumber != 0 || partition.fileSystemName[0] != '\0';
+}
+
 // Opens the volume of the context (its partition entry when diskNumber is not 0, else
-// the drive path) into the context's binding. The binding must already exist.
+// the drive path, from the partition's first sector when one is chosen) into the
+// context's binding. The binding must already exist.
 std::uint32_t OpenDevice(const char* drive, VolumeContext* volume, std::uint32_t* bytesPerSector);
 
 // The context's readSectors: length bytes at a byte offset of the volume (counted from

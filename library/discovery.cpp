@@ -17,8 +17,7 @@
 namespace tessel {
 namespace {
 
-bool IsExtended(std::uint8_t type) { return type == 0x05 || type == 0x0F; }
-constexpr partitions::MbrRules kRules{IsExtended, true};
+constexpr partitions::MbrRules kRules{partitions::IsExtendedType, true};
 
 // Lists each JFS and NTFS partition; a partition whose first sector cannot be read
 // ends the walk, and then nothing of this disk is listed.
@@ -95,14 +94,20 @@ std::uint32_t ScanDisk(std::uint32_t disk, PartitionEntry* entries, std::uint32_
 extern "C" TESSEL_EXPORT uint32_t JFSScan(PartitionEntry* entries, uint32_t* count) {
     if (entries == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
     *count = 0;
+    // One disk that cannot be opened (an empty card reader, a disk the user may not read)
+    // hides none after it; its code is still the answer.
+    std::uint32_t firstFailure = NO_ERROR;
     std::vector<std::string> disks = platform::PhysicalDiskPaths();
     for (std::uint32_t d = 1; d <= disks.size(); ++d) {
         int fd = -1;
-        if (std::uint32_t code = platform::OpenPhysicalDisk(d, fd)) return code;
-        tessel::ScanDisk(static_cast<std::uint32_t>(fd), entries, *count, JFSSCAN_MAX_ENTRIES, d);
-        if (std::uint32_t code = platform::CloseFile(fd)) return code;
+        std::uint32_t code = platform::OpenPhysicalDisk(d, fd);
+        if (code == NO_ERROR) {
+            tessel::ScanDisk(static_cast<std::uint32_t>(fd), entries, *count, JFSSCAN_MAX_ENTRIES, d);
+            code = platform::CloseFile(fd);
+        }
+        if (firstFailure == NO_ERROR) firstFailure = code;
     }
-    return NO_ERROR;
+    return firstFailure;
 }
 
 extern "C" TESSEL_EXPORT uint32_t JFSDrive(const char* drive) {

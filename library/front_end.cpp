@@ -12,7 +12,8 @@ namespace {
 
 std::uint32_t FileSystemOf(const char* drive, const VolumeContext* volume, const ReaderSource& source,
                            std::string& name) {
-    if (volume->partition.diskNumber != 0) {
+    if (IsPartitionChosen(volume->partition)) {
+        if (volume->partition.diskNumber == 0 && drive == nullptr) return ERROR_INVALID_DRIVE;
         const char* stored = volume->partition.fileSystemName;
         name.assign(stored, strnlen(stored, sizeof volume->partition.fileSystemName));
         return NO_ERROR;

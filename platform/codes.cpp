@@ -37,6 +37,8 @@ constexpr SystemMessage kSystemMessages[] = {
     {ERROR_DISK_FULL, "There is not enough space on the disk.\r\n"},
     {ERROR_INVALID_NAME, "The file name or volume label is not valid.\r\n"},
     {640, "The time-out period has elapsed.\r\n"},
+    {JTE_DIRECTORY_INCOMPLETE, "The directory could not be read whole; some of its entries are missing.\r\n"},
+    {JTE_SIZE_IMPOSSIBLE, "The file's size is larger than its volume can hold.\r\n"},
 };
 
 }  // namespace

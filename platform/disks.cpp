@@ -1,8 +1,12 @@
 #include "disks.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "device_file.h"
@@ -34,7 +38,29 @@ std::vector<std::string> SysfsNames(const char* directory) {
     return names;
 }
 
+std::string FirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 }  // namespace
+
+std::optional<std::string> PartitionDeviceOf(const std::string& diskPath, std::uint64_t startSector) {
+    struct stat info {};
+    if (stat(diskPath.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return std::nullopt;
+    const fs::path disk =
+        fs::path("/sys/dev/block") / (std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)));
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(disk, error)) {
+        const std::string start = FirstLine(entry.path() / "start");
+        if (start.empty() || std::strtoull(start.c_str(), nullptr, 10) != startSector) continue;
+        const fs::path device = fs::path("/dev") / entry.path().filename();
+        if (stat(device.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) return device.string();
+    }
+    return std::nullopt;
+}
 
 bool IsOfferedDiskName(const std::string& name, bool hasBackingFile) {
     static const std::regex disk(R"((sd|vd|hd|xvd)[a-z]+|nvme[0-9]+n[0-9]+|mmcblk[0-9]+)");

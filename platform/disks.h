@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ std::vector<std::string> PhysicalDiskPaths();
 
 // Opens physical disk n (from 1) read-only; 15 when there is no such disk.
 std::uint32_t OpenPhysicalDisk(std::uint32_t diskNumber, int& fd);
+
+// The block device of the partition of the disk device `diskPath` that begins at
+// `startSector`, as the kernel made it ("/dev/sdb5"); nothing for an image file or a
+// partition the kernel does not know.
+std::optional<std::string> PartitionDeviceOf(const std::string& diskPath, std::uint64_t startSector);
 
 // Block devices (whole disks and partitions) that hold a file system.
 std::vector<std::string> VolumePaths();

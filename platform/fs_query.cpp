@@ -66,6 +66,22 @@ std::uint32_t ProbeType(const std::string& path, std::string& type) {
 
 }  // namespace
 
+std::string QueryVolumeLabel(int fd, std::uint64_t offset, std::uint64_t bytes) {
+    if (offset > INT64_MAX || bytes > INT64_MAX) return "";
+    blkid_probe probe = blkid_new_probe();
+    if (probe == nullptr) return "";
+    std::string label;
+    if (blkid_probe_set_device(probe, fd, static_cast<blkid_loff_t>(offset), static_cast<blkid_loff_t>(bytes)) == 0) {
+        blkid_probe_enable_superblocks(probe, 1);
+        blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL);
+        const char* found = nullptr;
+        if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "LABEL", &found, nullptr) == 0)
+            label = found;
+    }
+    blkid_free_probe(probe);
+    return label;
+}
+
 std::string NormalizeFileSystemName(const std::string& type) {
     if (type == "ntfs" || type == "ntfs3") return "NTFS";
     std::string upper = type;

@@ -25,6 +25,11 @@ bool IsPartitionMounted(const std::string& diskPath, std::uint64_t startSector);
 bool PartitionMountedIn(const std::string& sysRoot, const std::string& mountinfo, const std::string& diskPath,
                         std::uint64_t startSector);
 
+// The label of the file system that lies `bytes` long at byte `offset` of an open disk
+// (a partition of a whole-disk image or device), as the probe reads it; "" when it has
+// none or none is known.
+std::string QueryVolumeLabel(int fd, std::uint64_t offset, std::uint64_t bytes);
+
 // The suite's name for a file-system type as mount or the probe spell it.
 std::string NormalizeFileSystemName(const std::string& type);
 

@@ -146,6 +146,8 @@ const char* ErrorKeyOfCode(std::uint32_t code) {
     case 0xC0000004u: return "JTE_UNABLE";
     case 0xC0000006u: return "JTE_FILE_OVERWRITTEN";
     case 0xC0000007u: return "JTE_FILE_UNKNOWNFS";
+    case 0xC0000009u: return "JTE_DIRECTORY_INCOMPLETE";
+    case 0xC000000Au: return "JTE_SIZE_IMPOSSIBLE";
     default: return "JTE_UNKNOWN_ERROR";
     }
 }

@@ -47,6 +47,8 @@ WalkResult WalkGpt(const SectorReader& read, std::uint64_t diskSectors, WalkVisi
         partition.gpt = true;
         partition.index = i + 1;
         partition.start = platform::LoadLe<std::uint64_t>(entry + 32);
+        const std::uint64_t last = platform::LoadLe<std::uint64_t>(entry + 40);
+        partition.sectors = last >= partition.start ? last - partition.start + 1 : 0;
         if (visitor.partition(partition)) return {WalkEnd::Stopped, 0};
     }
     return {};
@@ -56,8 +58,11 @@ WalkResult WalkGpt(const SectorReader& read, std::uint64_t diskSectors, WalkVisi
 
 TableEntry EntryOf(const std::uint8_t* table, int slot) {
     const std::uint8_t* entry = table + kTableAt + 16 * slot;
-    return TableEntry{entry[0], entry[4], platform::LoadLe<std::uint32_t>(entry + 8)};
+    return TableEntry{entry[0], entry[4], platform::LoadLe<std::uint32_t>(entry + 8),
+                      platform::LoadLe<std::uint32_t>(entry + 12)};
 }
+
+bool IsExtendedType(std::uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
 
 WalkResult WalkPartitions(const SectorReader& read, std::uint64_t diskSectors, const MbrRules& rules,
                           WalkVisitor& visitor) {
@@ -91,6 +96,8 @@ WalkResult WalkPartitions(const SectorReader& read, std::uint64_t diskSectors, c
             partition.index = index++;
             partition.type = entry.type;
             partition.start = tableSector + entry.firstSector;
+            partition.sectors = entry.sectors;
+            partition.slot = slot;
             partition.tableSector = tableSector;
             partition.extendedBase = extendedBase;
             partition.link = link;

@@ -18,12 +18,17 @@ constexpr std::uint8_t kProtectiveGpt = 0xEE;
 // Reads one 512-byte sector by absolute number into `into`: 0, or the read's code.
 using SectorReader = std::function<std::uint32_t(std::uint64_t sector, std::uint8_t* into)>;
 
-// One 16-byte entry of a table at byte 446: boot indicator, type, first sector.
+// One 16-byte entry of a table at byte 446: boot indicator, type, first sector, length.
 struct TableEntry {
     std::uint8_t boot = 0;
     std::uint8_t type = 0;
     std::uint32_t firstSector = 0;  // relative to the table that holds it
+    std::uint32_t sectors = 0;
 };
+
+// The MBR types whose entry leads to a further table: DOS's two extended types and
+// Linux's own, for every program of the suite alike.
+bool IsExtendedType(std::uint8_t type);
 TableEntry EntryOf(const std::uint8_t* table, int slot);
 
 struct MbrRules {
@@ -36,6 +41,8 @@ struct Partition {
     std::uint32_t index = 0;  // MBR: partition entries before it on the disk; GPT: entry number from 1
     std::uint8_t type = 0;    // MBR type; 0 on a GPT disk
     std::uint64_t start = 0;  // absolute first sector
+    std::uint64_t sectors = 0;
+    int slot = 0;             // MBR: the entry's place in its table, 0 to 3
     // MBR: where the chain stood when the entry was read.
     std::uint64_t tableSector = 0;
     std::uint64_t extendedBase = 0;  // first sector of the first extended partition

@@ -27,10 +27,11 @@ std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_
 }
 
 // Lists entries first .. n - 1 of one dtree node into `entries`.
-// An inode beyond the inode map or one that cannot be read ends the node's entries; one
-// whose map page or extent descriptor is unusable is left out.
+// An entry whose inode cannot be had (beyond the inode map, its map page or extent
+// unreadable or undescribed) is left out and the listing goes on; `lost` then tells the
+// caller that the directory was not listed whole.
 std::uint32_t ListEntries(VolumeContext* volume, InodeScanner& inodes, const DtreeNode& node, FileEntry* entries,
-                          std::uint32_t& count, int first, std::uint32_t all) {
+                          std::uint32_t& count, int first, std::uint32_t all, bool& lost) {
     const std::uint32_t capacity = count;
     count = 0;
     const LeafLayout layout = LeafLayoutOf(volume);
@@ -39,9 +40,10 @@ std::uint32_t ListEntries(VolumeContext* volume, InodeScanner& inodes, const Dtr
         auto entry = slot ? AssembleName(node, *slot, layout) : std::nullopt;
         if (!entry) return JTE_JFS_ERROR;
         const std::uint8_t* image = nullptr;
-        InodeScanner::Outcome outcome = inodes.read(entry->inode, image);
-        if (outcome == InodeScanner::Outcome::End) break;
-        if (outcome == InodeScanner::Outcome::Skip) continue;
+        if (inodes.read(entry->inode, image) != InodeScanner::Outcome::Found) {
+            lost = true;
+            continue;
+        }
         std::uint32_t links = *platform::ByteView(image, kInodeSize).u32(40);
         if (links != 0 && all == 0) continue;
         FileEntry& record = entries[count++];
@@ -49,6 +51,19 @@ std::uint32_t ListEntries(VolumeContext* volume, InodeScanner& inodes, const Dtr
         readers::ConvertName(entry->name.data(), record.name);
     }
     return NO_ERROR;
+}
+
+// What a listing that went as far as `end` answers: a page that could not be read, or a
+// way down that ends nowhere, loses what lies below it; a sibling chain that loops or
+// names a page that is no leaf is a damaged tree.
+std::uint32_t EndOfListing(DirectoryWalkEnd end, bool pageUnreadable, bool entriesLost) {
+    switch (end) {
+    case DirectoryWalkEnd::DescentFailed: return JTE_DIRECTORY_INCOMPLETE;
+    case DirectoryWalkEnd::SiblingFailed: return pageUnreadable ? JTE_DIRECTORY_INCOMPLETE : JTE_JFS_ERROR;
+    case DirectoryWalkEnd::Done:
+    case DirectoryWalkEnd::Stopped: break;
+    }
+    return entriesLost ? JTE_DIRECTORY_INCOMPLETE : NO_ERROR;
 }
 
 }  // namespace
@@ -89,19 +104,20 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     auto root = DtreeNode::OpenRoot(TreeRootOf(inode));
     if (!root) return JTE_JFS_ERROR;
 
+    bool lost = false;
     if (root->leaf()) {
         if (root->entryCount() == 0 || skip >= static_cast<std::uint32_t>(root->entryCount())) return NO_ERROR;
         std::uint32_t filled = capacity;
-        std::uint32_t code = ListEntries(volume, inodes, *root, entries, filled, static_cast<int>(skip), all);
+        std::uint32_t code = ListEntries(volume, inodes, *root, entries, filled, static_cast<int>(skip), all, lost);
         *count = filled;
-        return code;
+        return code == NO_ERROR && lost ? JTE_DIRECTORY_INCOMPLETE : code;
     }
     std::uint32_t code = NO_ERROR;
     auto listLeaf = [&](const DtreeNode& leaf) {
         std::uint32_t n = static_cast<std::uint32_t>(leaf.entryCount());
         if (skip < n) {
             std::uint32_t filled = capacity - *count;
-            code = ListEntries(volume, inodes, leaf, entries + *count, filled, static_cast<int>(skip), all);
+            code = ListEntries(volume, inodes, leaf, entries + *count, filled, static_cast<int>(skip), all, lost);
             *count += filled;
             skip = 0;
             if (code != NO_ERROR) return true;
@@ -110,10 +126,15 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
         }
         return *count >= capacity;
     };
-    DirectoryWalkEnd end = WalkDirectoryLeaves(
-        *root, [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); }, listLeaf);
+    bool pageUnreadable = false;
+    auto readPage = [volume, &pageUnreadable](std::uint64_t block, std::uint8_t* page) {
+        std::uint32_t read = ReadPageAt(volume, block, page);
+        pageUnreadable = read != NO_ERROR;
+        return read;
+    };
+    DirectoryWalkEnd end = WalkDirectoryLeaves(*root, readPage, listLeaf);
     if (code != NO_ERROR) return code;
-    return end == DirectoryWalkEnd::SiblingFailed ? JTE_JFS_ERROR : NO_ERROR;
+    return EndOfListing(end, pageUnreadable, lost);
 }
 
 std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,

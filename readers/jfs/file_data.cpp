@@ -176,10 +176,11 @@ std::uint32_t ReadFileBlocks(VolumeContext* volume, BlockRequest& request, const
             std::uint32_t run = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, kBlocksPerRequest));
             std::uint32_t good = PlausibleRun(volume, block, run);
             if (good == 0) return JTE_FILE_OVERWRITTEN;
-            if (std::uint32_t code = ReadBlocks(volume, block, good, request.destination +
-                                                                         std::uint64_t{delivered} * blockSize))
-                return code;
-            delivered += good;
+            std::uint32_t read = 0;
+            std::uint32_t failed = ReadRunOrItsHead(volume, block, good,
+                                                    request.destination + std::uint64_t{delivered} * blockSize, read);
+            delivered += read;
+            if (failed != NO_ERROR) return failed;
             if (good < run) return JTE_FILE_OVERWRITTEN;
             block += good;
             remaining -= good;
@@ -193,7 +194,7 @@ std::uint32_t ReadFileBlocks(VolumeContext* volume, BlockRequest& request, const
         delivered = wanted;
     }
     request.count = delivered;
-    return NO_ERROR;  // a damaged tree shows only as fewer blocks delivered
+    return code;
 }
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t offset, void* buffer,
@@ -289,8 +290,8 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (root->nextIndex() <= XtreeNode::kFirstEntry) {
         std::uint64_t address = ReleasedRootAddress(*root);
         if (address == 0) return JTE_UNABLE;
-        if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
         if (std::uint32_t code = ReadBlocks(volume, address, 1, run.data())) return code;
+        if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
         readers::ZeroTakenBlocks(taken, 0, 1, run.data(), blockSize);
         std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(dinode.size, blockSize));
         if (std::uint32_t code = copy.output.write(run.data(), length)) return code;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagnostics.h"
+#include "jfs/deep_scan.h"
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
 #include "block_map.h"
@@ -55,6 +56,7 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     volume->volumeSize = superblock.aggregateSize;
     volume->scanCancel = 0;
     ReleaseDeletedNames(volume);
+    ReleaseDeepScan(volume);
     StoreReaderState(volume, ReaderState{superblock.flags, superblock.inlineLog});
     readers::PrepareConversion();
     volume->inodeLimit = (CountIagLookups(volume, IagLimitOf(volume)) + 1) * kInodesPerIag;
@@ -74,6 +76,7 @@ void BindEntries(ReaderBinding& binding) {
 
 std::uint32_t Close(VolumeContext* volume) {
     ReleaseDeletedNames(volume);
+    ReleaseDeepScan(volume);
     return NO_ERROR;
 }
 
@@ -84,6 +87,7 @@ std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_
 
 std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t,
                         std::uint32_t* count, std::uint32_t all) {
+    if (all == kDeepScan) return DeepFind(volume, entries, start, count);
     return Find(volume, entries, start, count, all);
 }
 
@@ -107,6 +111,7 @@ namespace jfs {
 
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, char* folder,
                                std::uint32_t size) {
+    if (auto deep = DeepFolder(volume, inode, folder, size)) return *deep;
     return QueryFolder(volume, inode, folder, size);
 }
 

@@ -147,7 +147,33 @@ std::string FolderText(const std::optional<Name>& path) {
     return text;
 }
 
+std::optional<std::string> PathOf(VolumeContext* volume, const std::shared_ptr<const NamesTable>& table,
+                                  std::uint32_t directory) {
+    std::optional<std::string> text = KnownFolder(volume, directory);
+    if (!text) {
+        text = FolderText(FolderPath(directory, table->names, SourceOf(volume)));
+        RememberFolder(volume, table, directory, *text);
+    }
+    return text;
+}
+
 }  // namespace
+
+std::optional<DeletedName> PassNameOf(const VolumeContext* volume, std::uint32_t inode) {
+    auto table = TableOf(volume);
+    if (!table) return std::nullopt;
+    auto found = table->names.find(inode);
+    if (found == table->names.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string DirectoryPath(VolumeContext* volume, std::uint32_t directory) {
+    auto table = TableOf(volume);
+    if (!table) return "";
+    return *PathOf(volume, table, directory);
+}
+
+std::string ConvertedName(const Name& name) { return Converted(name); }
 
 NamesSource NamesSourceOf(VolumeContext* volume) { return SourceOf(volume); }
 
@@ -198,12 +224,7 @@ std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* fold
         platform::ByteView view(image.data(), image.size());
         if (!ReportedDeleted(view, table->fileset) || !NameFitsInode(found->second, view)) return NO_ERROR;
     }
-    const std::uint32_t directory = found->second.directory;
-    std::optional<std::string> text = KnownFolder(volume, directory);
-    if (!text) {
-        text = FolderText(FolderPath(directory, table->names, SourceOf(volume)));
-        RememberFolder(volume, table, directory, *text);
-    }
+    std::optional<std::string> text = PathOf(volume, table, found->second.directory);
     if (text->size() >= size) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(folder, text->c_str(), text->size() + 1);
     return NO_ERROR;

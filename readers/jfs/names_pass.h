@@ -32,6 +32,14 @@ void ReleaseDeletedNames(const VolumeContext* volume);
 // 111 when `size` bytes cannot hold it (folder then gets "").
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* folder, std::uint32_t size);
 
+// For the deep scan, which names what it finds by the same pass and the same paths:
+// the pass's name of an inode (nothing before a pass or without one), the path of a
+// directory as QueryFolder gives a deleted file's folder ("" when unknown), and a name in
+// the process code page.
+std::optional<DeletedName> PassNameOf(const VolumeContext* volume, std::uint32_t inode);
+std::string DirectoryPath(VolumeContext* volume, std::uint32_t directory);
+std::string ConvertedName(const Name& name);
+
 // The scan's rule for a deleted file: the fileset's inode with link count 0 that still
 // holds data or extended attributes.
 bool ReportedDeleted(const platform::ByteView& image, std::uint32_t fileset);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "iag.h"
+#include "jfs/deep_scan.h"
 #include "inode.h"
 #include "memory.h"
 #include "result_codes.h"
@@ -166,7 +167,12 @@ std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint6
 
 std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer) {
     std::uint64_t address = 0;
-    if (LocateInode(volume, inode, address) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    if (LocateInode(volume, inode, address) != NO_ERROR) {
+        // An inode the map no longer describes, found by the deep scan in free space.
+        auto freed = FreedInodeAddress(volume, inode);
+        if (!freed) return JTE_INODE_NOT_FOUND;
+        address = *freed;
+    }
     if (ReadAligned(volume, address, kInodeSize, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     return NO_ERROR;
 }

@@ -73,17 +73,25 @@ std::optional<platform::ByteView> ReadInternalRecord(VolumeContext* volume) {
     return root->entries();
 }
 
-// The index bitmap of the directory in fileRecord: bit k set = block k in use.
-std::vector<std::uint8_t> IndexBitmap(VolumeContext* volume) {
+// The index bitmap of the directory in fileRecord: bit k set = block k in use; nothing
+// when it cannot be read.
+std::optional<std::vector<std::uint8_t>> IndexBitmap(VolumeContext* volume) {
     auto bitmap = FindAttribute(volume, StateOf(volume).fileRecord, kAttributeBitmap, Name(kI30), 0);
-    if (!bitmap) return {1};
+    if (!bitmap) return std::vector<std::uint8_t>{1};
     std::uint64_t size = bitmap->nonResident ? bitmap->allocatedSize : bitmap->value.size();
     auto held = WholeAttributeBytes(volume, *bitmap, kMaxIndexBitmapBytes);
-    if (!held || size > kMaxIndexBitmapBytes) return {};
+    if (!held || size > kMaxIndexBitmapBytes) return std::nullopt;
     std::vector<std::uint8_t> bytes(std::max(*held, size) + 1, 0);
-    if (ReadAttribute(volume, *bitmap, bytes.data()) != NO_ERROR) return {};
+    if (ReadAttribute(volume, *bitmap, bytes.data()) != NO_ERROR) return std::nullopt;
     bytes.resize(size);
     return bytes;
+}
+
+// A record without an index root lists nothing: a file, or a directory whose root is
+// gone, which has lost its entries.
+std::uint32_t WithoutIndexRoot(VolumeContext* volume, const std::uint8_t* record) {
+    auto header = DecodeFileRecordHeader(platform::ByteView(record, StateOf(volume).mftRecordSize));
+    return header && (header->flags & kRecordIsDirectory) != 0 ? JTE_DIRECTORY_INCOMPLETE : NO_ERROR;
 }
 
 struct Listing {
@@ -95,6 +103,7 @@ struct Listing {
     std::uint32_t filled = 0;
     std::uint32_t eligible = 0;  // entries listed or skipped so far
     std::uint64_t goneOver = 0;  // entries of the current node behind the walk
+    bool lost = false;           // an entry's own record could not be read
 
     bool full() const { return filled >= capacity; }
 
@@ -122,6 +131,8 @@ struct Listing {
         if (ReadFileRecord(volume, entry.record, recordBuffer) == NO_ERROR) {
             FillFromRecord(volume, recordBuffer, out, false);
             Diagnostic(" %x", out.attributes);
+        } else {
+            lost = true;
         }
         Diagnostic("\n");
     }
@@ -177,10 +188,13 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     platform::PageBuffer block(state.bufferSize);
     platform::Block record(state.bufferSize);
     if (!block.ok() || !record.ok()) return JTE_JFS_ERROR;
-    if (ReadFileRecord(volume, directory, record.data()) != NO_ERROR) return NO_ERROR;
+    if (ReadFileRecord(volume, directory, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
+    if (!RootOf(volume, record.data())) return WithoutIndexRoot(volume, record.data());
 
-    std::vector<std::uint8_t> bitmap = IndexBitmap(volume);
+    std::optional<std::vector<std::uint8_t>> held = IndexBitmap(volume);
+    if (!held) return JTE_DIRECTORY_INCOMPLETE;
+    std::vector<std::uint8_t>& bitmap = *held;
     if (!bitmap.empty() && (bitmap.back() & 0x80) != 0) bitmap.push_back(0);
     Diagnostic("BitmapSize %d\n", static_cast<int>(bitmap.size()));
     const std::uint64_t blocks = bitmap.size() * 8;
@@ -197,6 +211,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
         listing.eligible = start;
     }
     listing.goneOver = from;
+    bool recordLost = false;
     for (; k <= blocks && !listing.full(); ++k, from = 0) {
         listing.goneOver = from;
         std::optional<platform::ByteView> node;
@@ -205,6 +220,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
             node = ReadIndexRecord(volume, k, block.data());
             if (!node) {
                 Diagnostic("Error read record\n");
+                recordLost = true;
                 break;
             }
         } else {
@@ -217,7 +233,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     state.listing = ListingPosition{directory, listing.eligible, k, listing.goneOver};
     *count = listing.filled;
     Diagnostic("===== End Search =======\n");
-    return NO_ERROR;
+    return recordLost || listing.lost ? JTE_DIRECTORY_INCOMPLETE : NO_ERROR;
 }
 
 std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count) {

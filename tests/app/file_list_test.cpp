@@ -445,6 +445,31 @@ private slots:
         QCOMPARE(commands().action(kUndelete)->text(), MnemonicTextOf("MENU_UNDELETE"));
     }
 
+    // A folder whose listing meets a read error shows the warning icon and says that it
+    // could not be read whole; a folder read whole keeps its own icon and no tooltip.
+    void recoveryTreeMarksAFolderNotReadWhole() {
+        QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-legacy.img"), std::nullopt, true}));
+        QModelIndex root = list().proxy()->index(0, 0);
+        QModelIndex deep = ChildNamed(list(), root, "deep");
+        QModelIndex l1 = ChildNamed(list(), deep, "l1");
+        QVERIFY(deep.isValid() && l1.isValid());
+        VolumeContext* volume = list().volume();
+        ReadSectorsFn working = volume->readSectors;
+        volume->readSectors = [](VolumeContext*, std::uint64_t, std::uint32_t, void*, std::uint32_t) {
+            return std::uint32_t{23};
+        };
+        list().view()->expand(deep);  // reads the entries of the folders in /deep
+        volume->readSectors = working;
+        QCOMPARE(list().proxy()->data(l1, Qt::ToolTipRole).toString(), TextOf("FL_NOT_READ_WHOLE"));
+        QVERIFY(TextOf("FL_NOT_READ_WHOLE").contains("could not be read whole"));
+        QCOMPARE(list().proxy()->data(l1, Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 icons_->icon(IconIndex::NotReadWhole).cacheKey());
+        QVERIFY(list().proxy()->record(l1)->listingCode != 0);
+        QVERIFY(!list().proxy()->data(deep, Qt::ToolTipRole).isValid());
+        QCOMPARE(list().proxy()->data(deep, Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 icons_->icon(IconIndex::Directory).cacheKey());
+    }
+
     void screenshotIsNotBlank() {
         QString script = QStringLiteral(NALO_SCREENSHOT_SCRIPT);
         if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) QSKIP("xvfb-run is not installed");

@@ -26,6 +26,7 @@
 #include "services.h"
 #include "record_texts.h"
 #include "run_program.h"
+#include "suite_version.h"
 
 using namespace nalo;
 using nlohmann::json;
@@ -114,6 +115,48 @@ private slots:
     void cleanup() {
         window_.reset();
         icons_.reset();
+    }
+
+    // A whole-disk image: without --partition the partitions and their options, with it
+    // each partition lists as the volume image it was copied from.
+    void wholeDiskListsEachPartitionByItsNumber() {
+        std::string disk = fixtures::ImagePath("disk-mbr.img");
+        testing_support::ProgramResult bare = RunNalo({"--list", disk});
+        QCOMPARE(bare.exitCode, 2);
+        for (const char* line : {"whole disk", "--partition 1   JFS", "--partition 5   other", "--partition 6   NTFS"})
+            QVERIFY2(bare.out.find(line) != std::string::npos, bare.out.c_str());
+        const std::pair<const char*, const char*> copies[] = {{"1", "jfs-legacy.img"}, {"6", "ntfs-4096.img"}};
+        for (const auto& [number, source] : copies) {
+            testing_support::ProgramResult part = RunNalo({"--list", "--format=json", "--partition", number, disk});
+            testing_support::ProgramResult whole = RunNalo({"--list", "--format=json", fixtures::ImagePath(source)});
+            QCOMPARE(part.exitCode, 0);
+            QCOMPARE(part.out, whole.out);
+        }
+        testing_support::ProgramResult fat = RunNalo({"--list", "--partition=5", disk});
+        QCOMPARE(fat.exitCode, 1);
+        QVERIFY2(fat.out.find("holds neither JFS nor NTFS") != std::string::npos, fat.out.c_str());
+    }
+
+    void oddCommandLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QString("nalo " NALO_SUITE_VERSION);
+        QTest::newRow("help") << QStringList{"-h"} << 0 << QString("--partition N");
+        QTest::newRow("unknown") << QStringList{"--list", "--bogus", "v.img"} << 2 << QString("nalo: unknown option --bogus");
+        QTest::newRow("no volume") << QStringList{"--list"} << 2 << QString("nalo: --list needs a volume");
+        QTest::newRow("missing file") << QStringList{"--list", "--", "-missing.img"} << 1 << QString("nalo: cannot open -missing.img");
+        QTest::newRow("bad number") << QStringList{"--list", "--partition", "x", "v.img"} << 2 << QString("--partition needs a partition number");
+    }
+    void oddCommandLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        std::vector<std::string> line;
+        for (const QString& argument : arguments) line.push_back(argument.toStdString());
+        testing_support::ProgramResult run = RunNalo(line);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.out.find(says.toStdString()) != std::string::npos, run.out.c_str());
     }
 
     void jsonListsWhatTheWindowLists_data() {

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "directory_records.h"
-#include "list_command_line.h"
 #include "list_export.h"
 
 using namespace nalo;
@@ -123,35 +122,6 @@ TEST_F(ListInAnotherZone, EveryFormatCarriesEveryField) {
               "0|/big/|64|d/drwxr-xr-x|0|0|1234567|1044072306|1797950326|0|1044057598\n");
 }
 
-TEST(ListCommandLine, OptionsAndMistakes) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool recovery;
-        ListFormat format;
-        std::string volume, error;
-    };
-    const Case cases[] = {
-        {{"--list", "v.img"}, false, ListFormat::Csv, "v.img", ""},
-        {{"--list", "--recovery", "--format=json", "/dev/sdb1"}, true, ListFormat::Json, "/dev/sdb1", ""},
-        {{"-r", "--format", "body", "--list", "v.img"}, true, ListFormat::Body, "v.img", ""},
-        {{"--list"}, false, ListFormat::Csv, "", "--list needs a volume"},
-        {{"--list", "--format=xml", "v.img"}, false, ListFormat::Csv, "", "unknown format xml (csv, json or body)"},
-        {{"--list", "v.img", "--format"}, false, ListFormat::Csv, "v.img", "--format needs csv, json or body"},
-        {{"--list", "a.img", "b.img"}, false, ListFormat::Csv, "a.img", "only one volume can be listed"},
-        {{"--list", "--screenshot", "x.png", "v.img"}, false, ListFormat::Csv, "", "unknown option --screenshot"},
-    };
-    for (const Case& c : cases) {
-        ListCommandLine line = ParseListCommandLine(c.arguments);
-        EXPECT_EQ(line.error, c.error) << c.arguments.size();
-        if (!c.error.empty()) continue;
-        EXPECT_EQ(line.recovery, c.recovery);
-        EXPECT_EQ(line.format, c.format);
-        EXPECT_EQ(line.volume, c.volume);
-    }
-    EXPECT_TRUE(IsListCommandLine({"v.img", "--list"}));
-    EXPECT_FALSE(IsListCommandLine({"v.img"}));
-    EXPECT_TRUE(ParseListCommandLine({"--list", "--format=xml", "--help"}).help);
-}
 
 TEST(TreeWalk, FoldersFirstEachFollowedByItsContentsAndDamagedTreesEnd) {
     auto entry = [](std::uint32_t inode, const char* name, bool folder) {

@@ -1,7 +1,6 @@
 // The list's order, its enabling rules and the record fields, without any window.
 #include <gtest/gtest.h>
 
-#include "command_line.h"
 #include "command_states.h"
 #include "file_record.h"
 #include "record_order.h"
@@ -104,31 +103,3 @@ TEST(FileRecordFields, FlagsRecoveryNamesAndTypeIcons) {
     EXPECT_EQ(IconForTypeCode(0), IconIndex::None);
 }
 
-TEST(NaloCommandLine, VolumeModeAndErrors) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool help, recovery;
-        std::string volume, screenshot;
-        bool error;
-    } cases[] = {
-        {{}, false, false, "", "", false},
-        {{"/dev/sdb1"}, false, false, "/dev/sdb1", "", false},
-        {{"--recovery", "disk.img"}, false, true, "disk.img", "", false},
-        {{"--help"}, true, false, "", "", false},
-        {{"--screenshot", "out.png", "disk.img"}, false, false, "disk.img", "out.png", false},
-        {{"--recovery"}, false, true, "", "", true},
-        {{"a.img", "b.img"}, false, false, "a.img", "", true},
-        {{"--bogus", "a.img"}, false, false, "", "", true},
-        {{"--screenshot"}, false, false, "", "", true},
-        {{"-platform", "offscreen", "a.img"}, false, false, "a.img", "", false},
-    };
-    for (const Case& c : cases) {
-        CommandLine line = ParseCommandLine(c.arguments);
-        std::string what = c.arguments.empty() ? "(none)" : c.arguments.front();
-        EXPECT_EQ(line.help, c.help) << what;
-        EXPECT_EQ(line.recovery, c.recovery) << what;
-        EXPECT_EQ(line.volume, c.volume) << what;
-        EXPECT_EQ(line.screenshot, c.screenshot) << what;
-        EXPECT_EQ(!line.error.empty(), c.error) << what;
-    }
-}

@@ -155,7 +155,10 @@ private slots:
         dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
         QStringList texts;
         for (int i = 0; i < dialog.driveList()->count(); ++i) texts << dialog.driveList()->itemText(i);
-        QCOMPARE(texts, QStringList({"/dev/hda0 (JFS)", "/dev/hda2 (NTFS)", "/dev/hdb1 (JFS)", "/dev/hdb2 (NTFS)"}));
+        const QString mbr = QString::fromStdString(fixtures::ImagePath("disk-mbr.img"));
+        const QString gpt = QString::fromStdString(fixtures::ImagePath("disk-gpt.img"));
+        QCOMPARE(texts, QStringList({mbr + " partition 1 (JFS, 32 MiB)", mbr + " partition 6 (NTFS, 24 MiB, \"NALO4096\")",
+                                     gpt + " partition 1 (JFS, 32 MiB)", gpt + " partition 2 (NTFS, 24 MiB, \"NALO4096\")"}));
         Picture(&dialog, "drive-dialog-physical");
 
         MainWindow window(*icons);
@@ -178,6 +181,18 @@ private slots:
         // Back to the volumes: the list is read again.
         dialog.choiceButton(SelectDriveDialog::kLogical)->click();
         QVERIFY(dialog.driveList()->count() >= 1);
+    }
+
+    // An empty card reader before the disks: its code is shown, the disks after it listed.
+    void driveDialogListsTheDisksAfterOneThatCannotBeOpened() {
+        testing_support::ScopedEnv disks("NALO_DISKS", "/nonexistent/card-reader.img:" + fixtures::ImagePath("disk-gpt.img"));
+        SelectDriveDialog dialog(nullptr);
+        std::vector<std::uint32_t> errors;
+        dialog.setErrorReporter([&](std::uint32_t code) { errors.push_back(code); });
+        dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
+        QCOMPARE(errors, std::vector<std::uint32_t>{2u});
+        QCOMPARE(dialog.driveList()->count(), 2);
+        QVERIFY(dialog.driveList()->itemText(1).endsWith(" partition 2 (NTFS, 24 MiB, \"NALO4096\")"));
     }
 
     void anImageFileChosenThroughTheListOpensToo() {

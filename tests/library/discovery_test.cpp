@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "disk_partitions.h"
 #include "fixtures.h"
+#include "path_volume.h"
 #include "tessel.h"
 #include "test_support.h"
 
@@ -102,6 +104,40 @@ TEST(Discovery, DamagedTablesKeepWhatWasFound) {
     }
 }
 
+TEST(Discovery, ADiskThatCannotBeOpenedHidesNoneAfterIt) {
+    std::string mbr = fixtures::ImagePath("disk-mbr.img");
+    ScopedEnv disks("NALO_DISKS", "/nonexistent/card-reader.img:" + mbr);
+    uint32_t code = 0;
+    std::vector<Listed> listed = Scan(&code);
+    EXPECT_EQ(code, ERROR_FILE_NOT_FOUND) << "the unopenable disk's code is still the answer";
+    std::vector<Listed> expected = {{2, 0, StartOf("disk-mbr.img", "JFS"), "JFS"},
+                                    {2, 2, StartOf("disk-mbr.img", "NTFS"), "NTFS"}};
+    EXPECT_EQ(listed, expected);
+}
+
+// DOS's two extended types and Linux's lead to the logical partitions alike.
+TEST(Discovery, EveryExtendedTypeLeadsToTheChain) {
+    testing_support::TempDir dir;
+    constexpr long kSecondPrimaryType = 446 + 16 + 4;
+    for (unsigned char type : {0x05, 0x0F, 0x85}) {
+        std::string copy = dir.file("disk.img");
+        std::filesystem::copy_file(fixtures::ImagePath("disk-mbr.img"), copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        FILE* file = std::fopen(copy.c_str(), "r+b");
+        std::fseek(file, kSecondPrimaryType, SEEK_SET);
+        std::fputc(type, file);
+        std::fclose(file);
+        ScopedEnv disks("NALO_DISKS", copy);
+        std::vector<Listed> expected = {{1, 0, StartOf("disk-mbr.img", "JFS"), "JFS"},
+                                        {1, 2, StartOf("disk-mbr.img", "NTFS"), "NTFS"}};
+        EXPECT_EQ(Scan(), expected) << int(type);
+        partitions::DiskLayout layout;
+        ASSERT_EQ(partitions::ReadDiskLayout(copy, layout), 0u);
+        ASSERT_EQ(layout.partitions.size(), 3u) << int(type);
+        EXPECT_EQ(layout.partitions[2].number, 6u) << int(type);
+    }
+}
+
 TEST(Discovery, DriveAnswers) {
     struct Case {
         std::string drive;
@@ -178,4 +214,56 @@ TEST(Discovery, StopsFillingAtTheApplicationsRoom) {
     EXPECT_EQ(count, static_cast<uint32_t>(JFSSCAN_MAX_ENTRIES));
     EXPECT_EQ(entries[JFSSCAN_MAX_ENTRIES].diskNumber, 0xABABABABu) << "nothing written past the room";
     EXPECT_EQ(entries[JFSSCAN_MAX_ENTRIES - 1].diskNumber, 32u);
+}
+
+// Partition N of a whole-disk image, numbered as lsblk numbers them, opens through the
+// library; what cannot be opened says why.
+TEST(PathPartitions, EveryPartitionOfAWholeDiskOpensByItsNumber) {
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    struct Case {
+        const char* disk;
+        std::uint32_t number;
+        std::uint32_t code;        // of choosing it, then of opening it
+        const char* fileSystem;    // of the entry, "" when none is chosen
+    } cases[] = {
+        {"disk-mbr.img", 1, 0, "JFS"},
+        {"disk-mbr.img", 5, ERROR_NOT_DOS_DISK, ""},  // FAT
+        {"disk-mbr.img", 6, 0, "NTFS"},
+        {"disk-mbr.img", 2, ERROR_INVALID_PARAMETER, ""},  // the extended partition holds no volume
+        {"disk-gpt.img", 1, 0, "JFS"},
+        {"disk-gpt.img", 2, 0, "NTFS"},
+        {"disk-gpt.img", 3, ERROR_INVALID_PARAMETER, ""},
+        {"jfs-legacy.img", 1, ERROR_INVALID_PARAMETER, ""},  // a volume, not a disk
+    };
+    for (const Case& c : cases) {
+        std::string path = fixtures::ImagePath(c.disk);
+        std::string what = std::string(c.disk) + " " + std::to_string(c.number);
+        VolumeContext volume{};
+        tessel::PathVolumeResult opened = tessel::OpenPathVolume(path, c.number, &volume);
+        EXPECT_EQ(opened.code, c.code) << what << ": " << opened.message;
+        EXPECT_STREQ(volume.partition.fileSystemName, c.fileSystem) << what;
+        if (c.code == 0) {
+            FileEntry entries[4];
+            uint32_t count = 4;
+            EXPECT_EQ(JFSReadDir(&volume, entries, 2, 0, &count, 0, 1), 0u) << what;
+            EXPECT_GT(count, 0u) << what;
+        } else {
+            EXPECT_FALSE(opened.message.empty()) << what;
+        }
+        JFSClose(&volume);
+    }
+}
+
+TEST(PathPartitions, AWholeDiskWithoutANumberListsItsPartitions) {
+    std::string path = fixtures::ImagePath("disk-mbr.img");
+    VolumeContext volume{};
+    tessel::PathVolumeResult opened = tessel::OpenPathVolume(path, std::nullopt, &volume);
+    EXPECT_TRUE(opened.wholeDisk);
+    EXPECT_EQ(opened.code, ERROR_NOT_DOS_DISK);
+    for (const char* line : {"--partition 1   JFS", "--partition 5   other", "--partition 6   NTFS"})
+        EXPECT_NE(opened.message.find(line), std::string::npos) << opened.message;
+    JFSClose(&volume);
+    VolumeContext single{};
+    EXPECT_EQ(tessel::OpenPathVolume(fixtures::ImagePath("jfs-legacy.img"), std::nullopt, &single).code, 0u);
+    JFSClose(&single);
 }

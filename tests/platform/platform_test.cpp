@@ -12,6 +12,7 @@
 
 #include "codes.h"
 #include "diagnostics.h"
+#include "result_codes.h"
 #include "disks.h"
 #include "fs_query.h"
 #include "memory.h"
@@ -44,6 +45,8 @@ TEST(Codes, MessageTextsAreOneLineAndFallBackToTheNumber) {
     EXPECT_EQ(SystemMessageText(87), "A parameter is not valid.");
     EXPECT_EQ(SystemMessageText(9), "SYS0009");
     EXPECT_EQ(SystemMessageText(12345), "SYS12345");
+    EXPECT_EQ(SystemMessageText(JTE_DIRECTORY_INCOMPLETE),
+              "The directory could not be read whole; some of its entries are missing.");
     std::string raw;
     ASSERT_TRUE(LookupSystemMessage(5, raw));
     EXPECT_NE(raw.find('\n'), std::string::npos) << "the table keeps the line ends that the text drops";

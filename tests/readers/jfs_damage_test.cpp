@@ -203,24 +203,25 @@ TEST_F(Damaged, FileDataCases) {
         std::uint64_t copyBlocks;
         std::uint64_t copyBytes;
         std::uint32_t readLength;  // of a 4096-byte read at offset 0
+        std::uint32_t readCode;    // never 0 when fewer bytes than asked come back
     } cases[] = {
         {"first extent at block 5", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint32_t>(d + 224 + 32 + 12, 5); }, JTE_FILE_OVERWRITTEN,
-         0, 0, 0},
+         0, 0, 0, JTE_FILE_OVERWRITTEN},
         {"root next index beyond its slots", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint16_t>(d + 224 + 18, 300); }, JTE_FILE_OVERWRITTEN, 0,
-         0, 0},
+         0, 0, JTE_FILE_OVERWRITTEN},
         {"size a whole block, tree holds two", "/sizes/size-04097.bin",
-         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint64_t>(d + 24, 4096); }, 0, 2, 4096, 4096},
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint64_t>(d + 24, 4096); }, 0, 2, 4096, 4096, 0},
         {"released root keeps its first block", "/sizes/size-10000.bin",
-         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint16_t>(d + 224 + 18, 2); }, 0, 1, 4096, 4096},
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint16_t>(d + 224 + 18, 2); }, 0, 1, 4096, 4096, 0},
         {"released root without an address", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t d) {
              v.put<std::uint16_t>(d + 224 + 18, 2);
              v.put<std::uint8_t>(d + 224 + 32 + 11, 0);
              v.put<std::uint32_t>(d + 224 + 32 + 12, 0);
          },
-         JTE_UNABLE, 0, 0, 0},
+         JTE_UNABLE, 0, 0, 0, JTE_UNABLE},
         {"extent page that points at itself", "/frag/a.bin",
          [](MemoryVolume& v, std::uint64_t d) {
              std::uint64_t child = v.get<std::uint32_t>(d + 224 + 32 + 12);
@@ -229,7 +230,7 @@ TEST_F(Damaged, FileDataCases) {
              v.put<std::uint8_t>(page + 32 + 11, 0);
              v.put<std::uint32_t>(page + 32 + 12, static_cast<std::uint32_t>(child));
          },
-         JTE_FILE_OVERWRITTEN, 0, 0, 0},
+         JTE_FILE_OVERWRITTEN, 0, 0, 0, JTE_JFS_ERROR},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
@@ -245,9 +246,7 @@ TEST_F(Damaged, FileDataCases) {
         std::uint32_t length = 4096;
         std::uint32_t code = jfs::Read(image.context(), inode, 0, buffer.data(), &length);
         EXPECT_EQ(length, c.readLength) << c.what;
-        if (c.copyCode == JTE_UNABLE) {
-            EXPECT_EQ(code, JTE_UNABLE) << c.what;
-        }
+        EXPECT_EQ(code, c.readCode) << c.what;
     }
 }
 
@@ -418,14 +417,15 @@ TEST_F(Damaged, ReadFailures) {
          "Error reading primary superblock rc=23\nError reading secondary superblock rc=23\n"},
         {"fileset inode", at({0xB000 + 16 * 512}), false, Op::ListRoot, JTE_INODE_NOT_FOUND, false, ""},
         {"root directory inode", dinodeOf("/"), false, Op::ListRoot, JTE_INODE_NOT_FOUND, false, ""},
-        {"leftmost leaf of a directory", wideLeaf(0), false, Op::ListWide, 0, false, ""},
-        {"second leaf of a directory", wideLeaf(1), false, Op::ListWide, JTE_JFS_ERROR, true, ""},
-        {"second leaf of a directory short", wideLeaf(1), true, Op::ListWide, JTE_JFS_ERROR, true, ""},
+        {"leftmost leaf of a directory", wideLeaf(0), false, Op::ListWide, JTE_DIRECTORY_INCOMPLETE, false, ""},
+        {"second leaf of a directory", wideLeaf(1), false, Op::ListWide, JTE_DIRECTORY_INCOMPLETE, true, ""},
+        {"second leaf of a directory short", wideLeaf(1), true, Op::ListWide, JTE_DIRECTORY_INCOMPLETE, true,
+         ""},
         {"root inode for the scan", dinodeOf("/"), false, Op::Scan, JTE_INODE_NOT_FOUND, false, ""},
         {"an inode extent met by the scan", dinodeOf("/big"), false, Op::Scan, 0, true, ""},
         {"a file's first data block", firstDataBlockOf(kFile), false, Op::Copy, 23, false, ""},
         {"a file's first data block short", firstDataBlockOf(kFile), true, Op::Copy, 87, false, ""},
-        {"a file's first data block read by range", firstDataBlockOf(kFile), false, Op::Read, 0, false, ""},
+        {"a file's first data block read by range", firstDataBlockOf(kFile), false, Op::Read, 23, false, ""},
         {"a file's inode", dinodeOf(kFile), false, Op::Copy, JTE_INODE_NOT_FOUND, false, ""},
         {"a page of a file's extent tree", firstDataBlockOf(kFragmented), false, Op::CopyFragmented,
          JTE_FILE_OVERWRITTEN, false, ""},
@@ -591,4 +591,41 @@ TEST_F(Damaged, FailedCopyKeepsTheBlocksReadBeforeTheBadOne) {
     EXPECT_EQ(CopyOut(image.context(), inode, blocks, &bytes), 23u);
     EXPECT_EQ(blocks, 10u);
     EXPECT_EQ(bytes, original.substr(0, 10 * 4096));
+}
+
+// A range read meets a bad block in one of its 256-block requests: the run is read again
+// block by block, the bytes before the bad block are delivered with the device's code,
+// and a read that starts after the bad block does not meet it.
+TEST_F(Damaged, RangeReadKeepsTheBlocksBeforeTheBadOne) {
+    MemoryVolume image = Load();
+    const std::uint32_t inode = InodeOf("/big/few-mib.bin");
+    const std::string original = OpenAndCopy(image, inode);
+    ASSERT_GE(original.size(), 600u * 4096);
+    const std::uint64_t dinode = DinodeAt(image, inode);
+    ASSERT_GE(image.get<std::uint32_t>(dinode + kFirstXadAt + 8) & 0xFFFFFF, 600u) << "a first extent of 600 blocks";
+    const std::uint64_t first = BlockOfXad(image, dinode + kFirstXadAt);
+    struct Case {
+        const char* what;
+        std::uint32_t badBlock;  // file block; the second request covers blocks 256 to 511
+    } cases[] = {{"first block of a run", 256}, {"middle block of a run", 300}, {"last block of a run", 511}};
+    for (const Case& c : cases) {
+        image.failReadsOf((first + c.badBlock) * 4096 + 512);
+        std::string bytes(original.size(), '\0');
+        std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+        EXPECT_EQ(jfs::Read(image.context(), inode, 0, bytes.data(), &length), 23u) << c.what;
+        ASSERT_EQ(length, c.badBlock * 4096u) << c.what;
+        EXPECT_EQ(bytes.substr(0, length), original.substr(0, length)) << c.what;
+
+        const std::uint64_t after = std::uint64_t{c.badBlock + 1} * 4096 + 100;
+        length = 3 * 4096;
+        EXPECT_EQ(jfs::Read(image.context(), inode, after, bytes.data(), &length), 0u) << c.what;
+        ASSERT_EQ(length, 3u * 4096) << c.what;
+        EXPECT_EQ(bytes.substr(0, length), original.substr(after, length)) << c.what;
+
+        length = 4096;  // from inside the bad block: nothing can be delivered
+        EXPECT_EQ(jfs::Read(image.context(), inode, std::uint64_t{c.badBlock} * 4096 + 10, bytes.data(), &length),
+                  23u)
+            << c.what;
+        EXPECT_EQ(length, 0u) << c.what;
+    }
 }

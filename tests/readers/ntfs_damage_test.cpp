@@ -493,7 +493,7 @@ TEST_F(DamagedNtfs, ReadFailures) {
         {"the root directory's record", [this](MemoryVolume& v) { return RecordAt(v, 5); }, false, Op::ListRoot, 0,
          false},
         // The index allocation is read whole: one block that fails loses every entry in it.
-        {"an index block of a large directory", firstClusterOf("/wide1000", 0xA0), false, Op::ListWide, 0, false},
+        {"an index block of a large directory", firstClusterOf("/wide1000", 0xA0), false, Op::ListWide, JTE_DIRECTORY_INCOMPLETE, false},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();

@@ -17,21 +17,32 @@ namespace testing_support {
 struct ProgramResult {
     int exitCode = -1;
     std::string out;  // standard output and standard error, in order
+    std::string err;  // standard error, when it was kept apart (RunProgramApart)
 };
 
-inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                const std::string& input = "", const std::vector<std::string>& environment = {}) {
+inline std::string ContentOf(const char* path) {
+    std::ifstream text(path, std::ios::binary);
+    std::stringstream all;
+    all << text.rdbuf();
+    return all.str();
+}
+
+inline ProgramResult RunProgramWith(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& input, const std::vector<std::string>& environment,
+                                    bool errorApart) {
     char inputPath[] = "/tmp/nalo-stdin-XXXXXX";
     char outputPath[] = "/tmp/nalo-stdout-XXXXXX";
+    char errorPath[] = "/tmp/nalo-stderr-XXXXXX";
     int in = mkstemp(inputPath);
     int out = mkstemp(outputPath);
+    int err = mkstemp(errorPath);
     if (write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return {};
     lseek(in, 0, SEEK_SET);
     pid_t child = fork();
     if (child == 0) {
         dup2(in, 0);
         dup2(out, 1);
-        dup2(out, 2);
+        dup2(errorApart ? err : out, 2);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -44,15 +55,26 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     waitpid(child, &status, 0);
     ProgramResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream text(outputPath, std::ios::binary);
-    std::stringstream all;
-    all << text.rdbuf();
-    result.out = all.str();
+    result.out = ContentOf(outputPath);
+    result.err = ContentOf(errorPath);
     close(in);
     close(out);
+    close(err);
     unlink(inputPath);
     unlink(outputPath);
+    unlink(errorPath);
     return result;
+}
+
+inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string& input = "", const std::vector<std::string>& environment = {}) {
+    return RunProgramWith(program, arguments, input, environment, false);
+}
+
+// The same with standard error kept apart from standard output.
+inline ProgramResult RunProgramApart(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::string& input = "", const std::vector<std::string>& environment = {}) {
+    return RunProgramWith(program, arguments, input, environment, true);
 }
 
 }  // namespace testing_support

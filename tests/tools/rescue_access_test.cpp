@@ -185,6 +185,7 @@ jfs::Xad FirstExtent(rescue::Rescue& r, std::uint32_t inode) {
 // A copy that stops on a read error keeps what was read: never the inode's size or
 // dates, which would make a file of zeros look restored; the failure is said and
 // counted. The same in the tree rescue's copy and in the single-file copy (/G).
+// A copy cut short by a read error keeps what was read, as NAME.incomplete.
 TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
     const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
     const fixtures::Entry* file = manifest.find("/big/few-mib.bin");
@@ -198,8 +199,8 @@ TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
              r.nameBuffer = "copy.bin";
              rescue::GetXtree(r, file->inode);
          },
-         "copy.bin"},
-        {"/G", [&] { rescue::FindFile(r, file->path); }, "few-mib.bin"},
+         "copy.bin.incomplete"},
+        {"/G", [&] { rescue::FindFile(r, file->path); }, "few-mib.bin.incomplete"},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -217,7 +218,10 @@ TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
         std::string errors = testing::internal::GetCapturedStderr();
         struct stat info {};
         bool written = stat(c.written, &info) == 0;
+        std::string whole = std::string(c.written).substr(0, std::strlen(c.written) - std::strlen(".incomplete"));
+        bool wholeNamed = access(whole.c_str(), F_OK) == 0;
         ASSERT_EQ(chdir(saved.data()), 0);
+        EXPECT_FALSE(wholeNamed) << c.what << ": a copy cut short never keeps the file's own name";
 
         ASSERT_TRUE(written) << c.what;
         EXPECT_NE(errors.find("GetXtreeXAD: Error read rc="), std::string::npos) << c.what << errors;

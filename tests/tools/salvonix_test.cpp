@@ -13,8 +13,10 @@
 #include <set>
 #include <sstream>
 
+#include "extended_disk.h"
 #include "fixtures.h"
 #include "run_program.h"
+#include "suite_version.h"
 #include "test_support.h"
 #include "volume_helpers.h"
 
@@ -198,7 +200,7 @@ TEST_P(Rescue, UndeleteWithNamesUsesTheNamesTheVolumeKeeps) {
     for (const Entry& entry : manifest->entries) {
         if (!entry.deleted || entry.type != "file" || entry.size == 0) continue;
         ++written;
-        fs::path byName = fs::path(out) / entry.name();
+        fs::path byName = fs::path(out) / entry.path.substr(1);  // in the folders it was in
         fs::path numbered = fs::path(out) / ("Restored" + std::to_string(entry.inode) + ".From.JFS");
         ASSERT_NE(fs::exists(byName), fs::exists(numbered)) << entry.path;
         EXPECT_EQ(Sha256Of(fs::exists(byName) ? byName : numbered), *entry.sha256) << entry.path;
@@ -215,7 +217,7 @@ TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
         std::function<bool(const Entry&)> listed;
     } cases[] = {
         {"/S", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
-        {"/S=x", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
+        {"/S=0", [](const Entry& e) { return !e.deleted && e.type == "dir" && e.path != "/"; }},
         {"/S=" + std::to_string(deep->inode), [](const Entry& e) { return !e.deleted && e.path == "/deep/l1"; }},
         {"/A", [](const Entry& e) { return !e.deleted && e.path != "/"; }},
         {"/J", [](const Entry& e) { return !e.deleted; }},
@@ -244,7 +246,9 @@ TEST(RescueDisk, PartitionWalkAsksPerJfsPartition) {
     std::string disks = "NALO_DISKS=" + fixtures::ImagePath("disk-mbr.img");
     auto skipped = Salvonix({"1:", "/D=1"}, "n\n", {disks, "LC_ALL=C.UTF-8"});
     EXPECT_EQ(skipped.exitCode, 0);
-    EXPECT_NE(skipped.out.find("This partition[y,N]?\n"), std::string::npos);
+    EXPECT_NE(skipped.out.find("This partition[y,N]? " + fixtures::ImagePath("disk-mbr.img") + " partition 1\n"),
+              std::string::npos)
+        << skipped.out;
     EXPECT_NE(skipped.out.find("Skipping n\n"), std::string::npos);
     EXPECT_EQ(skipped.out.find("Aggregate Block Size"), std::string::npos) << "no partition chosen";
 
@@ -266,7 +270,7 @@ TEST(RescueDisk, LinuxTypedAndGptPartitionsAreOffered) {
     for (const std::string& disk : {linuxDisk, fixtures::ImagePath("disk-gpt.img")}) {
         auto run = Salvonix({"1:", "/D=1"}, "y\n", {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"});
         EXPECT_EQ(run.exitCode, 0) << run.out;
-        EXPECT_NE(run.out.find("This partition[y,N]?\n"), std::string::npos) << disk << run.out;
+        EXPECT_NE(run.out.find("This partition[y,N]? " + disk + " partition 1\n"), std::string::npos) << disk << run.out;
         EXPECT_NE(run.out.find("Offset:2048\n"), std::string::npos) << disk;
         EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << disk;
     }
@@ -293,26 +297,72 @@ protected:
 };
 
 // An extent past the end of the volume (within the count of 512-byte units, so only
-// a bound in blocks catches it) stops the copy: the file keeps what was read, gets
-// neither size nor dates, and the exit code says the run was not whole.
+// a bound in blocks catches it) stops the copy: nothing could be read, so nothing is
+// kept, and the exit code says the run was not whole. With the extent moved to the
+// volume's last block, one block is read and the copy is kept as NAME.incomplete.
 TEST_F(DamagedRescue, ExtentBeyondTheVolumeStopsTheCopy) {
-    const Entry* file = manifest->find("/sizes/size-10000.bin");
     std::size_t dinode = Dinode("/sizes/size-10000.bin");
     std::uint32_t volumeBlocks = static_cast<std::uint32_t>(bytes.size() / 4096);
-    bytes[dinode + kFirstXad + 11] = 0;  // the xad's address: high byte, low word
-    PutLe32(bytes, dinode + kFirstXad + 12, volumeBlocks + 10);
-    Save();
-    auto run = Salvonix({image, "/O=" + out});
+    std::uint32_t aggregateBlocks = Le32(bytes, 0x8000 + 8) / 8;  // the superblock's size, in 512-byte units
+    struct Case {
+        std::uint32_t firstBlock;
+        bool kept;
+    } cases[] = {{volumeBlocks + 10, false}, {aggregateBlocks - 1, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        bytes[dinode + kFirstXad + 11] = 0;  // the xad's address: high byte, low word
+        PutLe32(bytes, dinode + kFirstXad + 12, c.firstBlock);
+        Save();
+        auto run = Salvonix({image, "/O=" + out});
+        EXPECT_EQ(run.exitCode, 3) << run.out;
+        EXPECT_NE(run.out.find("GetXtreeXAD: Error read rc="), std::string::npos) << run.out;
+        fs::path copy = fs::path(out) / "sizes/size-10000.bin";
+        EXPECT_FALSE(fs::exists(copy)) << "a copy cut short never keeps the file's own name";
+        EXPECT_EQ(fs::exists(copy.string() + ".incomplete"), c.kept) << run.out;
+        if (c.kept) {
+            EXPECT_EQ(fs::file_size(copy.string() + ".incomplete"), 4096u);
+            EXPECT_NE(run.out.find("GetXtree: size-10000.bin is not whole (4096 of 10000 bytes): kept as "),
+                      std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_NE(run.out.find("GetXtree: nothing of size-10000.bin could be copied: not kept\n"),
+                      std::string::npos)
+                << run.out;
+        }
+        EXPECT_EQ(Sha256Of(fs::path(out) / "sizes/size-00001.bin"), *manifest->find("/sizes/size-00001.bin")->sha256)
+            << "the other files are rescued";
+    }
+}
+
+// A full output disk cuts a copy short: what was written is kept as NAME.incomplete,
+// the run says it was not whole. The disk fills after 5000 bytes here.
+TEST_F(DamagedRescue, FullOutputKeepsTheCopyAsIncomplete) {
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out, "/G=/sizes/size-10000.bin"}, "",
+                        {"LC_ALL=C.UTF-8", "LD_PRELOAD=" IO_WATCH_PATH, "NALO_FULL_AFTER=5000",
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
     EXPECT_EQ(run.exitCode, 3) << run.out;
-    EXPECT_NE(run.out.find("GetXtreeXAD: Error read rc="), std::string::npos) << run.out;
-    fs::path copy = fs::path(out) / "sizes/size-10000.bin";
-    ASSERT_TRUE(fs::exists(copy));
-    EXPECT_EQ(fs::file_size(copy), 0u) << "nothing could be read";
-    struct stat info {};
-    ASSERT_EQ(stat(copy.c_str(), &info), 0);
-    EXPECT_NE(info.st_mtime, file->mtime);
-    EXPECT_EQ(Sha256Of(fs::path(out) / "sizes/size-00001.bin"), *manifest->find("/sizes/size-00001.bin")->sha256)
-        << "the other files are rescued";
+    EXPECT_NE(run.out.find("GetXtreeXAD: Error write rc=112\n"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(fs::path(out) / "size-10000.bin"));
+    ASSERT_TRUE(fs::exists(fs::path(out) / "size-10000.bin.incomplete")) << run.out;
+    EXPECT_EQ(fs::file_size(fs::path(out) / "size-10000.bin.incomplete"), 5000u);
+}
+
+// A size no JFS volume can hold is damage: the file is listed, not copied.
+TEST_F(DamagedRescue, SizeNoVolumeHoldsIsRefused) {
+    std::size_t dinode = Dinode("/sizes/size-10000.bin");
+    constexpr std::size_t kSize = 24;
+    PutLe32(bytes, dinode + kSize, 0xFFFFFFFF);
+    PutLe32(bytes, dinode + kSize + 4, 0x7FFFFFFF);
+    Save();
+    auto run = Salvonix({image, "/O=" + out, "/G=/sizes/size-10000.bin"});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("GetXtree: size 9223372036854775807 of inode " +
+                           std::to_string(manifest->find("/sizes/size-10000.bin")->inode) +
+                           " is more than a JFS volume holds: damaged, not copied\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 // A symbolic link keeps no data in extents: /G makes no file of it, and says so.
@@ -323,27 +373,42 @@ TEST_F(DamagedRescue, SingleFileThatIsALinkIsNotWritten) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
-// Run in the folder of its image, a rescue whose volume holds a file of the image's name
-// must not replace the image it is reading: that name is refused and the run goes on.
-TEST_F(DamagedRescue, NoOutputReplacesTheSource) {
+// Nothing in the output is ever replaced: a file or a folder already there keeps its
+// place and the rescue writes beside it under the first free variant of the name. Run in
+// the folder of its image, a rescue whose volume holds a file of the image's name so
+// never touches the image it is reading.
+TEST_F(DamagedRescue, NoOutputReplacesWhatIsThere) {
     fs::path source = fs::path(out) / "size-00001.bin";
     fs::copy_file(fixtures::ImagePath("jfs-legacy.img"), source);
     std::string before = Sha256Of(source);
     auto run = Salvonix({source.string(), "/O=" + out, "/I=" + std::to_string(manifest->find("/sizes")->inode)});
-    EXPECT_EQ(run.exitCode, 3) << run.out;
-    EXPECT_NE(run.out.find("Output file size-00001.bin is the volume being read: not written\n"), std::string::npos)
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("size-00001.bin is in the output already: written as size-00001 (1).bin\n"),
+              std::string::npos)
         << run.out;
     EXPECT_EQ(Sha256Of(source), before) << "the image is untouched";
-    EXPECT_EQ(Sha256Of(fs::path(out) / "size-04096.bin"), *manifest->find("/sizes/size-04096.bin")->sha256)
-        << "the run went on";
+    EXPECT_EQ(Sha256Of(fs::path(out) / "size-00001 (1).bin"), *manifest->find("/sizes/size-00001.bin")->sha256);
+
+    // The same restore twice keeps both, as a folder in the way keeps its own content.
+    const std::string one = std::to_string(manifest->find("/doomed/large.bin")->inode);
+    std::ofstream(fs::path(out) / "deep") << "in the way";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Salvonix({source.string(), "/O=" + out, "/U=" + one}).exitCode, 0);
+    EXPECT_EQ(Sha256Of(fs::path(out) / "Restored.From.JFS"), *manifest->find("/doomed/large.bin")->sha256);
+    EXPECT_EQ(Sha256Of(fs::path(out) / "Restored.From (1).JFS"), *manifest->find("/doomed/large.bin")->sha256);
+    auto tree = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out});
+    EXPECT_EQ(tree.exitCode, 0) << tree.out;
+    EXPECT_NE(tree.out.find("deep is in the output already: made as deep (1)\n"), std::string::npos) << tree.out;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(out) / "deep"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(out) / "deep (1)/l1/l2/l3/l4/l5/l6/leaf.txt"));
 }
 
 // One directory that cannot be made loses only itself: its later siblings are rescued.
 TEST_F(DamagedRescue, DirectoryThatCannotBeMadeLosesOnlyItself) {
-    std::ofstream(fs::path(out) / "deep") << "in the way";
-    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out});
+    auto run = Salvonix({fixtures::ImagePath("jfs-legacy.img"), "/O=" + out}, "",
+                        {"LC_ALL=C.UTF-8", "LD_PRELOAD=" IO_WATCH_PATH, "NALO_FAIL_MKDIR=deep",
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
     EXPECT_EQ(run.exitCode, 3) << run.out;
-    EXPECT_NE(run.out.find("file: Can't create dir \"deep\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("file: Can't create dir \"deep\", rc=5"), std::string::npos) << run.out;
     for (const char* later : {"/sizes/size-04096.bin", "/sparse/holes.bin", "/frag/a.bin"})
         EXPECT_EQ(Sha256Of(fs::path(out) / (later + 1)), *manifest->find(later)->sha256) << later;
 }
@@ -457,5 +522,127 @@ TEST(RescueCommandLine, ExitCodes) {
         auto run = Salvonix(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
         EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+    }
+}
+
+// Odd command lines: each gives its code and its message (errors on standard error), and
+// none of them writes anything.
+TEST(RescueCommandLine, OddArgumentVectors) {
+    const std::string image = fixtures::ImagePath("jfs-legacy.img");
+    testing_support::TempDir dir;
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string printed;
+        bool onError;
+    } cases[] = {
+        {{}, 1, "Usage: Salvonix <block device or file>", true},
+        {{"-h"}, 0, "2      - try 2nd superblock first\n", false},
+        {{"--help"}, 0, "Usage: Salvonix <block device or file>", false},
+        {{"--version"}, 0, std::string("salvonix ") + NALO_SUITE_VERSION + "\n", false},
+        {{image, "/CPabc"}, 1, "Wrong codepage abc\n", true},
+        {{image, "/CP0"}, 1, "Wrong codepage 0\n", true},
+        {{image, "/CP="}, 1, "Wrong codepage =\n", true},
+        {{image, "/CP"}, 1, "Wrong codepage \n", true},
+        {{image, "/I=abc"}, 1, "Wrong inode number \"abc\"\n", true},
+        {{image, "/I=0"}, 1, "Wrong inode number \"0\"\n", true},
+        {{image, "/I="}, 1, "Wrong inode number \"\"\n", true},
+        {{image, "/S=x"}, 1, "Wrong parent inode \"x\"\n", true},
+        {{image, "/D=two"}, 1, "Wrong level count \"two\"\n", true},
+        {{image, "/U=5x"}, 1, "Wrong inode number \"5x\"\n", true},
+        {{image, "--partition=0"}, 1, "Wrong partition number \"0\"\n", true},
+        {{image, "--inode"}, 1, "Option --inode needs a value\n", true},
+        {{image, "/X"}, 2, "Illegal options \"X\"\n", true},
+        {{image, "/Dx"}, 2, "Illegal options \"Dx\"\n", true},
+        {{image, "--bogus"}, 2, "Illegal options \"--bogus\"\n", true},
+        {{image, "stray"}, 2, "Unexpected argument \"stray\"", true},
+        {{image, "/dev/sdb"}, 2, "Unexpected argument \"/dev/sdb\"", true},
+        {{image, "/O=" + out, image}, 2, "Unexpected argument \"" + image + "\"", true},
+        {{image, "--", "/D"}, 2, "Unexpected argument \"/D\"", true},
+        {{"C:"}, 1, "open failure on device C:. rc=15:f\n", true},
+        {{image, "/O=" + out, "/D=1"}, 0, "\tdeep\tDIR\n", false},
+        {{image, "-d=1", "--output", out}, 0, "\tdeep\tDIR\n", false},
+        {{"--print-only=1", "--", image}, 0, "\tdeep\tDIR\n", false},
+        {{image, "/cp866", "/d=1"}, 0, "\tdeep\tDIR\n", false},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::RunProgramApart(SALVONIX_PATH, c.arguments, "", kUtf8);
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+        EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\nout:\n" << run.out << "\nerr:\n" << run.err;
+        EXPECT_NE((c.onError ? run.err : run.out).find(c.printed), std::string::npos)
+            << shown << "\nout:\n" << run.out << "\nerr:\n" << run.err;
+        if (!c.onError) {
+            EXPECT_EQ(run.err, "") << shown;
+        }
+        EXPECT_TRUE(fs::is_empty(out)) << shown;
+    }
+}
+
+// A run that could not do what it was asked never ends as a success: a volume it cannot
+// read (no superblock, no root: every listing and undelete is empty for that reason
+// alone), a listing that could not be written whole.
+TEST(RescueCommandLine, FailuresAreNeverSuccess) {
+    testing_support::TempDir dir;
+    const std::string zeros = dir.file("zeros.img");
+    WriteBytes(zeros, std::vector<std::uint8_t>(4 * 1024 * 1024, 0));
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    const std::string image = fixtures::ImagePath("jfs-legacy.img");
+    struct Case {
+        std::string command;
+        std::string printed;
+    } cases[] = {
+        {"'" SALVONIX_PATH "' '" + zeros + "' /U=* /O='" + out + "' < /dev/null",
+         "Undelete: error find inode inum:2"},
+        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2"},
+        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output"},
+        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output"},
+    };
+    for (const Case& c : cases) {
+        auto run = testing_support::RunProgramApart("/bin/sh", {"-c", c.command}, "", kUtf8);
+        EXPECT_EQ(run.exitCode, 3) << c.command << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.printed), std::string::npos) << c.command << run.out << run.err;
+        EXPECT_NE(run.err, "") << c.command << ": the failure is told on standard error";
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Extended partitions of the three types lead to their logical partitions; --partition
+// takes one by the kernel's number without a question, and refuses a number the disk
+// does not have.
+TEST(RescueDisk, ExtendedPartitionsAndPartitionNumbers) {
+    testing_support::TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    for (std::uint8_t type : {0x05, 0x0F, 0x85}) {
+        extended_disk::Make(disk, type);
+        const std::vector<std::string> environment = {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"};
+        auto asked = Salvonix({"1:", "/D=1"}, "n\nn\ny\n", environment);
+        EXPECT_EQ(asked.exitCode, 0) << asked.out;
+        for (const char* number : {" partition 1\n", " partition 5\n", " partition 6\n"})
+            EXPECT_NE(asked.out.find(std::string("This partition[y,N]? ") + disk + number), std::string::npos)
+                << int{type} << asked.out;
+        EXPECT_NE(asked.out.find("Offset:" + std::to_string(extended_disk::kStarts[2]) + "\n"), std::string::npos);
+        struct Case {
+            std::vector<std::string> arguments;
+            int exitCode;
+            std::string printed;
+        } cases[] = {
+            {{"1:", "--partition=5", "/D=1"}, 0, "Offset:" + std::to_string(extended_disk::kStarts[1]) + "\n"},
+            {{disk, "--partition", "6", "/D=1"}, 0, "Offset:" + std::to_string(extended_disk::kStarts[2]) + "\n"},
+            {{"1:", "--partition=1", "/D=1"}, 0, "Offset:" + std::to_string(extended_disk::kStarts[0]) + "\n"},
+            {{"1:", "--partition=2"}, 1, "No partition 2 on " + disk + "\n"},
+            {{disk, "--partition=7"}, 1, "No partition 7 on " + disk + "\n"},
+        };
+        for (const Case& c : cases) {
+            auto run = Salvonix(c.arguments, "", environment);
+            EXPECT_EQ(run.exitCode, c.exitCode) << int{type} << run.out;
+            EXPECT_NE(run.out.find(c.printed), std::string::npos) << int{type} << run.out;
+            EXPECT_EQ(run.out.find("This partition[y,N]?"), std::string::npos) << "no question";
+            if (c.exitCode == 0) {
+                EXPECT_NE(run.out.find("\tdeep\tDIR\n"), std::string::npos) << run.out;
+            }
+        }
     }
 }

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <vector>
 
+#include "extended_disk.h"
 #include "fixtures.h"
+#include "suite_version.h"
 #include "run_program.h"
 #include "test_support.h"
 #include "zib.h"
@@ -101,7 +103,7 @@ TEST_F(Zib, ReportsEveryType35JfsPartitionAndChangesNothing) {
 TEST_F(Zib, SecondarySuperblockGetsTheStandardCheck) {
     auto run = Run({"-2", "-s"}, "y\nY\n");
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(Count(run.out, "This partition[y,N]?\n"), 2u);
+    EXPECT_EQ(Count(run.out, "This partition[y,N]? " + path + " partition "), 2u) << run.out;
     EXPECT_EQ(Count(run.out, "Fixing...\n"), 2u);
     std::vector<std::size_t> changed = Changes(pristine());
     EXPECT_EQ(changed, (std::vector<std::size_t>{StateAt(kStarts[0], 120), StateAt(kStarts[1], 120)}));
@@ -171,11 +173,12 @@ TEST_F(Zib, NoChangeWhereNoSuperblockIs) {
     std::memcpy(&disk[(kStarts[0] + 64) * 512], "XXXX", 4);
     Write(disk);
     auto run = Run({"-s"}, "y\ny\n");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("No JFS superblock at sector 64 of the partition at sector 2048: not changed\n"),
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find("No JFS superblock at sector 64 of the partition at sector 2048 (" + path +
+                           " partition 1): not changed\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(Count(run.out, "This partition[y,N]?\n"), 1u) << "only the sound one is asked for";
+    EXPECT_EQ(Count(run.out, "This partition[y,N]? "), 2u) << "each is asked for";
     EXPECT_EQ(Changes(disk), (std::vector<std::size_t>{StateAt(kStarts[1], 64)}));
 }
 
@@ -199,7 +202,9 @@ TEST_F(Zib, MountedPartitionNeedsASecondYes) {
         std::string out = testing::internal::GetCapturedStdout();
         std::fclose(in);
         EXPECT_EQ(code, 0) << out;
-        EXPECT_EQ(Count(out, "The partition at sector 2048 is mounted: write to it anyway[y,N]?\n"), 1u) << out;
+        EXPECT_EQ(Count(out, "The partition at sector 2048 (" + path + " partition 1) is mounted: write to it anyway[y,N]?\n"),
+                  1u)
+            << out;
         EXPECT_EQ(Count(out, "is mounted"), 1u) << "the other partition is asked once";
         std::vector<std::size_t> expected;
         if (c.mountedChanged) expected.push_back(StateAt(kStarts[0], 64));
@@ -216,5 +221,141 @@ TEST_F(Zib, RefusesWhatIsNoDisk) {
         auto run = Run(arguments, "y\n", fifo);
         EXPECT_EQ(run.exitCode, 1) << run.out;
         EXPECT_NE(run.out.find("DosPhysicalDisk error: return code = 15\n"), std::string::npos) << run.out;
+    }
+}
+
+// Answers piped for several partitions stay with their partitions: every JFS partition
+// is asked for, a refusal comes after its answer, and only a partition answered "y" (and
+// "y" again when it is mounted) changes. Here the first partition's superblock is
+// damaged, the second is sound and the third (made type 0x35) is taken for mounted.
+TEST_F(Zib, PipedAnswersStayWithTheirPartitions) {
+    std::vector<std::uint8_t> disk = pristine();
+    std::memcpy(&disk[(kStarts[0] + 64) * 512], "XXXX", 4);
+    disk[446 + 16 * 2 + 4] = 0x35;
+    struct Case {
+        std::string answers;
+        std::vector<int> changed;  // partitions, by index
+        int exitCode;
+    } cases[] = {
+        {"y\nn\n", {}, 3},               // the refused one took the "y": the second is not changed
+        {"y\nn\ny\nn\n", {}, 3},         // the mounted one is answered "n" the second time
+        {"n\ny\nn\n", {1}, 0},
+        {"n\nn\ny\ny\n", {2}, 0},
+        {"y\ny\ny\ny\n", {1, 2}, 3},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        Write(disk);
+        testing_support::ScopedEnv disks("NALO_DISKS", path);
+        std::string answers = c.answers;
+        std::FILE* in = fmemopen(answers.data(), answers.size() + 1, "r");
+        char program[] = "zib", standard[] = "-s";
+        char* argv[] = {program, standard, nullptr};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int code = zib::RunZib(2, argv, in, [](const std::string&, std::uint64_t start) { return start == kStarts[2]; });
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        std::fclose(in);
+        EXPECT_EQ(code, c.exitCode) << c.answers << out << err;
+        EXPECT_EQ(Count(out, "This partition[y,N]? " + path + " partition "), 3u) << c.answers << out;
+        std::vector<std::size_t> expected;
+        for (int index : c.changed) expected.push_back(StateAt(kStarts[index], 64));
+        EXPECT_EQ(Changes(disk), expected) << c.answers << out;
+    }
+}
+
+// The disk is opened read-only; a change reopens it for writing once per "y", for the
+// sector it changes, and nothing else is ever opened for writing.
+TEST_F(Zib, OpensForWritingOnlyAfterTheYes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string answers;
+        std::size_t writeOpens;
+    } cases[] = {
+        {{}, "", 0},
+        {{"-s"}, "n\nn\n", 0},
+        {{"-s"}, "n\ny\n", 1},
+        {{"-r", path}, "y\ny\n", 2},
+        {{"/srv"}, "y\ny\n", 0},
+    };
+    for (const Case& c : cases) {
+        Write(pristine());
+        std::string log = dir.file("opens.log");
+        fs::remove(log);
+        auto run = testing_support::RunProgram(
+            ZIB_PATH, c.arguments, c.answers,
+            {"NALO_DISKS=" + path, "LD_PRELOAD=" IO_WATCH_PATH, "NALO_OPEN_LOG=" + log,
+             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        std::string opens = testing_support::ContentOf(log.c_str());
+        EXPECT_EQ(Count(opens, "W "), c.writeOpens) << opens << run.out;
+        EXPECT_EQ(Count(opens, "W " + path + "\n"), c.writeOpens) << "only the disk image, for the change";
+        EXPECT_EQ(Changes(pristine()).size(), c.writeOpens) << run.out;
+    }
+}
+
+// Odd command lines: each gives its code and its message, on standard error when it is
+// an error, and none of them changes the disk.
+TEST_F(Zib, CommandLines) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string printed;
+        bool onError;
+    } cases[] = {
+        {{"/srv"}, 1, "\"/srv\" is no option and no disk (a disk device or a disk image): nothing changed\n", true},
+        {{"-s", "/srv"}, 1, "\"/srv\" is no option and no disk", true},
+        {{"-x"}, 1, "Unknown options -x\n", true},
+        {{"--bogus"}, 1, "Unknown options --bogus\n", true},
+        {{"/sr"}, 1, "\"/sr\" is no option and no disk", true},
+        {{"-d3"}, 1, "Illegal disk number 3\n", true},
+        {{"-d"}, 1, "Illegal disk number 0\n", true},
+        {{"-d0"}, 1, "Illegal disk number 0\n", true},
+        {{"-dx"}, 1, "\"x\" is no option and no disk", true},
+        {{"-c", "-R"}, 1, "I don't set 2 flag together\n", true},
+        {{"-d1", "other.img"}, 1, "Give one disk", true},
+        {{"--", "-s"}, 1, "\"-s\" is no option and no disk", true},
+        {{"-h"}, 1, "Usage ", false},
+        {{"-?"}, 1, "Usage ", false},
+        {{"--help"}, 0, "Usage ", false},
+        {{"--version"}, 0, std::string("zib ") + NALO_SUITE_VERSION + "\n", false},
+        {{"/D1", "-2"}, 0, "\tInfo from JFS Super Block\n", false},
+        {{"--disk=1"}, 0, "\tInfo from JFS Super Block\n", false},
+        {{"-d", "1"}, 0, "\tInfo from JFS Super Block\n", false},
+        {{"1:"}, 0, "\tInfo from JFS Super Block\n", false},
+        {{"/S", "--disk", "PATH"}, 0, "This partition[y,N]? PATH partition 1\nSkipping n\n", false},
+        {{"PATH", "--standard"}, 0, "This partition[y,N]? PATH partition 2\nSkipping n\n", false},
+    };
+    for (Case& c : cases) {
+        for (std::string& argument : c.arguments)
+            if (argument == "PATH") argument = path;
+        std::size_t at = c.printed.find("PATH");
+        if (at != std::string::npos) c.printed.replace(at, 4, path);
+        auto run = testing_support::RunProgramApart(ZIB_PATH, c.arguments, "n\nn\n", {"NALO_DISKS=" + path + ":" + path});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.front() << run.out << run.err;
+        EXPECT_NE((c.onError ? run.err : run.out).find(c.printed), std::string::npos)
+            << c.arguments.front() << "\nout:\n" << run.out << "\nerr:\n" << run.err;
+        EXPECT_TRUE(Changes(pristine()).empty()) << c.arguments.front();
+    }
+}
+
+// Extended partitions of the three types lead to their logical partitions, each asked
+// for by the name the kernel gives it.
+TEST(ZibDisks, ExtendedPartitionsOfEveryType) {
+    testing_support::TempDir dir;
+    const std::string disk = dir.file("disk.img");
+    for (std::uint8_t type : {0x05, 0x0F, 0x85}) {
+        extended_disk::Make(disk, type);
+        auto report = testing_support::RunProgram(ZIB_PATH, {disk});
+        EXPECT_EQ(report.exitCode, 0) << report.out;
+        EXPECT_EQ(Count(report.out, "\tInfo from JFS Super Block\n"), 3u) << int{type} << report.out;
+        auto asked = testing_support::RunProgram(ZIB_PATH, {"-s", disk}, "n\nn\ny\n");
+        EXPECT_EQ(asked.exitCode, 0) << asked.out;
+        for (const char* number : {" partition 1\n", " partition 5\n", " partition 6\n"})
+            EXPECT_NE(asked.out.find(std::string("This partition[y,N]? ") + disk + number), std::string::npos)
+                << int{type} << asked.out;
+        std::vector<std::uint8_t> after = testing_support::ReadFileBytes(disk);
+        EXPECT_EQ(after[(extended_disk::kStarts[2] + 64) * 512 + 0x28], 1) << "partition 6 changed";
+        EXPECT_EQ(after[(extended_disk::kStarts[1] + 64) * 512 + 0x28], 0) << "partition 5 not";
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codes.h"
+#include "new_names.h"
 #include "dtree.h"
 #include "inode.h"
 #include "layout.h"
@@ -34,6 +35,17 @@ struct Copy {
     std::uint64_t size;
     std::vector<std::uint8_t> block;
     std::set<std::uint64_t> visited;
+    std::uint64_t written = 0;  // bytes that reached the output file
+
+    // One block's bytes at their place in the file.
+    bool put(std::size_t length, std::uint64_t position) {
+        ssize_t done = pwrite(fd, block.data(), length, static_cast<off_t>(position));
+        if (done > 0) written += static_cast<std::uint64_t>(done);
+        if (done == static_cast<ssize_t>(length)) return true;
+        // A short write leaves errno alone: the disk is full.
+        ErrorLine("GetXtreeXAD: Error write rc=%u\n", done < 0 ? platform::CodeFromErrno(errno) : 112u);
+        return false;
+    }
 
     int leaf(const jfs::XtreeNode& page) {
         const std::uint64_t blockSize = block.size();
@@ -51,10 +63,7 @@ struct Copy {
                     return 1;
                 }
                 std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - position));
-                if (pwrite(fd, block.data(), length, static_cast<off_t>(position)) != static_cast<ssize_t>(length)) {
-                    ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
-                    return 1;
-                }
+                if (!put(length, position)) return 1;
             }
         }
         return 0;
@@ -97,11 +106,7 @@ struct Copy {
             return 1;
         }
         std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size));
-        if (pwrite(fd, block.data(), length, 0) != static_cast<ssize_t>(length)) {
-            ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
-            return 1;
-        }
-        return 0;
+        return put(length, 0) ? 0 : 1;
     }
 
     // True when the whole file was written; then it has its size.
@@ -115,13 +120,9 @@ struct Copy {
         } else {
             stopped = walk(*root, 0);
         }
-        if (stopped != 0) {
-            ++r.failures;
-            return false;
-        }
+        if (stopped != 0) return false;
         if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
             ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
-            ++r.failures;
             return false;
         }
         return true;
@@ -135,6 +136,50 @@ void GiveInodeTimes(int fd, const jfs::Dinode& dinode) {
         struct stat info {};
         if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & ~S_IWUSR);
     }
+}
+
+// The largest file a JFS volume can hold: a file's blocks are counted in 40 bits.
+std::uint64_t LargestFileSize(const Rescue& r) { return (std::uint64_t{1} << 40) << r.geometry.l2BlockSize; }
+
+// A copy that stopped keeps what it wrote under a name that says so; one that wrote
+// nothing leaves nothing behind.
+void KeepIncomplete(Rescue& r, const Copy& copy) {
+    ++r.failures;
+    const std::string path = OutputPath(r);
+    if (copy.written == 0) {
+        unlink(path.c_str());
+        std::printf("GetXtree: nothing of %s could be copied: not kept\n", r.nameBuffer.c_str());
+        return;
+    }
+    const std::string kept = platform::MarkIncomplete(path);
+    std::printf("GetXtree: %s is not whole (%llu of %llu bytes): kept as %s\n", r.nameBuffer.c_str(),
+                static_cast<unsigned long long>(copy.written), static_cast<unsigned long long>(copy.size),
+                kept.c_str());
+}
+
+// Copies a regular file into a new file nameBuffer; its times too, when asked.
+void CopyToNewFile(Rescue& r, const std::vector<std::uint8_t>& image, std::uint32_t inode, const jfs::Dinode& dinode,
+                   const char* createFailure, bool withTimes) {
+    if (dinode.size > LargestFileSize(r)) {
+        ErrorLine("GetXtree: size %llu of inode %u is more than a JFS volume holds: damaged, not copied\n",
+                  static_cast<unsigned long long>(dinode.size), inode);
+        ++r.failures;
+        return;
+    }
+    int fd = CreateOutputFile(r, createFailure);
+    if (fd < 0) {
+        ++r.failures;
+        return;
+    }
+    Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
+    const bool whole = copy.run(image, inode);
+    if (whole && withTimes) GiveInodeTimes(fd, dinode);
+    if (close(fd) != 0 && whole) {
+        ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
+        KeepIncomplete(r, copy);
+        return;
+    }
+    if (!whole) KeepIncomplete(r, copy);
 }
 
 // The entries of a directory, in name order, through its root or its chain of leaves.
@@ -173,14 +218,7 @@ int GetXtree(Rescue& r, std::uint32_t inode) {
         std::printf("GetXtree: not a regular file\n");
         return 0;
     }
-    int fd = CreateOutputFile(r, "GetXtree: Error create file %s, rc=%u action=%u\n");
-    if (fd < 0) {
-        ++r.failures;
-        return 1;
-    }
-    Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
-    if (copy.run(image, inode)) GiveInodeTimes(fd, dinode);
-    close(fd);
+    CopyToNewFile(r, image, inode, dinode, "GetXtree: Error create file %s, rc=%u action=%u\n", true);
     return 1;
 }
 
@@ -254,14 +292,7 @@ void FindFile(Rescue& r, const std::string& wanted) {
     }
     r.nameBuffer = SafeComponent(wanted.substr(wanted.rfind('/') + 1), *found);
     std::printf("open file: %s - %llu\n", r.nameBuffer.c_str(), static_cast<unsigned long long>(dinode.size));
-    int fd = CreateOutputFile(r, "FindFile: Error create file %s, rc=%u action=%u\n");
-    if (fd < 0) {
-        ++r.failures;
-        return;
-    }
-    Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
-    copy.run(image, *found);
-    close(fd);
+    CopyToNewFile(r, image, *found, dinode, "FindFile: Error create file %s, rc=%u action=%u\n", false);
 }
 
 }  // namespace rescue

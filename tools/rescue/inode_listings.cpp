@@ -13,6 +13,7 @@
 #include "inode.h"
 #include "layout.h"
 #include "names.h"
+#include "new_names.h"
 #include "rescue_access.h"
 
 namespace rescue {
@@ -52,6 +53,7 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
     std::vector<std::uint8_t> image;
     if (ReadInode(r, jfs::kRootDirectory, image) != 0) {
         std::printf("%s: error find inode inum:%d %u %u\n", who, 2, 0u, 1u);
+        ++r.failures;  // nothing of the volume could be listed
         return;
     }
     const std::uint32_t fileset = Decode(image).fileset;
@@ -64,6 +66,7 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
         image.assign(jfs::kInodeSize, 0);
         if (ReadAligned(r, address, jfs::kInodeSize, image.data()) != 0) {
             std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(n), static_cast<unsigned>(address));
+            ++r.failures;
             if (endOnReadFailure) break;
             continue;
         }
@@ -78,7 +81,7 @@ bool UndeleteCandidate(const jfs::Dinode& d, std::uint32_t fileset) {
 }
 
 // The names pass of the reader over the rescue program's own reads.
-std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r) {
+jfs::NamesSource NamesSourceOf(Rescue& r) {
     jfs::NamesSource source;
     source.layout = jfs::LeafLayoutOf(r.geometry.superblockFlags);
     const std::uint64_t blockSize = static_cast<std::uint64_t>(r.geometry.blockSize);
@@ -102,38 +105,89 @@ std::map<std::uint32_t, jfs::DeletedName> CollectNames(Rescue& r) {
         std::memcpy(target, image.data(), jfs::kInodeSize);
         return true;
     };
-    return jfs::CollectDeletedNames(source);
+    return source;
 }
 
-// The file name a restored inode (one the walk takes for deleted) gets: its own name when
-// the names pass found one that fits the inode and that no earlier file of this run took,
-// else "Restored<n>.From.JFS".
+// Where a restored inode (one the walk takes for deleted) goes: under its own name in
+// the folders it was in, recreated below the output, when the names pass found a name
+// that fits the inode and that no earlier file of this run took; else
+// "Restored<n>.From.JFS" in the output itself.
 class RestoredNames {
 public:
-    RestoredNames(Rescue& r, std::map<std::uint32_t, jfs::DeletedName> names) : r_(r), names_(std::move(names)) {}
+    explicit RestoredNames(Rescue& r) : r_(r) {}
 
-    std::string of(std::uint32_t inode, const std::vector<std::uint8_t>& image) {
+    // Runs the names pass; without it every file keeps its numbered name.
+    void collect() {
+        source_ = NamesSourceOf(r_);
+        names_ = jfs::CollectDeletedNames(source_);
+    }
+
+    // The name of the file, and the folder (relative, made when new) it goes into.
+    std::pair<std::string, std::string> of(std::uint32_t inode, const std::vector<std::uint8_t>& image) {
         auto found = names_.find(inode);
         if (found != names_.end() && jfs::NameFitsInode(found->second, platform::ByteView(image.data(), image.size()))) {
-            std::vector<std::uint16_t> name = found->second.name;
-            name.push_back(0);
-            if (auto converted = ConvertedName(r_, name)) {
+            std::string folder = folderOf(found->second.directory);
+            if (auto converted = ConvertedName(r_, Terminated(found->second.name))) {
                 std::string safe = SafeComponent(*converted, inode);
-                if (used_.insert(safe).second) return safe;
+                if (used_.insert(platform::JoinPath(folder, safe)).second) return {safe, folder};
             }
         }
-        return "Restored" + std::to_string(inode) + ".From.JFS";
+        return {"Restored" + std::to_string(inode) + ".From.JFS", ""};
     }
 
 private:
+    static std::vector<std::uint16_t> Terminated(std::vector<std::uint16_t> name) {
+        name.push_back(0);
+        return name;
+    }
+
+    // The folder `directory` was, recreated below the output once per run (beside any
+    // folder of that name already there); "" when its path is not known whole.
+    std::string folderOf(std::uint32_t directory) {
+        auto known = folders_.find(directory);
+        if (known != folders_.end()) return known->second;
+        std::string made;
+        if (auto path = jfs::FolderPath(directory, names_, source_)) made = recreate(*path, directory);
+        folders_.emplace(directory, made);
+        return made;
+    }
+
+    // Each component of a "/a/b" path as a folder, the ones made earlier reused.
+    std::string recreate(const jfs::Name& path, std::uint32_t directory) {
+        std::string original, made;
+        std::size_t at = 1;
+        while (at < path.size()) {
+            std::size_t end = at;
+            while (end < path.size() && path[end] != '/') ++end;
+            jfs::Name part(path.begin() + static_cast<std::ptrdiff_t>(at), path.begin() + static_cast<std::ptrdiff_t>(end));
+            auto converted = ConvertedName(r_, Terminated(part));
+            if (!converted) return "";
+            original += "/" + *converted;
+            auto done = recreated_.find(original);
+            if (done == recreated_.end()) {
+                std::string folder;
+                if (platform::CreateNewFolder(made, SafeComponent(*converted, directory), folder) != 0) return "";
+                done = recreated_.emplace(original, folder).first;
+            }
+            made = done->second;
+            at = end + 1;
+        }
+        return made;
+    }
+
     Rescue& r_;
+    jfs::NamesSource source_;
     std::map<std::uint32_t, jfs::DeletedName> names_;
     std::set<std::string> used_;
+    std::map<std::uint32_t, std::string> folders_;     // by directory inode
+    std::map<std::string, std::string> recreated_;  // original folder path: the one made
 };
 
-void Restore(Rescue& r, std::uint32_t inode, const std::string& name) {
+void Restore(Rescue& r, std::uint32_t inode, const std::string& name, const std::string& folder = "") {
     r.nameBuffer = name;
+    r.outputFolder = folder;
     GetXtree(r, inode);
+    r.outputFolder.clear();
 }
 
 void SearchWalk(Rescue& r, bool directoriesOnly) {
@@ -169,16 +223,19 @@ void Undelete(Rescue& r) {
     WalkInodes(r, "Undelete", true, [&](std::uint32_t n, const std::vector<std::uint8_t>& image, std::uint32_t fileset) {
         jfs::Dinode d = Decode(image);
         if (!UndeleteCandidate(d, fileset)) return;
-        if (!names) names.emplace(r, r.settings.namesFromLog && r.settings.undeleteParent == 1
-                                         ? CollectNames(r)
-                                         : std::map<std::uint32_t, jfs::DeletedName>{});
+        if (!names) {
+            names.emplace(r);
+            if (r.settings.namesFromLog && r.settings.undeleteParent == 1) names->collect();
+        }
         std::printf("%d\t", static_cast<int>(n));
         PrintStamps(d, '\t');
         std::printf("%llu\t", static_cast<unsigned long long>(d.size));
         if (d.isDirectory())
             std::printf("\tDIR");
-        else if (r.settings.undeleteParent == 1 && d.size != 0)
-            Restore(r, n, names->of(n, image));
+        else if (r.settings.undeleteParent == 1 && d.size != 0) {
+            auto [name, folder] = names->of(n, image);
+            Restore(r, n, name, folder);
+        }
         std::printf("\n");
         ++total;
     });

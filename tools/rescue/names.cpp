@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "codes.h"
+#include "new_names.h"
 #include "unicode_conversion.h"
 
 namespace rescue {
@@ -17,24 +18,16 @@ namespace {
 
 constexpr std::size_t kNameBuffer = 512;
 
-// Opens `name` for writing, emptied, never through a symbolic link and never when it is
-// the volume being read (then `isSource` is set and nothing is changed).
-int OpenForWriting(const Rescue& r, const std::string& name, bool& isSource) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return fd;
-    struct stat info {};
-    isSource = fstat(fd, &info) == 0 && r.device.identity && info.st_dev == r.device.identity->first &&
-               info.st_ino == r.device.identity->second;
-    if (isSource) {
-        close(fd);
-        return -1;
-    }
-    if (ftruncate(fd, 0) != 0) {
-        int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
+// A new file for `name` in the output folder: the name itself or, when something is
+// there already, its first free variant, which becomes nameBuffer. Never an existing
+// file (so never the volume being read), never through a link.
+int OpenNewFile(Rescue& r, const std::string& name) {
+    int fd = -1;
+    std::string path;
+    if (platform::CreateNewFile(r.outputFolder, name, fd, path) != 0) return -1;
+    const std::string made = path.substr(r.outputFolder.empty() ? 0 : path.rfind('/') + 1);
+    if (made != name) std::printf("%s is in the output already: written as %s\n", name.c_str(), made.c_str());
+    r.nameBuffer = made;
     return fd;
 }
 
@@ -114,13 +107,7 @@ std::optional<std::uint32_t> ret_file(Rescue& r, const jfs::DtreeNode& node, int
 }
 
 int CreateOutputFile(Rescue& r, const char* failureFormat) {
-    bool isSource = false;
-    auto refuseSource = [&r] {
-        std::printf("Output file %s is the volume being read: not written\n", r.nameBuffer.c_str());
-        return -1;
-    };
-    int fd = OpenForWriting(r, r.nameBuffer, isSource);
-    if (isSource) return refuseSource();
+    int fd = OpenNewFile(r, r.nameBuffer);
     if (fd >= 0 || platform::CodeFromErrno(errno) != 123) {
         if (fd < 0) std::printf(failureFormat, r.nameBuffer.c_str(), platform::CodeFromErrno(errno), 0u);
         return fd;
@@ -130,15 +117,13 @@ int CreateOutputFile(Rescue& r, const char* failureFormat) {
     if (recoded) {
         std::printf("GetXtree: Try open file %s with %s codepage\n", r.nameBuffer.c_str(),
                     r.settings.extraCodepage.c_str());
-        fd = OpenForWriting(r, SafeComponent(*recoded, 0), isSource);
+        fd = OpenNewFile(r, SafeComponent(*recoded, 0));
     }
-    if (fd < 0 && !isSource) {
-        r.nameBuffer = "DamageName." + std::to_string(r.damageCounter++);
-        fd = OpenForWriting(r, r.nameBuffer, isSource);
-    }
-    if (isSource) return refuseSource();
+    if (fd < 0) fd = OpenNewFile(r, "DamageName." + std::to_string(r.damageCounter++));
     if (fd < 0) std::printf(failureFormat, r.nameBuffer.c_str(), platform::CodeFromErrno(errno), 0u);
     return fd;
 }
+
+std::string OutputPath(const Rescue& r) { return platform::JoinPath(r.outputFolder, r.nameBuffer); }
 
 }  // namespace rescue

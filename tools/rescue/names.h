@@ -24,9 +24,14 @@ std::optional<std::string> ConvertedName(Rescue& r, const std::vector<std::uint1
 // ".." replaced by "NC-Inode%d".
 std::string SafeComponent(const std::string& name, std::uint32_t inode);
 
-// Creates (or replaces) the regular file nameBuffer in the current directory, never
-// through a symbolic link; a name refused as invalid is tried in the extra code page,
+// Creates the regular file nameBuffer in the output folder (the current directory, or
+// the folder a restored file is put back into), never through a symbolic link and never
+// over anything that is there: then the first free variant of the name ("a (1).txt"),
+// which nameBuffer takes. A name refused as invalid is tried in the extra code page,
 // then as "DamageName.%u". The descriptor, or -1 with errno set.
 int CreateOutputFile(Rescue& r, const char* failureFormat);
+
+// Where CreateOutputFile made nameBuffer.
+std::string OutputPath(const Rescue& r);
 
 }  // namespace rescue

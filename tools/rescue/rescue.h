@@ -55,8 +55,6 @@ struct SourceDevice {
     bool physicalDisk = false;
     bool blockDevice = false;          // a drive: requests beyond its end are refused with 87
     DeviceReader read;                 // when empty, the descriptor is read
-    // The file or device read, so that no output can replace it.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity;  // device and inode numbers
 };
 
 struct Rescue {
@@ -70,6 +68,7 @@ struct Rescue {
     std::uint32_t referenceStamp = 0;
     std::uint32_t referenceFileset = 0;
     std::string nameBuffer;
+    std::string outputFolder;  // relative to the current directory; empty: the directory itself
     std::uint32_t damageCounter = 0;
     std::uint32_t failures = 0;                // files or directories not rescued whole
     std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start

@@ -12,43 +12,23 @@
 #include <vector>
 
 #include "codes.h"
+#include "command_line.h"
 #include "device_file.h"
 #include "disks.h"
 #include "file_extraction.h"
 #include "fs_query.h"
 #include "inode_listings.h"
+#include "partition_naming.h"
 #include "partition_walk.h"
 #include "probe.h"
 #include "rescue.h"
 #include "rescue_access.h"
+#include "suite_version.h"
 #include "tree_rescue.h"
 #include "unicode_conversion.h"
 
 namespace rescue {
 namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitBadOption = 2;
-constexpr int kExitIncomplete = 3;  // the run ended, but something was not rescued whole
-
-const char* const kUsage[] = {
-    ("Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
-     "[/G=filename] [/O=path] [/A] [/2] [/N]\n\n"),
-    "Default: /I=2, /CP1251\n",
-    "<block device> - letter of rescuered drive (C:. D: e.t.c.), or number of physical disk (1:, 2: e.t.c.)\n",
-    "D      - print directory & file only (with inode number) with level down N\n",
-    "R      - remount drive\n",
-    "I      - starting inode (directory)\n",
-    "G=file - get file with fullpath specified, without drive letter\n",
-    "O=path - path, where save rescuered files & dir\n",
-    "U      - undelete file\n",
-    "CP     - additional codepage\n",
-    "S      - search any dir[=with parent inode]\n",
-    "A      - search all\n",
-    "2      - try 2nd superblock first\n",
-    "N      - with /U=*: name undeleted files as the volume's log and directories still tell\n",
-};
 
 void PrintTitle() {
     std::printf("         Salvonix\n");
@@ -60,66 +40,6 @@ void PrintTitle() {
 }
 
 long Decimal(const char* text) { return std::strtol(text, nullptr, 10); }
-
-// Returns -1 to go on, or the exit code.
-int ParseOptions(Rescue& r, int argc, char** argv) {
-    RescueSettings& s = r.settings;
-    for (int i = 2; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (argument[0] != '/' && argument[0] != '-') continue;
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1])));
-        const char* value = std::strlen(argument) >= 3 ? argument + 3 : "";
-        const bool hasValue = *value != '\0';
-        switch (letter) {
-        case 'I': s.startInode = static_cast<std::uint32_t>(Decimal(value)); break;
-        case 'S': {
-            // No directory has parent 0: a value that reads as 0 asks for every directory,
-            // where it would otherwise turn the listing into a tree rescue.
-            std::int32_t parent = hasValue ? static_cast<std::int32_t>(Decimal(value)) : 0;
-            s.searchDirs = parent != 0 ? parent : 1;
-            break;
-        }
-        case 'D':
-            ++s.printOnly;
-            s.levelLimit = static_cast<std::uint32_t>(Decimal(value));
-            break;
-        case 'R':
-            s.remountOnly = 1;
-            std::printf("Remounting....\n");
-            break;
-        case 'C':
-            if (std::strlen(value) > 4) {
-                std::printf("Wrong codepage %s\n", value);
-                return kExitFailure;
-            }
-            s.extraCodepage = std::string("IBM-") + value;
-            break;
-        case 'U':
-            ++s.undelete;
-            if (*value == '*') s.undeleteParent = 1;
-            else if (hasValue) s.undeleteParent = static_cast<std::int32_t>(Decimal(value));
-            break;
-        case 'G':
-            s.getPath = std::string(value).substr(0, PATH_MAX);
-            std::printf("Opt G: %s\n", s.getPath->c_str());
-            break;
-        case 'O':
-            s.outputGiven = true;
-            s.outputDir = value;
-            break;
-        case 'A': s.searchAll = 1; break;
-        case '2': s.secondCopyFirst = true; break;
-        case 'F':
-            s.imageFile = value;
-            std::printf("Opt F %s\n", value);
-            break;
-        case 'J': s.listAll = 1; break;
-        case 'N': s.namesFromLog = true; break;
-        default: std::printf("Illegal options \"%s\"\n", argument + 1); return kExitBadOption;
-        }
-    }
-    return -1;
-}
 
 bool IsDiskNumber(const std::string& source) {
     if (source.size() < 2 || source.back() != ':') return false;
@@ -138,19 +58,17 @@ std::string ReadWord(std::FILE* in) {
     return word;
 }
 
-bool IsExtended(std::uint8_t type) { return type == 0x05; }
-constexpr partitions::MbrRules kRules{IsExtended, false};
-
 // The MBR types a JFS volume is offered from; a GPT partition is judged by its content.
 bool IsCandidate(const partitions::Partition& p) {
     return p.gpt || p.type == 0x07 || p.type == 0x17 || p.type == 0x35 || p.type == 0x83;
 }
 
-// The interactive walk of a physical disk's tables: each JFS partition is offered in
-// turn until the user takes one.
+// The walk of a disk's tables: each JFS partition is offered in turn until the user takes
+// one, or the partition asked for by its number is taken without a question.
 class PartitionChoice : public partitions::WalkVisitor {
 public:
-    PartitionChoice(Rescue& r, const platform::DiskGeometry& g) : r_(r), g_(g) {}
+    PartitionChoice(Rescue& r, const platform::DiskGeometry& g, std::string disk, std::optional<std::uint32_t> wanted)
+            : r_(r), g_(g), disk_(std::move(disk)), wanted_(wanted) {}
 
     // Reads with the walk's message on failure.
     std::uint32_t read(std::uint64_t sector, std::uint8_t* into) {
@@ -159,13 +77,18 @@ public:
         return read.complete() ? 0 : 1;
     }
     void entry(const partitions::TableEntry& e) override {
+        numbering_.entry();
         std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", e.boot, e.type, e.firstSector, e.firstSector);
     }
     void tableEnd(std::uint64_t next) override {
+        numbering_.tableEnd();
         std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
     }
     bool partition(const partitions::Partition& p) override {
-        if (!IsCandidate(p)) return false;
+        const std::uint32_t number = numbering_.numberOf(p);
+        if (wanted_ && number != *wanted_) return false;
+        if (!wanted_ && !IsCandidate(p)) return false;
+        found = true;
         std::uint8_t boot[512];
         if (read(p.start, boot) != 0) return true;
         std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(p.start),
@@ -173,83 +96,92 @@ public:
         auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
             return platform::ReadAt(r_.device.fd, sector * 512, into, 512).complete() ? 0u : 1u;
         };
-        if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return false;
+        if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return wanted_.has_value();
         std::uint64_t perCylinder = std::uint64_t{g_.heads} * g_.sectorsPerTrack;
         std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
                     reinterpret_cast<const char*>(boot + 3), reinterpret_cast<const char*>(boot + 0x2B),
                     static_cast<unsigned>(p.start), static_cast<unsigned>(p.start / perCylinder),
                     static_cast<unsigned>((p.start % perCylinder) / g_.sectorsPerTrack),
                     static_cast<unsigned>(p.start % g_.sectorsPerTrack + 1));
-        std::printf("This partition[y,N]?\n");
+        if (!wanted_ && !Confirmed(tools::PartitionName(disk_, number))) return false;
+        r_.device.partitionStart = p.start;
+        std::printf("Offset:%lld\n", static_cast<long long>(p.start));
+        chosen = true;
+        return true;
+    }
+    bool found = false;   // the partition asked for by number is on the disk
+    bool chosen = false;  // it holds JFS, or the user took one
+
+private:
+    bool Confirmed(const std::string& name) {
+        std::printf("This partition[y,N]? %s\n", name.c_str());
         std::fflush(stdout);
         std::string word = ReadWord(r_.in);
-        if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) {
-            r_.device.partitionStart = p.start;
-            std::printf("Offset:%lld\n", static_cast<long long>(p.start));
-            chosen = true;
-            return true;
-        }
+        if (!word.empty() && (word[0] == 'y' || word[0] == 'Y')) return true;
         std::printf("Skipping %s\n", word.c_str());
         return false;
     }
-    bool chosen = false;
 
-private:
     Rescue& r_;
     platform::DiskGeometry g_;
+    std::string disk_;
+    std::optional<std::uint32_t> wanted_;
+    tools::PartitionNumbering numbering_;
 };
 
-// The walk of a physical disk's tables: true when the user chose a partition.
-bool SelectPartition(Rescue& r) {
+// The walk of a disk's tables: -1 when a partition was chosen, else the exit code.
+int SelectPartition(Rescue& r, const std::string& disk, std::optional<std::uint32_t> wanted) {
     std::uint64_t bytes = 0;
     if (std::uint32_t code = platform::QueryDeviceSize(r.device.fd, bytes)) {
         std::printf("rc=%u\n", code);
-        return false;
+        return wanted ? kExitFailure : kExitDone;
     }
     platform::DiskGeometry g = platform::QueryDiskGeometry(r.device.fd, bytes);
     std::printf("Cylinders:%u Heads:%u Sectors:%u\n", g.cylinders, g.heads, g.sectorsPerTrack);
     std::printf("size MBR %u & Part %u byte\n", 512u, 16u);
-    PartitionChoice choice(r, g);
+    PartitionChoice choice(r, g, disk, wanted);
     partitions::WalkPartitions([&choice](std::uint64_t sector, std::uint8_t* into) { return choice.read(sector, into); },
-                               bytes / 512, kRules, choice);
-    return choice.chosen;
-}
-
-// The file or device read, so that no output of the run can replace it.
-void RememberSource(Rescue& r) {
-    struct stat info {};
-    if (fstat(r.device.fd, &info) == 0) r.device.identity = std::make_pair(std::uint64_t{info.st_dev}, std::uint64_t{info.st_ino});
+                               bytes / 512, tools::kToolRules, choice);
+    if (choice.chosen) return -1;
+    if (!wanted) return kExitDone;
+    if (!choice.found)
+        ErrorLine("No partition %u on %s\n", *wanted, disk.c_str());
+    else
+        ErrorLine("Partition %u of %s holds no JFS volume\n", *wanted, disk.c_str());
+    return kExitFailure;
 }
 
 // Returns -1 to go on, or the exit code.
-int OpenSource(Rescue& r, const std::string& source) {
+int OpenSource(Rescue& r, const std::string& source, std::optional<std::uint32_t> partition) {
     if (IsDiskNumber(source)) {
         std::uint32_t disk = static_cast<std::uint32_t>(Decimal(source.c_str()));
         if (std::uint32_t code = platform::OpenPhysicalDisk(disk, r.device.fd)) {
-            std::printf("Open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
+            ErrorLine("Open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
             return kExitFailure;
         }
         r.device.physicalDisk = true;
-        RememberSource(r);
-        return SelectPartition(r) ? -1 : kExitDone;
+        std::vector<std::string> disks = platform::PhysicalDiskPaths();
+        return SelectPartition(r, disk - 1 < disks.size() ? disks[disk - 1] : source, partition);
     }
     if (IsDriveLetter(source) && !r.settings.imageFile) {
-        std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), 15u, 15u);
+        ErrorLine("open failure on device %s. rc=%u:%x\n", source.c_str(), 15u, 15u);
         return kExitFailure;
     }
     // /F= names the file read in place of a drive letter; a source that is already an
     // image or a device is read itself.
     std::string path = IsDriveLetter(source) ? *r.settings.imageFile : source;
     if (std::uint32_t code = platform::OpenReadOnly(path, r.device.fd)) {
-        std::printf("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
+        ErrorLine("open failure on device %s. rc=%u:%x\n", source.c_str(), code, code);
         return kExitFailure;
     }
-    RememberSource(r);
     struct stat info {};
     r.device.blockDevice = fstat(r.device.fd, &info) == 0 && S_ISBLK(info.st_mode);
     if (platform::IsMountedBlockDevice(path))
         std::printf("Warning: %s is mounted; what it holds may change while it is read\n", path.c_str());
-    return -1;
+    if (!partition) return -1;
+    // A whole disk (its device or its image) read at one of its partitions.
+    r.device.physicalDisk = true;
+    return SelectPartition(r, path, partition);
 }
 
 void PrepareConversion(Rescue& r) {
@@ -293,6 +225,17 @@ struct RunResources {
     }
 };
 
+// A listing that could not be written whole, or a copy that was not, fails the run.
+int EndOfRun(Rescue& r) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Error write to standard output: what the run printed is not whole\n");
+        return kExitIncomplete;
+    }
+    if (r.failures == 0) return kExitDone;
+    ErrorLine("Not rescued whole: %u files or directories (the lines above say why)\n", r.failures);
+    return kExitIncomplete;
+}
+
 }  // namespace
 
 int RunRescue(int argc, char** argv, std::FILE* input) {
@@ -302,18 +245,34 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
     // Each message group shows at once, also in a pipe or a file, and keeps its place
     // beside the lines on standard error.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::clearerr(stdout);
+    CommandLine line;
+    ParseResult parsed = ParseCommandLine(argc, argv, r.settings, line);
+    if (parsed.exitCode < 0 && line.version) {
+        std::printf("salvonix %s\n", NALO_SUITE_VERSION);
+        return kExitDone;
+    }
     PrintTitle();
-    if (argc < 2) {
-        for (const char* line : kUsage) std::printf("%s", line);
+    if (parsed.exitCode < 0 && line.help) {
+        for (const char* text : UsageLines()) std::printf("%s", text);
+        return kExitDone;
+    }
+    if (parsed.exitCode >= 0) {
+        ErrorLine("%s", parsed.error.c_str());
+        return parsed.exitCode;
+    }
+    if (!line.source) {
+        std::fflush(stdout);
+        for (const char* text : UsageLines()) std::fprintf(stderr, "%s", text);
         return kExitFailure;
     }
-    std::printf("%s\n", argv[1]);
-    std::printf("%s\n", ProgramDirectory(argv[0]).c_str());
-    if (int code = ParseOptions(r, argc, argv); code >= 0) return code;
-    if (int code = OpenSource(r, argv[1]); code >= 0) return code;
+    std::printf("%s\n", line.source->c_str());
+    std::printf("%s\n", ProgramDirectory(argc > 0 ? argv[0] : "salvonix").c_str());
+    for (const std::string& echo : line.echoes) std::printf("%s", echo.c_str());
+    if (int code = OpenSource(r, *line.source, line.partition); code >= 0) return code;
     // The remount request is the whole of /R on a drive; there is nothing to detach or
     // remount here, so the run ends after its line.
-    if (r.settings.remountOnly && r.device.blockDevice) {
+    if (r.settings.remountOnly && r.device.blockDevice && !line.partition) {
         std::printf("Salvonix end work\n");
         std::fflush(stdout);
         return kExitDone;
@@ -337,8 +296,7 @@ int RunRescue(int argc, char** argv, std::FILE* input) {
         ErrorLine("Can't restore default directory %s rc=%d\n", saved.data(),
                      static_cast<int>(platform::CodeFromErrno(errno)));
     std::printf("Salvonix end work\n");
-    std::fflush(stdout);
-    return r.failures != 0 ? kExitIncomplete : kExitDone;
+    return EndOfRun(r);
 }
 
 }  // namespace rescue

@@ -13,6 +13,7 @@
 #include "inode.h"
 #include "layout.h"
 #include "names.h"
+#include "new_names.h"
 #include "rescue_access.h"
 
 namespace rescue {
@@ -33,14 +34,16 @@ struct DepthGuard {
     }
 };
 
-// A directory to write into: made when new, entered only when it is a real directory
-// (never a link that could lead out of the destination).
-std::uint32_t EnterDirectory(const std::string& name) {
-    if (mkdir(name.c_str(), 0755) != 0 && errno != EEXIST) return platform::CodeFromErrno(errno);
+// A new directory to write into, beside anything of that name already in the output
+// (then its first free variant, "name (1)"), entered as made (never a link that could
+// lead out of the destination). `made` is its name.
+std::uint32_t EnterNewDirectory(const std::string& name, std::string& made) {
+    if (std::uint32_t code = platform::CreateNewFolder("", name, made)) return code;
+    if (made != name) std::printf("%s is in the output already: made as %s\n", name.c_str(), made.c_str());
     struct stat info {};
-    if (lstat(name.c_str(), &info) != 0) return platform::CodeFromErrno(errno);
+    if (lstat(made.c_str(), &info) != 0) return platform::CodeFromErrno(errno);
     if (!S_ISDIR(info.st_mode)) return 5;
-    return chdir(name.c_str()) == 0 ? 0 : platform::CodeFromErrno(errno);
+    return chdir(made.c_str()) == 0 ? 0 : platform::CodeFromErrno(errno);
 }
 
 void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name) {
@@ -58,7 +61,7 @@ void GiveDirectoryTimes(Rescue& r, std::uint32_t inode, const std::string& name)
 
 int HandleDirectory(Rescue& r, std::uint32_t inode) {
     std::printf("DIR\n");
-    const std::string name = r.nameBuffer;
+    std::string name = r.nameBuffer;
     // A directory is met once: an entry that names one on the way down, or one already
     // rescued, comes from a damaged slot and would loop.
     if (r.directoriesOnPath.count(inode) != 0 || r.directoriesDone.count(inode) != 0) {
@@ -66,9 +69,9 @@ int HandleDirectory(Rescue& r, std::uint32_t inode) {
         return 0;
     }
     if (!r.settings.printOnly) {
-        if (std::uint32_t code = EnterDirectory(name)) {
+        if (std::uint32_t code = EnterNewDirectory(r.nameBuffer, name)) {
             // Only this directory is lost; its later siblings are still rescued.
-            std::printf("file: Can't create dir \"%s\", rc=%u action=%u\n", name.c_str(), code, 0u);
+            std::printf("file: Can't create dir \"%s\", rc=%u action=%u\n", r.nameBuffer.c_str(), code, 0u);
             ++r.failures;
             return 0;
         }

@@ -1,6 +1,9 @@
 #include "zib.h"
 
 #include <fcntl.h>
+#include <getopt.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,10 @@
 #include "device_file.h"
 #include "disks.h"
 #include "fs_query.h"
+#include "partition_naming.h"
 #include "partition_walk.h"
 #include "probe.h"
+#include "suite_version.h"
 #include "superblock.h"
 
 namespace zib {
@@ -25,8 +31,15 @@ namespace {
 constexpr std::uint32_t kPrimaryOffset = 64;     // sectors: byte 0x8000
 constexpr std::uint32_t kSecondaryOffset = 120;  // sectors: byte 0xF000
 
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 1;     // a bad option or disk, or two changes asked together
+constexpr int kExitNotChanged = 3;  // a change the user confirmed was not written
+
 struct Settings {
     std::uint32_t disk = 1;
+    std::optional<std::string> diskPath;  // a disk device or image named by its path
+    int diskChoices = 0;
+    bool help = false, version = false;
     int clear = 0, standard = 0, repair = 0;
     std::uint32_t superblockOffset = kPrimaryOffset;
     int changes() const { return (clear ? 1 : 0) + (standard ? 1 : 0) + (repair ? 1 : 0); }
@@ -39,15 +52,25 @@ struct Disk {
     std::uint8_t sector[512] = {};
 };
 
-void Usage(const char* program, std::size_t disks) {
-    std::printf("Zib - JFS superblock tool V1.2\n");
-    std::printf("Usage %s -dn -c -s [>file]\n", program);
-    std::printf("Where, -d drive number n == Drive Number begining from 1(default 1)\n");
-    std::printf("          Drive number must be %d maximum\n", static_cast<int>(disks));
-    std::printf("       -c clear check (set reboot check to \"never\")\n");
-    std::printf("       -s starndart check (set reboot check to \"standart check\")\n");
-    std::printf("       -r repair check (set reboot check to \"repair check\")\n");
-    std::printf("       -2 use 2nd superblock\n");
+void Usage(std::FILE* to, const char* program, std::size_t disks) {
+    std::fflush(stdout);
+    std::fprintf(to, "Zib - JFS superblock tool V1.2\n");
+    std::fprintf(to, "Usage %s -dn -c -s [>file]\n", program);
+    std::fprintf(to, "Where, -d drive number n == Drive Number begining from 1(default 1)\n");
+    std::fprintf(to, "          Drive number must be %d maximum\n", static_cast<int>(disks));
+    std::fprintf(to, "       -c clear check (set reboot check to \"never\")\n");
+    std::fprintf(to, "       -s starndart check (set reboot check to \"standart check\")\n");
+    std::fprintf(to, "       -r repair check (set reboot check to \"repair check\")\n");
+    std::fprintf(to, "       -2 use 2nd superblock\n");
+    // The forms of this platform.
+    std::fprintf(to, "   or %s [options] DISK    (a disk device such as /dev/sdb, or a disk image)\n", program);
+    std::fprintf(to, "       --disk=n|DISK, --clear, --standard, --repair, --secondary, --help, --version\n");
+}
+
+// A line on standard error, after what standard output holds so far.
+void ErrorLine(const std::string& line) {
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
 }
 
 bool ReadDiskSector(Disk& disk, std::uint64_t sector) {
@@ -58,12 +81,74 @@ bool ReadDiskSector(Disk& disk, std::uint64_t sector) {
     return false;
 }
 
-bool WriteDiskSector(Disk& disk, std::uint64_t sector) {
-    ssize_t written = pwrite(disk.fd, disk.sector, 512, static_cast<off_t>(sector * 512));
-    if (written == 512 && fsync(disk.fd) == 0) return true;
-    std::printf("DosDevIOCtl error: return code = %u\n", platform::CodeFromErrno(errno));
-    std::printf("rc=%u\n", 1u);
-    return false;
+// Writes a changed superblock sector, through a descriptor opened for this write alone:
+// the partition's own device when the kernel made one, else the disk (an image). The
+// sector must still hold what was read and asked about.
+bool WriteSuperblock(const Disk& disk, std::uint64_t start, std::uint64_t sector, const std::uint8_t* asked,
+                     const std::uint8_t* changed) {
+    std::optional<std::string> partition = platform::PartitionDeviceOf(disk.path, start);
+    const std::string target = partition ? *partition : disk.path;
+    const std::uint64_t at = (partition ? sector - start : sector) * 512;
+    int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        std::printf("DosDevIOCtl error: return code = %u\n", platform::CodeFromErrno(errno));
+        std::printf("rc=%u\n", 1u);
+        return false;
+    }
+    std::uint8_t now[512];
+    bool written = false;
+    if (!platform::ReadAt(fd, at, now, sizeof now).complete() || std::memcmp(now, asked, sizeof now) != 0) {
+        std::printf("The superblock of %s changed since it was read: not changed\n", target.c_str());
+    } else if (pwrite(fd, changed, 512, static_cast<off_t>(at)) != 512 || fsync(fd) != 0) {
+        std::printf("DosDevIOCtl error: return code = %u\n", platform::CodeFromErrno(errno));
+        std::printf("rc=%u\n", 1u);
+    } else {
+        written = true;
+    }
+    close(fd);
+    // The disk's own cache may still hold the old sector.
+    if (written && partition) ioctl(disk.fd, BLKFLSBUF, 0);
+    return written;
+}
+
+// The values of the long options.
+enum : int { kHelpOption = 0x100, kVersionOption };
+
+const struct option kLongOptions[] = {
+    {"disk", required_argument, nullptr, 'd'},  {"clear", no_argument, nullptr, 'c'},
+    {"standard", no_argument, nullptr, 's'},    {"repair", no_argument, nullptr, 'r'},
+    {"secondary", no_argument, nullptr, '2'},   {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption}, {nullptr, 0, nullptr, 0},
+};
+
+// The tool's own forms: a letter in either case after "-" or "/", "-d" with its number
+// from the third character. "/dev/sdb" or "/srv" is none of them: it names a disk.
+std::optional<std::string> LongFormOf(const std::string& argument) {
+    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/') || argument[1] == '-') return std::nullopt;
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+    const std::string rest = argument.substr(2);
+    if (letter == 'd') {
+        if (rest.empty()) return argument[0] == '-' ? std::optional<std::string>("-d") : std::nullopt;
+        for (char c : rest)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        return "--disk=" + rest;
+    }
+    if (!rest.empty() || std::strchr("csr2h?", letter) == nullptr) return std::nullopt;
+    return std::string("-") + (letter == '?' ? 'h' : letter);
+}
+
+// A disk by its number (from 1, "2" or "2:") or by its path.
+void TakeDisk(Settings& s, const std::string& value) {
+    ++s.diskChoices;
+    std::string number = !value.empty() && value.back() == ':' ? value.substr(0, value.size() - 1) : value;
+    bool digits = !number.empty() && number.size() <= 9;
+    for (char c : number) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+    if (digits || value.empty()) {
+        s.disk = digits ? static_cast<std::uint32_t>(std::strtoul(number.c_str(), nullptr, 10)) : 0;
+        s.diskPath.reset();
+    } else {
+        s.diskPath = value;
+    }
 }
 
 void PrintAttributes(std::uint32_t flags) {
@@ -137,15 +222,12 @@ std::string ReadWord(std::FILE* in) {
     return word;
 }
 
-bool IsExtended(std::uint8_t type) { return type == 0x05; }
-
 // "JFS1", a version the format has had, and a block size it knows.
 bool HoldsSuperblock(const std::uint8_t* sector) {
     auto superblock = jfs::DecodeSuperblock(platform::ByteView(sector, 512));
     return superblock && (superblock->version == 1 || superblock->version == 2) &&
            jfs::Superblock::ValidBlockSize(superblock->blockSize);
 }
-constexpr partitions::MbrRules kRules{IsExtended, false};
 
 // JFS partitions of type 0x35 and, as volumes made on Linux are typed, 0x83; any
 // partition of a GPT disk. Each is still judged by its content.
@@ -157,7 +239,10 @@ public:
     PartitionHandler(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted)
             : disk_(disk), s_(s), in_(in), mounted_(mounted) {}
 
+    void entry(const partitions::TableEntry&) override { numbering_.entry(); }
+    void tableEnd(std::uint64_t) override { numbering_.tableEnd(); }
     bool partition(const partitions::Partition& p) override {
+        const std::uint32_t number = numbering_.numberOf(p);
         if (!IsCandidate(p)) return false;
         if (!ReadDiskSector(disk_, p.start)) {
             failed = true;
@@ -169,13 +254,14 @@ public:
             return platform::ReadAt(disk_.fd, sector * 512, into, 512).complete() ? 0u : 1u;
         };
         if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return false;
-        handle(p.start, boot);
+        handle(p.start, boot, tools::PartitionName(disk_.path, number));
         return false;
     }
     bool failed = false;
+    int notChanged = 0;  // changes confirmed but not written
 
 private:
-    void handle(std::uint64_t start, const std::uint8_t* boot) {
+    void handle(std::uint64_t start, const std::uint8_t* boot, const std::string& name) {
         std::uint64_t perCylinder = std::uint64_t{disk_.sectors} * disk_.heads;
         std::uint64_t cylinder = start / perCylinder;
         std::uint64_t head = (start - cylinder * perCylinder) / disk_.sectors;
@@ -190,32 +276,36 @@ private:
             Report(*jfs::DecodeSuperblockFields(platform::ByteView(disk_.sector, sizeof disk_.sector)));
             return;
         }
+        // Every JFS partition gets its question, so that answers given in advance stay
+        // with their partitions; a refusal comes after the answer.
+        std::uint8_t asked[512];
+        std::memcpy(asked, disk_.sector, sizeof asked);
+        if (!Confirmed("This partition[y,N]? " + name)) return;
         // A change goes only into a sector that holds a JFS superblock.
-        if (!HoldsSuperblock(disk_.sector)) {
-            std::printf("No JFS superblock at sector %u of the partition at sector %u: not changed\n",
-                        static_cast<unsigned>(s_.superblockOffset), static_cast<unsigned>(start));
+        if (!HoldsSuperblock(asked)) {
+            std::printf("No JFS superblock at sector %u of the partition at sector %u (%s): not changed\n",
+                        static_cast<unsigned>(s_.superblockOffset), static_cast<unsigned>(start), name.c_str());
+            ++notChanged;
             return;
         }
-        std::printf("This partition[y,N]?\n");
-        std::fflush(stdout);
-        if (!Confirmed()) return;
         // A mounted file system keeps its own superblock and may write it back over ours.
-        if (mounted_(disk_.path, start)) {
-            std::printf("The partition at sector %u is mounted: write to it anyway[y,N]?\n",
-                        static_cast<unsigned>(start));
-            std::fflush(stdout);
-            if (!Confirmed()) return;
-        }
+        if (mounted_(disk_.path, start) &&
+            !Confirmed("The partition at sector " + std::to_string(start) + " (" + name +
+                       ") is mounted: write to it anyway[y,N]?"))
+            return;
         std::printf("Fixing...\n");
         std::fflush(stdout);
+        std::uint8_t changed[512];
+        std::memcpy(changed, asked, sizeof changed);
         std::uint32_t state = s_.clear ? 0 : s_.standard ? 1 : 2;
-        jfs::StoreCheckState(disk_.sector, sizeof disk_.sector, state,
-                             s_.clear ? std::optional<std::uint8_t>(0) : std::nullopt);
-        WriteDiskSector(disk_, superblock);
+        jfs::StoreCheckState(changed, sizeof changed, state, s_.clear ? std::optional<std::uint8_t>(0) : std::nullopt);
+        if (!WriteSuperblock(disk_, start, superblock, asked, changed)) ++notChanged;
     }
 
     // One answer word: 'y' or 'Y' goes on, anything else is skipped with its line.
-    bool Confirmed() {
+    bool Confirmed(const std::string& question) {
+        std::printf("%s\n", question.c_str());
+        std::fflush(stdout);
         std::string answer = ReadWord(in_);
         if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) return true;
         std::printf("Skipping %s\n", answer.c_str());
@@ -226,12 +316,14 @@ private:
     const Settings& s_;
     std::FILE* in_;
     MountQuery mounted_;
+    tools::PartitionNumbering numbering_;
 };
 
-// Opens a disk: only a block device or a disk image, never a FIFO or a terminal, which
-// would wait in the open or in the reads. 0 or the platform code (15: not a disk).
-std::uint32_t OpenDisk(const std::string& path, bool forWriting, int& fd) {
-    fd = open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+// Opens a disk read-only: only a block device or a disk image, never a FIFO or a
+// terminal, which would wait in the open or in the reads. 0 or the platform code (15:
+// not a disk).
+std::uint32_t OpenDisk(const std::string& path, int& fd) {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return platform::CodeFromErrno(errno);
     struct stat info {};
     if (fstat(fd, &info) != 0 || !(S_ISBLK(info.st_mode) || S_ISREG(info.st_mode)) ||
@@ -254,8 +346,65 @@ int WalkTables(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted)
             std::memcpy(into, disk.sector, sizeof disk.sector);
             return 0u;
         },
-        bytes / 512, kRules, handler);
-    return 0;
+        bytes / 512, tools::kToolRules, handler);
+    if (handler.notChanged == 0) return kExitDone;
+    ErrorLine("Not changed: " + std::to_string(handler.notChanged) +
+              " partitions answered \"y\" (the lines above say why)\n");
+    return kExitNotChanged;
+}
+
+// The options: the tool's own forms ("-d2", "/s", "-C"), then getopt_long over the GNU
+// forms. Returns -1 to go on, or the exit code.
+int ParseOptions(int argc, char** argv, Settings& s, std::size_t disks) {
+    std::vector<std::string> arguments{argc > 0 ? argv[0] : "zib"};
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") {
+            for (++i; i < argc; ++i) operands.push_back(argv[i]);
+            break;
+        }
+        if (auto translated = LongFormOf(argument)) {
+            arguments.push_back(*translated);
+        } else if (argument[0] == '-') {
+            arguments.push_back(argument);
+        } else {
+            operands.push_back(argument);  // a disk: "/dev/sdb", "disk.img", "2"
+            continue;
+        }
+        // "-d 2", "--disk /dev/sdb": the disk follows as an argument of its own.
+        if ((arguments.back() == "-d" || arguments.back() == "--disk") && i + 1 < argc) arguments.push_back(argv[++i]);
+    }
+    std::vector<char*> vector;
+    for (std::string& argument : arguments) vector.push_back(argument.data());
+    vector.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+    const char* program = argc > 0 ? argv[0] : "zib";
+    int option = 0;
+    while ((option = getopt_long(static_cast<int>(arguments.size()), vector.data(), "+:d:csr2h?", kLongOptions,
+                                 nullptr)) != -1) {
+        switch (option) {
+        case 'd': TakeDisk(s, optarg); break;
+        case 'c': ++s.clear; break;
+        case 's': ++s.standard; break;
+        case 'r': ++s.repair; break;
+        case '2': s.superblockOffset = kSecondaryOffset; break;
+        case kHelpOption: s.help = true; break;
+        case kVersionOption: s.version = true; break;
+        case 'h':
+            Usage(stdout, program, disks);
+            return kExitRefused;
+        case ':': TakeDisk(s, ""); break;  // "-d" without a number
+        default:
+            ErrorLine(std::string("Unknown options ") + vector[optind - 1] + "\n");
+            Usage(stderr, program, disks);
+            return kExitRefused;
+        }
+    }
+    for (int k = optind; k < static_cast<int>(arguments.size()); ++k) operands.push_back(arguments[k]);
+    for (const std::string& operand : operands) TakeDisk(s, operand);
+    return -1;
 }
 
 }  // namespace
@@ -264,48 +413,48 @@ int RunZib(int argc, char** argv, std::FILE* input) { return RunZib(argc, argv, 
 
 int RunZib(int argc, char** argv, std::FILE* input, MountQuery mounted) {
     std::vector<std::string> disks = platform::PhysicalDiskPaths();
-    std::printf("Count of disks:%u\n", static_cast<unsigned>(disks.size()));
+    const char* program = argc > 0 ? argv[0] : "zib";
     Settings s;
-    for (int i = argc - 1; i >= 1; --i) {
-        const char* argument = argv[i];
-        char letter =
-            std::strlen(argument) >= 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1]))) : 0;
-        switch (letter) {
-        case 'd': s.disk = static_cast<std::uint32_t>(std::strtoul(argument + 2, nullptr, 10)); break;
-        case 'c': ++s.clear; break;
-        case 's': ++s.standard; break;
-        case 'r': ++s.repair; break;
-        case '2': s.superblockOffset = kSecondaryOffset; break;
-        case 'h':
-        case '?': Usage(argv[0], disks.size()); return 1;
-        default:
-            std::printf("Unknown options %s\n", argument);
-            Usage(argv[0], disks.size());
-            return 1;
-        }
+    if (int code = ParseOptions(argc, argv, s, disks.size()); code >= 0) return code;
+    if (s.version) {
+        std::printf("zib %s\n", NALO_SUITE_VERSION);
+        return kExitDone;
     }
-    if (s.disk == 0 || s.disk > disks.size()) {
-        Usage(argv[0], disks.size());
-        std::printf("Illegal disk number %u\n", s.disk);
-        return 1;
+    if (s.help) {
+        Usage(stdout, program, disks.size());
+        return kExitDone;
+    }
+    std::printf("Count of disks:%u\n", static_cast<unsigned>(disks.size()));
+    if (s.diskChoices > 1) {
+        Usage(stderr, program, disks.size());
+        ErrorLine("Give one disk: a tool that writes to disks never chooses between two\n");
+        return kExitRefused;
+    }
+    if (!s.diskPath && (s.disk == 0 || s.disk > disks.size())) {
+        Usage(stderr, program, disks.size());
+        ErrorLine("Illegal disk number " + std::to_string(s.disk) + "\n");
+        return kExitRefused;
     }
     if (s.changes() > 1) {
-        Usage(argv[0], disks.size());
-        std::printf("I don't set 2 flag together\n");
-        return 1;
+        Usage(stderr, program, disks.size());
+        ErrorLine("I don't set 2 flag together\n");
+        return kExitRefused;
     }
     Disk disk;
-    disk.path = disks[s.disk - 1];
-    // Only a change asks for a disk open for writing.
-    if (std::uint32_t code = OpenDisk(disks[s.disk - 1], s.changes() != 0, disk.fd)) {
-        std::printf("DosPhysicalDisk error: return code = %u\n", code);
-        return 1;
+    disk.path = s.diskPath ? *s.diskPath : disks[s.disk - 1];
+    // The disk is only read; a confirmed change opens the partition it goes to.
+    if (std::uint32_t code = OpenDisk(disk.path, disk.fd)) {
+        ErrorLine("DosPhysicalDisk error: return code = " + std::to_string(code) + "\n");
+        if (s.diskPath)
+            ErrorLine("\"" + disk.path + "\" is no option and no disk (a disk device or a disk image): nothing changed\n");
+        return kExitRefused;
     }
+    std::printf("Disk: %s\n", disk.path.c_str());
     std::uint64_t bytes = 0;
     if (platform::QueryDeviceSize(disk.fd, bytes) != 0) {
         std::printf("rc=%u\n", 1u);
         close(disk.fd);
-        return 0;
+        return kExitDone;
     }
     platform::DiskGeometry geometry = platform::QueryDiskGeometry(disk.fd, bytes);
     disk.cylinders = geometry.cylinders;

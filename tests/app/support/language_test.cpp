@@ -174,6 +174,7 @@ TEST(ErrorBox, CodeMapping) {
         {0xC0000001u, "JTE_INODE_NOT_FOUND"}, {0xC0000002u, "JTE_JFS_ERROR"},     {0xC0000003u, "JTE_INTERNAL_ERROR"},
         {0xC0000004u, "JTE_UNABLE"},          {0xC0000005u, "JTE_UNKNOWN_ERROR"}, {0xC0000006u, "JTE_FILE_OVERWRITTEN"},
         {0xC0000007u, "JTE_FILE_UNKNOWNFS"},  {0xC0000008u, "JTE_UNKNOWN_ERROR"}, {0xFFFFFFFFu, "JTE_UNKNOWN_ERROR"},
+        {0xC0000009u, "JTE_DIRECTORY_INCOMPLETE"}, {0xC000000Au, "JTE_SIZE_IMPOSSIBLE"},
         {0xC0000000u, nullptr},               {5, nullptr},                       {0, nullptr},
     };
     for (const Case& c : cases) {
