@@ -130,7 +130,8 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * be read or is a directory, JTE_UNABLE when no data block is left, JTE_FILE_OVERWRITTEN
  * for an extent outside the volume or a damaged tree, and, before anything is written,
  * for a deleted inode some of whose blocks the block allocation map now gives to another
- * file (when the map cannot be read, the copy goes ahead as without it). NTFS: 1 when the record cannot be
+ * file (a dmap page that cannot be read counts its blocks as given; when the map's inode
+ * cannot be read, the copy goes ahead as without the map). NTFS: 1 when the record cannot be
  * read or has no unnamed data attribute, 11 or 13 as for JFSRead; for a deleted record,
  * before anything is written, JTE_FILE_OVERWRITTEN or JTE_UNABLE as for JFSRead.
  * Partial copy: with JFSREADALL_PARTIAL set in reserved, a deleted file of which another
@@ -248,8 +249,9 @@ TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uin
  * data blocks up to its size, and those of them no other file has been given since it
  * was deleted. Holes and sparse runs count as intact; a live file is intact whole; data
  * held in the inode or record itself count as no blocks, 100 percent.
- * JFS: a block of a deleted inode's extents is taken when the block allocation map marks
- * it allocated now (rm clears the file's own bits).
+ * JFS: a block of a deleted inode's extents is taken when the block allocation map does
+ * not mark it free now (rm clears the file's own bits; a dmap page that cannot be read
+ * counts its blocks as taken).
  * NTFS: a cluster of a deleted record is taken when the cluster bitmap marks it in use
  * and a record in use other than the file's own (its extension records, its attribute
  * list) claims it in its run lists; a bit the writer left set with no live claim does

@@ -14,7 +14,7 @@
 #include "memory.h"
 #include "result_codes.h"
 #include "semaphores.h"
-#include "block_map.h"
+#include "recoverable.h"
 #include "recoverable_share.h"
 #include "volume_access.h"
 

@@ -6,7 +6,7 @@
 #include "jfs/deep_scan.h"
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
-#include "block_map.h"
+#include "recoverable.h"
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
 #include "name_conversion.h"

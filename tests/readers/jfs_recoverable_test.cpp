@@ -13,7 +13,7 @@
 
 #include "diagnostics.h"
 #include "fixtures.h"
-#include "jfs/block_map.h"
+#include "jfs/recoverable.h"
 #include "jfs/file_data.h"
 #include "jfs_reader.h"
 #include "memory_volume.h"
@@ -113,8 +113,9 @@ TEST_F(JfsRecoverable, BlocksTheMapGivesOutAgainAreTakenFromTheShare) {
          [blocks](MemoryVolume& v, std::uint64_t b) { for (std::uint64_t i = 1; i < blocks; ++i) MarkAllocated(v, b + i); },
          0, 1, 1},
         {"the only block", small, [](MemoryVolume& v, std::uint64_t b) { MarkAllocated(v, b); }, 0, 0, 0},
+        // Nothing is counted as the file's own that the map may not have released.
         {"a dmap page that describes other blocks", large,
-         [](MemoryVolume& v, std::uint64_t b) { v.put<std::uint64_t>(DmapAt(v, b) + 8, 8192 * 5); }, JTE_JFS_ERROR, 0, 0},
+         [](MemoryVolume& v, std::uint64_t b) { v.put<std::uint64_t>(DmapAt(v, b) + 8, 8192 * 5); }, 0, 0, 0},
     };
     for (const Case& c : cases) {
         MemoryVolume image = Load();
