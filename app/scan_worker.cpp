@@ -52,9 +52,12 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
     const bool eaIcon = !fromEa.iconImage.empty() && !IconFromImage(fromEa.iconImage).isNull();
     bool noData = true;
     IconIndex icon = IconIndex::None;
+    // A partly taken file reads no start (its reader refuses), yet has data to save.
+    RecoverableShare share{};
+    const bool shareKnown = JFSQueryRecoverable(volume, entry.inode, 0, &share) == 0;
     if (entry.size != 0) {
         DataStart start = ReadDataStart(volume, entry, buffers.firstBlock);
-        noData = !start.readable;
+        noData = shareKnown ? share.percent == 0 : !start.readable;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
             if (!eaIcon) icon = start.icon;
@@ -72,6 +75,7 @@ FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& b
     char folder[1024];
     if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) == 0) record.originalFolder = folder;
     record.noData = noData;
+    record.recoverable = shareKnown ? share.percent : noData ? 0 : 100;
     record.type = std::move(fromEa.type);
     // The no-data picture replaces one of the attributes.
     if (noData) record.icon = IconIndex::NoData;
