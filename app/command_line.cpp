@@ -45,6 +45,9 @@ const std::vector<OptionRow>& NaloOptions() {
         {{"r", "recovery"}, nullptr, [](CommandLine& l, const std::string&) { l.recovery = true; return std::string(); }},
         {{"format"}, "FORMAT", ApplyFormat},
         {{"partition"}, "N", ApplyPartition},
+        {{"extract"}, "DIR", [](CommandLine& l, const std::string& v) { l.extract = v; return std::string(); }},
+        {{"deep"}, nullptr, [](CommandLine& l, const std::string&) { l.deep = true; return std::string(); }},
+        {{"only"}, "PATTERN", [](CommandLine& l, const std::string& v) { l.only = v; return std::string(); }},
         {{"screenshot"}, "FILE", [](CommandLine& l, const std::string& v) { l.screenshot = v; return std::string(); }},
         {{"view"}, "NAME", [](CommandLine& l, const std::string& v) { l.view = v; return std::string(); }},
     };
@@ -115,6 +118,17 @@ std::string ParseError(const QCommandLineParser& parser) {
 // The rules between options, once each is read.
 std::string CheckCombination(const CommandLine& line, std::size_t volumes) {
     if (line.help || line.version) return "";
+    if (!line.extract.empty()) {
+        if (line.list) return "--extract does not go with --list";
+        if (!line.screenshot.empty()) return "--screenshot does not go with --extract";
+        if (!line.view.empty()) return "--view does not go with --extract";
+        if (line.format != ListFormat::Csv) return "--format goes with --list";
+        if (volumes > 1) return "only one volume can be extracted from";
+        if (line.volume.empty()) return "--extract needs a volume";
+        return "";
+    }
+    if (line.deep) return "--deep goes with --extract";
+    if (!line.only.empty()) return "--only goes with --extract";
     if (line.list) {
         if (!line.screenshot.empty()) return "--screenshot does not go with --list";
         if (!line.view.empty()) return "--view does not go with --list";
@@ -164,6 +178,7 @@ std::string VersionText() { return std::string("nalo ") + NALO_SUITE_VERSION + "
 std::string UsageText() {
     return "Usage: nalo [--recovery] [--partition N] [VOLUME]\n"
            "       nalo --list [--recovery] [--format=csv|json|body] [--partition N] VOLUME\n"
+           "       nalo --extract DIR [--recovery] [--deep] [--only PATTERN] [--partition N] VOLUME\n"
            "       nalo --help | --version\n"
            "Finds deleted files on a JFS or NTFS volume and copies them out; in recovery\n"
            "mode shows the volume's directory tree to copy files from it.\n"
@@ -191,12 +206,22 @@ std::string UsageText() {
            "  --format=FORMAT\n"
            "                csv (the default), json, or body: the bodyfile lines mactime\n"
            "                reads, for a timeline of the deleted files (mactime -z UTC)\n"
+           "  --extract DIR copy what --list would list into DIR (made when missing): the\n"
+           "                deleted files, each in the folder it was in when the volume\n"
+           "                tells it, or in recovery mode the whole tree; nothing there is\n"
+           "                replaced, an incomplete copy is kept as NAME.incomplete\n"
+           "  --deep        with --extract: the deep scan for deleted files (JFS)\n"
+           "  --only PATTERN\n"
+           "                with --extract: only files whose name matches the shell\n"
+           "                pattern (with a '/' in it: whose path from the root does)\n"
            "  -h, --help    this text\n"
            "  --version     the suite's version\n"
            "  --            what follows is the volume, even when it begins with '-'\n"
            "\n"
            "Exit status: 0 success, 1 the volume could not be read or the listing not\n"
-           "written, 2 a wrong command line (the message and this text go to stderr).\n"
+           "written, 2 a wrong command line (the message and this text go to stderr);\n"
+           "--extract: 0 only when everything asked for was written whole, 1 the volume\n"
+           "or the folder could not be used, 3 something was not written whole.\n"
            "Nothing is ever written to the volume that is read. Reading a block device\n"
            "usually needs root rights.\n";
 }

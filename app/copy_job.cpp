@@ -33,6 +33,14 @@ off_t WrittenLength(int fd) {
     return fstat(fd, &status) == 0 ? status.st_size : -1;
 }
 
+// The entry's times at full precision when the volume keeps them, else its packed ones.
+FileTimes PreciseTimesOf(VolumeContext* volume, const FileEntry& entry) {
+    InodeInfo info;
+    if (JFSQueryInodeInfo(volume, entry.inode, 0, &info) == NO_ERROR && (info.kept & INODE_INFO_TIMES) != 0)
+        return FileTimes::Of(info.access, info.modification);
+    return TimesOf(entry);
+}
+
 }  // namespace
 
 SaveKind KindOf(const std::vector<SaveItem>& items) {
@@ -153,7 +161,7 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
             FileEntry& entry = batch[i];
             entry.name[sizeof entry.name - 1] = '\0';
             listing.entries.push_back(
-                {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, TimesOf(entry), {}});
+                {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, PreciseTimesOf(volume_, entry), {}});
         }
         // A batch that could not read everything still holds what it read.
         if (listing.code != NO_ERROR) break;

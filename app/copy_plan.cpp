@@ -123,13 +123,13 @@ FileTimes TimesOf(const FileEntry& entry) {
 
 std::uint32_t ApplyTimes(int fd, const FileTimes& times) {
     if (!times.known()) return NO_ERROR;
-    const struct timespec stamps[2] = {{times.access, 0}, {times.modify, 0}};
+    const struct timespec stamps[2] = {{times.access, times.accessNanoseconds}, {times.modify, times.modifyNanoseconds}};
     return futimens(fd, stamps) == 0 ? NO_ERROR : platform::CodeFromErrno(errno);
 }
 
 std::uint32_t ApplyTimes(const std::string& path, const FileTimes& times) {
     if (!times.known()) return NO_ERROR;
-    const struct timespec stamps[2] = {{times.access, 0}, {times.modify, 0}};
+    const struct timespec stamps[2] = {{times.access, times.accessNanoseconds}, {times.modify, times.modifyNanoseconds}};
     return utimensat(AT_FDCWD, path.c_str(), stamps, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR
                                                                               : platform::CodeFromErrno(errno);
 }

@@ -43,7 +43,13 @@ std::uint32_t CreateChosenFile(const std::string& path, int& fd);
 struct FileTimes {
     std::time_t access = 0;
     std::time_t modify = 0;
+    long accessNanoseconds = 0;
+    long modifyNanoseconds = 0;
     bool known() const { return access != 0 || modify != 0; }
+    static FileTimes Of(const InodeTime& access, const InodeTime& modify) {
+        return {static_cast<std::time_t>(access.seconds), static_cast<std::time_t>(modify.seconds),
+                static_cast<long>(access.nanoseconds), static_cast<long>(modify.nanoseconds)};
+    }
 };
 // A packed date and time word pair of a FileEntry (UTC) as seconds since 1970.
 std::time_t TimeFromPacked(std::uint16_t date, std::uint16_t time);

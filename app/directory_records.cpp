@@ -66,7 +66,10 @@ std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_
             ended = JTE_INTERNAL_ERROR;
             break;
         }
-        for (std::uint32_t i = 0; i < count; ++i) children.push_back(RecordOfEntry(batch[i]));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            children.push_back(RecordOfEntry(batch[i]));
+            JFSQueryInodeInfo(volume, batch[i].inode, 0, &children.back().info);
+        }
         if (ended != NO_ERROR) break;
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;

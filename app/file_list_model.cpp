@@ -6,8 +6,10 @@
 
 #include "command_ids.h"
 #include "icon_set.h"
+#include "language.h"
 #include "os2_image.h"
 #include "profile_blocks.h"
+#include "qt_text.h"
 #include "record_order.h"
 
 namespace nalo {
@@ -197,6 +199,13 @@ QIcon FileListModel::attributeIcon(const Node& node) const {
     return *node.attributeIcon;
 }
 
+// Why a record is marked: a folder not read whole, a file whose data the reader refuses.
+QVariant FileListModel::toolTip(const FileRecord& record) const {
+    if (record.listingCode != 0) return notReadWholeText_;
+    if (record.dataCode != 0) return ToQString(ErrorBoxText(record.dataCode).str());
+    return QVariant();
+}
+
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const FileRecord* item = record(index);
     if (item == nullptr) return QVariant();
@@ -210,7 +219,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             if (!item->iconImage.empty()) return attributeIcon(*nodeOf(index));
             if (icons_ != nullptr) return icons_->icon(item->icon);
             return QVariant();
-        case Qt::ToolTipRole: return item->listingCode != 0 ? QVariant(notReadWholeText_) : QVariant();
+        case Qt::ToolTipRole: return toolTip(*item);
         case Qt::TextAlignmentRole: return alignment(column);
         case kRecordRole: return QVariant::fromValue(static_cast<const void*>(item));
         default: return QVariant();

@@ -63,6 +63,7 @@ private:
     QVariant displayText(const FileRecord& record, int column) const;
     QVariant alignment(int column) const;
     QIcon attributeIcon(const Node& node) const;
+    QVariant toolTip(const FileRecord& record) const;
 
     const IconSet* icons_;
     bool undeleteMode_ = true;

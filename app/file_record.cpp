@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace nalo {
@@ -32,6 +33,58 @@ IconIndex IconForTypeCode(std::uint32_t code) {
         case 0x20000: return IconIndex::Audio;
         default: return IconIndex::None;
     }
+}
+
+namespace {
+
+InodeTime SecondOf(const DateTime& value) {
+    bool valid = value.month >= 1 && value.month <= 12 && value.day >= 1 && value.day <= 31;
+    return InodeTime{valid ? static_cast<std::int64_t>(TimeFromDateTime(value)) : 0, 0, 0};
+}
+
+}  // namespace
+
+InodeTime PreciseTime(const FileRecord& record, RecordTime which) {
+    const InodeInfo& info = record.info;
+    const bool times = (info.kept & INODE_INFO_TIMES) != 0;
+    switch (which) {
+        case RecordTime::Access: return times ? info.access : SecondOf(record.lastAccess);
+        case RecordTime::Write: return times ? info.modification : SecondOf(record.lastWrite);
+        case RecordTime::Change: return times ? info.change : InodeTime{};
+        case RecordTime::Birth:
+            return (info.kept & INODE_INFO_CREATION) != 0 ? info.creation : SecondOf(record.birth);
+    }
+    return InodeTime{};
+}
+
+std::string IsoTime(const InodeTime& time) {
+    constexpr std::int64_t kYear10000 = 253402300800;
+    if (time.seconds < 0 || time.seconds >= kYear10000) return {};
+    std::time_t seconds = static_cast<std::time_t>(time.seconds);
+    std::tm parts{};
+    if (gmtime_r(&seconds, &parts) == nullptr) return {};
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    std::string iso = text;
+    if (time.nanoseconds != 0 && time.nanoseconds < 1000000000u) {
+        std::snprintf(text, sizeof text, ".%09u", time.nanoseconds);
+        iso += text;
+    }
+    return iso;
+}
+
+std::string RightsText(std::uint32_t mode) {
+    std::string text = "---------";
+    const char letters[] = "rwx";
+    for (int bit = 0; bit < 9; ++bit)
+        if (mode & (0400u >> bit)) text[static_cast<std::size_t>(bit)] = letters[bit % 3];
+    auto special = [&text, mode](std::uint32_t flag, std::size_t at, char set, char unset) {
+        if (mode & flag) text[at] = text[at] == 'x' ? set : unset;
+    };
+    special(04000u, 2, 's', 'S');
+    special(02000u, 5, 's', 'S');
+    special(01000u, 8, 't', 'T');
+    return text;
 }
 
 FileRecord RecordOfEntry(const FileEntry& entry) {

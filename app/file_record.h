@@ -51,10 +51,16 @@ struct FileRecord {
     bool childrenLoaded = false;
     // A folder whose listing lost entries: the code it ended with (0: read whole).
     std::uint32_t listingCode = 0;
+    // A file whose data the reader refuses (a size its volume cannot hold): the code.
+    std::uint32_t dataCode = 0;
     IconIndex icon = IconIndex::File;
     // The icon file image of the file's ".ICON" attribute when it decodes to a picture;
     // the list shows that picture in place of the set's icon.
     std::vector<std::uint8_t> iconImage;
+    // What the volume keeps beyond the packed dates (JFSQueryInodeInfo); kept 0 when it
+    // gave nothing. The list's columns show the packed dates; listings, the viewer and
+    // saved files take these.
+    InodeInfo info{};
 
     bool isDirectory() const { return (attributes & FILE_ATTR_DIRECTORY) != 0; }
     bool partlyTaken() const { return recoverable > 0 && recoverable < 100; }
@@ -71,6 +77,17 @@ std::string RecoveryName(std::uint64_t inode);
 
 // The icon of a content type code of JFSType, or None.
 IconIndex IconForTypeCode(std::uint32_t code);
+
+enum class RecordTime { Access, Write, Change, Birth };
+// A time of the record at full precision when the volume gave it, else the second of the
+// packed date (JFS keeps its last status change in the list's creation date; a volume
+// that keeps no change time gives 0 seconds).
+InodeTime PreciseTime(const FileRecord& record, RecordTime which);
+// "YYYY-MM-DDTHH:MM:SS", with ".NNNNNNNNN" when the nanoseconds are not 0; "" for a
+// time before 1970's calendar could show or past year 9999.
+std::string IsoTime(const InodeTime& time);
+// "rwxr-xr-x" of the low nine bits, with the set-id and sticky letters in place.
+std::string RightsText(std::uint32_t mode);
 
 // The record of a FileEntry's own fields: name, inode, size, dates, attributes and
 // attribute size, the file or folder icon, no texts (the recovery tree shows them so).

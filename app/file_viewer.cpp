@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "file_record.h"
 #include "tessel.h"
 #include "view_text.h"
 #include "profile.h"
@@ -149,13 +150,32 @@ void ViewINodeDialog::SetFile(VolumeContext* volume, std::uint32_t inodeLow, std
     Load(volume);
 }
 
+// " - modified 2026-12-22 14:34:35.309414300, -rw-r--r--, owner 0:0": the inode's own
+// moment to the nanosecond, its rights and owner where the volume keeps them.
+QString ViewINodeDialog::InodeDetails(VolumeContext* volume) const {
+    InodeInfo info;
+    if (JFSQueryInodeInfo(volume, inodeLow_, inodeHigh_, &info) != 0 || (info.kept & INODE_INFO_TIMES) == 0)
+        return QString();
+    std::string moment = IsoTime(info.modification);
+    if (moment.empty()) return QString();
+    moment[10] = ' ';
+    QString details = QStringLiteral(" - ") + WindowTextFormatted("VDF_MODIFIED", {moment});
+    if ((info.kept & INODE_INFO_MODE) != 0 && (info.kept & INODE_INFO_OWNER) != 0) {
+        const char type = (info.mode & 0170000u) == 0040000u ? 'd' : '-';
+        details += QStringLiteral(", ") + WindowTextFormatted("VDF_MODE_OWNER", {type + RightsText(info.mode),
+                                                                                  static_cast<long long>(info.uid),
+                                                                                  static_cast<long long>(info.gid)});
+    }
+    return details;
+}
+
 void ViewINodeDialog::Load(VolumeContext* volume) {
     bool complete = true;
     std::vector<std::uint8_t> buffer(kReadSize);
     volume->copyCancel = 0;
     std::uint32_t length = kReadSize;
     const std::uint32_t result = JFSRead(volume, inodeLow_, inodeHigh_, 0, buffer.data(), &length);
-    const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_});
+    const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(volume);
     if (result != 0) {
         setWindowTitle(title);
         ShowErrorBox(result);

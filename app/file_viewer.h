@@ -49,6 +49,7 @@ protected:
 private:
     void Clear();
     void Load(VolumeContext* volume);
+    QString InodeDetails(VolumeContext* volume) const;
     void ReadPicture(VolumeContext* volume, bool complete);
 
     QStackedWidget* stack_ = nullptr;

@@ -52,9 +52,10 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
 // NTFS gives its creation time as the list's creation date; JFS its last status change.
-CreationDate CreationDateOf(const std::string& volume) {
-    std::string fileSystem;
-    bool ntfs = platform::QueryFileSystem(volume, fileSystem) == 0 && fileSystem == "NTFS";
+CreationDate CreationDateOf(const std::string& path, const PartitionEntry& partition) {
+    std::string fileSystem(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
+    bool ntfs = fileSystem == "NTFS" || (fileSystem.empty() && platform::QueryFileSystem(path, fileSystem) == 0 &&
+                                         fileSystem == "NTFS");
     return ntfs ? CreationDate::Creation : CreationDate::StatusChange;
 }
 
@@ -101,6 +102,8 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
     return files;
 }
 
+}  // namespace
+
 int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& opened) {
     if (opened.wholeDisk) {
         std::fprintf(stderr, "nalo: %s", opened.message.c_str());
@@ -111,7 +114,20 @@ int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& o
     return kExitFailure;
 }
 
-}  // namespace
+void PrepareCommandRun() {
+    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
+
+    AppEnvironment environment;
+    environment.programDirectory = RunningProgramDirectory();
+    LanguageSetup setup = ApplicationLanguageSetup(environment);
+    setup.defaultFileMissing = [](const std::string& path) {
+        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
+        std::exit(1);
+    };
+    LoadLanguages(setup);
+    // The readers' diagnostic lines would mix with what the command writes.
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+}
 
 int RunListCommand(const std::vector<std::string>& arguments) {
     ListCommandLine line = ParseListCommandLine(arguments);
@@ -124,18 +140,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         std::fputs(VersionText().c_str(), stdout);
         return kExitSuccess;
     }
-    std::setlocale(LC_ALL, "");  // names come in the locale's code page, as in the window
-
-    AppEnvironment environment;
-    environment.programDirectory = RunningProgramDirectory();
-    LanguageSetup setup = ApplicationLanguageSetup(environment);
-    setup.defaultFileMissing = [](const std::string& path) {
-        std::fprintf(stderr, "nalo: default language file \"%s\" not found\n", path.c_str());
-        std::exit(1);
-    };
-    LoadLanguages(setup);
-    // The readers' diagnostic lines would mix with the listing on standard output.
-    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    PrepareCommandRun();
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
@@ -149,8 +154,9 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::vector<UnreadFolder> unread;
     std::vector<ListedFile> files =
         ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread);
+    const CreationDate creation = CreationDateOf(line.volume, volume->partition);
     JFSClose(volume.get());
-    bool written = WriteOut(FormatList(line.format, files, CreationDateOf(line.volume)));
+    bool written = WriteOut(FormatList(line.format, files, creation));
     for (const UnreadFolder& folder : unread)
         std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
                      ErrorText(folder.code).c_str());

@@ -6,8 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "path_volume.h"
 
 namespace nalo {
+
+// What every command without a window does first: the locale, the language texts, and
+// the readers' diagnostic lines kept off the terminal.
+void PrepareCommandRun();
+// The message of a volume that could not be opened, on standard error; the exit code
+// (kExitUsage for a whole disk without --partition, which lists its partitions).
+int ReportOpenFailure(const std::string& path, const tessel::PathVolumeResult& opened);
 
 // The arguments without the program name; the process's exit code.
 int RunListCommand(const std::vector<std::string>& arguments);

@@ -39,34 +39,66 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
-std::string CsvLine(const ListedFile& file) {
+bool HasPreciseTimes(const FileRecord& record) { return (record.info.kept & INODE_INFO_TIMES) != 0; }
+
+// The three dates of the list, at full precision when the volume gave them.
+struct ListDates {
+    std::string write, access, creation;
+};
+
+ListDates DatesOf(const FileRecord& r, CreationDate creation) {
+    if (!HasPreciseTimes(r)) return {IsoDateTime(r.lastWrite), IsoDateTime(r.lastAccess), IsoDateTime(r.creation)};
+    RecordTime listed = creation == CreationDate::StatusChange ? RecordTime::Change : RecordTime::Birth;
+    return {IsoTime(PreciseTime(r, RecordTime::Write)), IsoTime(PreciseTime(r, RecordTime::Access)),
+            IsoTime(PreciseTime(r, listed))};
+}
+
+std::string CsvLine(const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
+    const ListDates dates = DatesOf(r, creation);
     std::string line = std::to_string(r.inode) + ',' + CsvField(file.name) + ',' + CsvField(r.type) + ',' +
-                       std::to_string(r.size) + ',' + IsoDateTime(r.lastWrite) + ',' + IsoDateTime(r.lastAccess) +
-                       ',' + IsoDateTime(r.creation) + ',' + FlagsText(r.attributes) + ',' +
+                       std::to_string(r.size) + ',' + dates.write + ',' + dates.access +
+                       ',' + dates.creation + ',' + FlagsText(r.attributes) + ',' +
                        std::to_string(r.eaSize) + ',' + YesNo(!r.noData) + ',' + std::to_string(r.recoverable) + ',' +
                        CsvField(r.originalFolder);
     return line + "\n";
 }
 
-std::string JsonDate(const DateTime& value) {
-    std::string text = IsoDateTime(value);
-    return text.empty() ? "null" : '"' + text + '"';
-}
+std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }
 
-std::string JsonObject(const ListedFile& file) {
+std::string JsonObject(const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
+    const ListDates dates = DatesOf(r, creation);
     return "{\"inode\":" + std::to_string(r.inode) + ",\"name\":" + JsonString(file.name) +
            ",\"type\":" + JsonString(r.type) + ",\"size\":" + std::to_string(r.size) +
-           ",\"last_write\":" + JsonDate(r.lastWrite) + ",\"last_access\":" + JsonDate(r.lastAccess) +
-           ",\"creation\":" + JsonDate(r.creation) + ",\"attributes\":\"" + FlagsText(r.attributes) +
+           ",\"last_write\":" + JsonDate(dates.write) + ",\"last_access\":" + JsonDate(dates.access) +
+           ",\"creation\":" + JsonDate(dates.creation) + ",\"attributes\":\"" + FlagsText(r.attributes) +
            "\",\"ea_size\":" + std::to_string(r.eaSize) + ",\"recoverable\":" + TrueFalse(!r.noData) +
            ",\"recoverable_percent\":" + std::to_string(r.recoverable) +
            ",\"original_folder\":" + (r.originalFolder.empty() ? "null" : JsonString(r.originalFolder)) + "}";
 }
 
-// The owner's write right follows the read-only flag; the volume keeps no other rights.
-std::string BodyMode(const FileRecord& record) {
+char TypeLetter(std::uint32_t mode) {
+    switch (mode & 0170000u) {
+        case 0040000u: return 'd';
+        case 0120000u: return 'l';
+        case 0010000u: return 'p';
+        case 0020000u: return 'c';
+        case 0060000u: return 'b';
+        case 0140000u: return 's';
+        default: return 'r';
+    }
+}
+
+// The name's type, then the inode's type and rights. A file the scan found has lost its
+// directory entry: its name's type is unknown ('-'), as timeline tools write it.
+std::string BodyMode(const ListedFile& file) {
+    const FileRecord& record = *file.record;
+    if ((record.info.kept & (INODE_INFO_MODE | INODE_INFO_MODE_DERIVED)) != 0) {
+        const char type = TypeLetter(record.info.mode);
+        return std::string(1, file.deleted ? '-' : type) + '/' + type + RightsText(record.info.mode);
+    }
+    // Without the inode's mode the owner's write right follows the read-only flag.
     bool readOnly = (record.attributes & FILE_ATTR_READONLY) != 0;
     if (record.isDirectory()) return readOnly ? "d/dr-xr-xr-x" : "d/drwxr-xr-x";
     return readOnly ? "r/rr--r--r--" : "r/rrw-r--r--";
@@ -84,16 +116,24 @@ std::string BodyPath(const ListedFile& file) {
     return path + " (deleted, " + RecoverableText(file.record->recoverable) + " recoverable)";
 }
 
-std::string BodySeconds(const DateTime& value) { return std::to_string(VolumeEpochSeconds(value)); }
+std::string BodySeconds(const InodeTime& value) { return std::to_string(value.seconds); }
+
+std::string BodyOwner(const FileRecord& r) {
+    if ((r.info.kept & INODE_INFO_OWNER) == 0) return "0|0";
+    return std::to_string(r.info.uid) + '|' + std::to_string(r.info.gid);
+}
 
 // MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime; a volume that keeps no
 // status change gives 0 there.
 std::string BodyLine(const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
-    std::string change = creation == CreationDate::StatusChange ? BodySeconds(r.creation) : "0";
-    return "0|" + BodyPath(file) + '|' + std::to_string(r.inode) + '|' + BodyMode(r) + "|0|0|" +
-           std::to_string(r.size) + '|' + BodySeconds(r.lastAccess) + '|' + BodySeconds(r.lastWrite) + '|' + change +
-           '|' + BodySeconds(r.birth) + '\n';
+    InodeTime change = PreciseTime(r, RecordTime::Change);
+    if (!HasPreciseTimes(r) && creation == CreationDate::StatusChange)
+        change = InodeTime{VolumeEpochSeconds(r.creation), 0, 0};
+    return "0|" + BodyPath(file) + '|' + std::to_string(r.inode) + '|' + BodyMode(file) + '|' + BodyOwner(r) + '|' +
+           std::to_string(r.size) + '|' + BodySeconds(PreciseTime(r, RecordTime::Access)) + '|' +
+           BodySeconds(PreciseTime(r, RecordTime::Write)) + '|' + BodySeconds(change) + '|' +
+           BodySeconds(PreciseTime(r, RecordTime::Birth)) + '\n';
 }
 
 }  // namespace
@@ -167,11 +207,12 @@ std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, 
         case ListFormat::Csv:
             out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
                   "recoverable_percent,original_folder\n";
-            for (const ListedFile& file : files) out += CsvLine(file);
+            for (const ListedFile& file : files) out += CsvLine(file, creation);
             break;
         case ListFormat::Json:
             out = "[";
-            for (std::size_t i = 0; i < files.size(); ++i) out += (i == 0 ? "\n" : ",\n") + JsonObject(files[i]);
+            for (std::size_t i = 0; i < files.size(); ++i)
+                out += (i == 0 ? "\n" : ",\n") + JsonObject(files[i], creation);
             out += "\n]\n";
             break;
         case ListFormat::Body:

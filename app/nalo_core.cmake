@@ -1,6 +1,7 @@
 # The application core: list, scan, main window. Plain logic first, without Qt.
 add_library(nalo_core_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_states.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deleted_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ea_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_order.cpp

@@ -39,7 +39,7 @@ SaveItem ItemOfRecord(const FileRecord& record) {
     item.name = record.fileName;
     item.size = record.size;
     item.directory = record.isDirectory();
-    item.times = {TimeFromDateTime(record.lastAccess), TimeFromDateTime(record.lastWrite)};
+    item.times = FileTimes::Of(PreciseTime(record, RecordTime::Access), PreciseTime(record, RecordTime::Write));
     item.originalFolder = record.originalFolder;
     item.recoverable = record.isDirectory() ? 100 : record.recoverable;
     return item;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deleted_scan.h"
 #include "file_record.h"
 #include "tessel.h"
 
@@ -26,7 +27,7 @@ namespace nalo {
 class ScanWorker : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::uint32_t kBatchSize = 16;
+    static constexpr std::uint32_t kBatchSize = kScanBatchSize;
 
     // Called on the scan thread with each non-empty type text met.
     using TypeSink = std::function<void(const std::string&)>;
@@ -52,7 +53,6 @@ signals:
 
 private:
     void scanLoop();
-    FileRecord readRecord(FileEntry& entry);
     void showProgress(std::uint64_t current);
     void pause();
 
@@ -63,15 +63,8 @@ private:
     int completionPause_ = 3000;
 };
 
-// Buffers the per-file work reuses from file to file: the attribute list and the first
-// block of data.
-struct ScanBuffers {
-    std::vector<std::uint8_t> attributes;
-    std::vector<std::uint8_t> firstBlock;
-};
-
-// The record of one entry JFSFind returned, with what the extended attributes and the
-// first 4096 bytes tell: name (or the recovery name), type, icon, no-data mark, texts.
+// ScanEntry's record with the icon the list shows: the ".ICON" attribute's picture when
+// it decodes to one, else the icon of the file's type.
 FileRecord ScannedRecord(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers);
 
 }  // namespace nalo

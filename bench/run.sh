@@ -4,7 +4,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target jfs_throughput ntfs_throughput app_list_bench save_throughput -j "$(nproc)"
+cmake --build "$top/build" --target jfs_throughput ntfs_throughput app_list_bench save_throughput mount_throughput nalofs -j "$(nproc)"
 volumes=$top/build/bench
 [ -f "$volumes/jfs-bench.img" ] || python3 "$top/tests/fixtures/jfs/generate.py" bench --images "$volumes"
 # A volume made before it had removed files (for the deleted-file scan) and wide
@@ -17,3 +17,4 @@ command -v fls >/dev/null || { echo "the NTFS benchmark compares with The Sleuth
 QT_QPA_PLATFORM=offscreen "$top/build/bin/app_list_bench" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/ntfs-bench.img"
+"$top/build/bin/mount_throughput" "$top/build/bin/nalofs" "$volumes/jfs-bench.img" "$volumes/ntfs-bench.img"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,17 @@ inline int BoundedOutput() {
 }
 
 inline void Rewind(int fd) { lseek(fd, 0, SEEK_SET); }
+
+// A folder of this process for the rescue program's output, emptied for each run: the
+// program never replaces a file, so what earlier runs left would make every later one
+// look for a free name among them.
+inline const std::string& FreshOutputFolder() {
+    static const std::string folder = "/tmp/nalo-fuzz/" + std::to_string(getpid());
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
 
 // One of a set of real samples (the attribute lists or icons of a volume) changed by an
 // input: a byte choosing the sample, a 16-bit new length (0 keeps it; longer pads with

@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    const std::string output = "/O=" + fuzzing::FreshOutputFolder();
     const char* actions[][3] = {{"/D=2", "/D=2", "/D=2"}, {"/U", "/U", "/U"}, {"/S", "/S", "/S"},
-                                {"/G=/deep/l1/l2/l3/l4/l5/l6/leaf.txt", "/O=/tmp/nalo-fuzz", "/D=1"}};
+                                {"/G=/deep/l1/l2/l3/l4/l5/l6/leaf.txt", output.c_str(), "/D=1"}};
     for (auto& action : actions) {
         std::string program = "salvonix";
         std::vector<char*> argv = {program.data(), diskPath.data(), const_cast<char*>(action[0]),

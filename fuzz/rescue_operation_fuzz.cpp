@@ -1,5 +1,5 @@
-// The rescue program, fast: each input runs it once on the patched volume for one small
-// task (list a small directory one or two levels down, get one small file by path,
+// The rescue program, fast: each input runs it once on the patched small volume (the
+// least mkfs.jfs makes, with a little of every kind of content) for one small task (list a small directory one or two levels down, get one small file by path,
 // restore a small directory's tree). The whole-volume runs (tree print, undelete and directory
 // searches over every inode) are rescue_fuzz.
 #include <sys/mman.h>
@@ -64,11 +64,11 @@ std::vector<std::string> Arguments(const fuzzing::Operation& op) {
         break;
     case 1:
         arguments.push_back("/G=" + (smallFiles.empty() ? std::string("/") : smallFiles[op.pick % smallFiles.size()]));
-        arguments.push_back("/O=/tmp/nalo-fuzz");
+        arguments.push_back("/O=" + fuzzing::FreshOutputFolder());
         break;
     default:
         arguments.push_back("/U=" + std::to_string(directory));
-        arguments.push_back("/O=/tmp/nalo-fuzz");
+        arguments.push_back("/O=" + fuzzing::FreshOutputFolder());
         break;
     }
     if (op.flags & 1) arguments.push_back("/2");
@@ -79,7 +79,7 @@ std::vector<std::string> Arguments(const fuzzing::Operation& op) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetDiagnosticSink(platform::kDiscardDiagnostics);
-    volume = new fuzzing::PatchedVolume(CutAfterTheData(fuzzing::LoadImage(NALO_FUZZ_JFS_IMAGE)));
+    volume = new fuzzing::PatchedVolume(CutAfterTheData(fuzzing::LoadImage(NALO_FUZZ_JFS_SMALL_IMAGE)));
     fuzzing::FindJfsWindows(*volume);
     catalogue = new fuzzing::Catalogue;
     VolumeContext* context = volume->fresh();

@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 # One small operation per input: thousands of runs a second.
-fast="jfs_operation_fuzz ntfs_operation_fuzz rescue_operation_fuzz jfs_names_fuzz lznt1_fuzz partition_walk_fuzz
+fast="jfs_operation_fuzz ntfs_operation_fuzz rescue_operation_fuzz jfs_names_fuzz jfs_deep_scan_fuzz lznt1_fuzz partition_walk_fuzz
   ea_list_fuzz os2_image_fuzz language_fuzz profile_values_fuzz zib_report_fuzz"
 # Each input walks a whole volume: a few hundred runs a second at best.
 whole_tree="jfs_reader_fuzz ntfs_reader_fuzz rescue_fuzz"
@@ -60,7 +60,7 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
 # shellcheck disable=SC2086 # one word per target
 cmake --build "$build" --target $fast $whole_tree -j "$(nproc 2>/dev/null || echo 2)"
 mkdir -p "$build/images"
-for image in jfs-legacy jfs-os2 ntfs-4096 disk-mbr; do
+for image in jfs-legacy jfs-os2 jfs-small jfs-folders ntfs-4096 disk-mbr; do
     [ -f "$build/images/$image.img" ] || xz -dc "$top/tests/fixtures/images/$image.img.xz" > "$build/images/$image.img"
 done
 mkdir -p /tmp/nalo-fuzz
@@ -71,6 +71,11 @@ for target in $fast $whole_tree; do
         echo "== replaying $target regressions"
         "$build/bin/$target" -runs=0 "$regressions"/* > "$build/$target.replay.log" 2>&1 ||
             { tail -n 40 "$build/$target.replay.log"; exit 1; }
+        # Its first inputs were found on the larger volume it fuzzed before the small one.
+        if [ "$target" = rescue_operation_fuzz ]; then
+            NALO_FUZZ_IMAGE=$build/images/jfs-legacy.img "$build/bin/$target" -runs=0 "$regressions"/* \
+                > "$build/$target.replay-legacy.log" 2>&1 || { tail -n 40 "$build/$target.replay-legacy.log"; exit 1; }
+        fi
     fi
 done
 [ "$mode" = replay ] && exit 0

@@ -1,6 +1,7 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
- * plug-ins) and libfstessel.so (readers built in) both provide, the folder and share
- * queries beyond them (JFSQueryFolder, JFSQueryRecoverable), and the diagnostic sink.
+ * plug-ins) and libfstessel.so (readers built in) both provide, the folder, share and
+ * inode queries beyond them (JFSQueryFolder, JFSQueryRecoverable, JFSQueryInodeInfo),
+ * and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
  * Conventions for every function below
@@ -83,6 +84,10 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * Codes: JTE_INODE_NOT_FOUND (*length 0) when the inode cannot be read;
  * JTE_FILE_OVERWRITTEN (*length untouched) when the inode slot now holds another inode;
  * JTE_INTERNAL_ERROR (*length 0) for a directory; JTE_UNABLE when no data block is left.
+ * JTE_SIZE_IMPOSSIBLE (*length 0, on both readers) for a size larger than any file of
+ * the volume's kind: on JFS past block 2^40 (an extent's offset has 40 bits), on NTFS
+ * above 2^63 - 1 or beyond the clusters its run list holds (holes included). Such a file
+ * is listed as it is, but neither read nor copied.
  * Below the size a read delivers every byte asked for or returns a code, never 0 with
  * fewer bytes: a block that cannot be read gives the device's code with *length the
  * bytes of the blocks before it (a run that fails is read again block by block), a
@@ -124,6 +129,8 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * hole, zeros are written over them. Any other output (a pipe, a device, a file open
  * with O_APPEND) gets the zeros.
  * NTFS writes sparse runs as zeros.
+ * JTE_SIZE_IMPOSSIBLE, before anything is written, for a size no file of the volume's
+ * kind can have (see JFSRead).
  * Failures: every block read before the first one that fails is written first; the data
  * written stay in the file and the code of the failing step is returned (a device code,
  * the output's code, e.g. 112 disk full). JFS: JTE_INODE_NOT_FOUND when the inode cannot
@@ -263,6 +270,24 @@ TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uin
  * directory; a device code. On failure *share is zero but for what the code says. */
 TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                            RecoverableShare* share);
+
+/* Beyond the twelve exports: what the volume keeps of an inode (live or deleted, as
+ * JFSFind and JFSReadDir name it) at full precision, beyond the packed two-second dates
+ * of a FileEntry: its access, modification, change and creation times in nanoseconds and
+ * its mode, uid, gid and link count. info->kept says which fields the volume holds; the
+ * others are 0. The record is zeroed first.
+ * JFS: every field (kept = TIMES | CREATION | MODE | OWNER | LINKS): di_atime, di_mtime,
+ *   di_ctime and di_otime with their nanoseconds, di_mode (the low 16 bits: the type and
+ *   the rights; the OS/2 attribute bits above them are left out), di_uid, di_gid, di_nlink.
+ * NTFS: the four times of $STANDARD_INFORMATION (100-ns units; "change" is the MFT
+ *   record's change time) and the record's hard-link count (kept = TIMES | CREATION |
+ *   LINKS | MODE_DERIVED); NTFS keeps no POSIX owner or mode, so mode is S_IFDIR or
+ *   S_IFREG with 0777, or 0555 when the read-only attribute is set.
+ * Codes: 87 when info is NULL, JTE_FILE_UNKNOWNFS when no reader is bound, 0 with kept 0
+ * when the plug-in has no inode query, JTE_INODE_NOT_FOUND when the inode (file record)
+ * cannot be read. Ordinal 10 of a reader plug-in. */
+TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                         InodeInfo* info);
 
 /* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
  * for a file. */

@@ -118,6 +118,40 @@ typedef uint32_t (*ReaderQueryFolderFn)(VolumeContext* volume, uint32_t inode, u
 typedef uint32_t (*ReaderQueryRecoverableFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                              RecoverableShare* share);
 
+/* A moment as the volume keeps it: seconds since 1970 UTC (negative before) and the
+ * nanoseconds within that second. */
+typedef struct InodeTime {
+    int64_t seconds;
+    uint32_t nanoseconds;
+    uint32_t reserved;
+} InodeTime;
+
+/* Which fields of an InodeInfo the volume holds (the others are 0). */
+#define INODE_INFO_TIMES    0x01u /* access, modification and change */
+#define INODE_INFO_CREATION 0x02u
+#define INODE_INFO_MODE     0x04u /* the POSIX type and permission bits as stored */
+#define INODE_INFO_MODE_DERIVED 0x08u /* no mode stored: made from the file's type and read-only flag */
+#define INODE_INFO_OWNER    0x10u /* uid and gid */
+#define INODE_INFO_LINKS    0x20u
+
+/* Result record of JFSQueryInodeInfo: what the volume keeps of an inode beyond the packed
+ * two-second dates of a FileEntry. */
+typedef struct InodeInfo {
+    uint32_t kept;       /* INODE_INFO_* */
+    uint32_t mode;       /* S_IFREG | 0644 and so on */
+    uint32_t uid;
+    uint32_t gid;
+    uint32_t linkCount;
+    uint32_t reserved;
+    InodeTime access;
+    InodeTime modification;
+    InodeTime change;    /* the last change of the inode (JFS ctime, NTFS MFT change) */
+    InodeTime creation;
+} InodeInfo;
+
+typedef uint32_t (*ReaderQueryInodeInfoFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                           InodeInfo* info);
+
 /* One per open volume; allocated and zeroed by the caller. */
 struct VolumeContext {
     uint32_t deviceHandle;
@@ -138,9 +172,9 @@ struct VolumeContext {
 #define READER_BINDING_SIZE 4096
 #define DRIVE_GEOMETRY_SIZE 36
 /* Everything before the reader's private state: two pointers, the geometry block padded
- * to pointer alignment, and the nine entry points. */
+ * to pointer alignment, and the ten entry points. */
 #define READER_BINDING_HEAD_SIZE                                                      \
-    (11 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
+    (12 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
 
 /* The 4096-byte block the library allocates per open volume. */
 struct ReaderBinding {
@@ -156,6 +190,7 @@ struct ReaderBinding {
     ReaderReadAllFn readAll;   /* ordinal 7 */
     ReaderQueryFolderFn queryFolder; /* ordinal 8; null when the plug-in has none */
     ReaderQueryRecoverableFn queryRecoverable; /* ordinal 9; null when the plug-in has none */
+    ReaderQueryInodeInfoFn queryInodeInfo; /* ordinal 10; null when the plug-in has none */
     uint8_t readerState[READER_BINDING_SIZE - READER_BINDING_HEAD_SIZE];
 };
 
@@ -172,6 +207,8 @@ struct ReaderBinding {
 TESSEL_STATIC_ASSERT(sizeof(PartitionEntry) == 24, "PartitionEntry is 24 bytes");
 TESSEL_STATIC_ASSERT(offsetof(PartitionEntry, partitionStart) == 8, "PartitionEntry layout");
 TESSEL_STATIC_ASSERT(offsetof(PartitionEntry, fileSystemName) == 16, "PartitionEntry layout");
+TESSEL_STATIC_ASSERT(sizeof(InodeInfo) == 88, "InodeInfo is 88 bytes");
+TESSEL_STATIC_ASSERT(offsetof(InodeInfo, access) == 24, "InodeInfo layout");
 TESSEL_STATIC_ASSERT(sizeof(FileEntry) == 1064, "FileEntry is 1064 bytes");
 TESSEL_STATIC_ASSERT(offsetof(FileEntry, size) == 16, "FileEntry layout");
 TESSEL_STATIC_ASSERT(offsetof(FileEntry, attributes) == 24, "FileEntry layout");

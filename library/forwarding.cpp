@@ -63,6 +63,14 @@ TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode
     return query ? query(volume, inode, reserved, share) : JTE_FILE_UNKNOWNFS;
 }
 
+TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved, InodeInfo* info) {
+    if (info == nullptr) return ERROR_INVALID_PARAMETER;
+    *info = InodeInfo{};
+    if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) return JTE_FILE_UNKNOWNFS;
+    auto query = volume->binding->queryInodeInfo;
+    return query ? query(volume, inode, reserved, info) : NO_ERROR;
+}
+
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
     auto close = BoundEntry(volume, &ReaderBinding::close);
     if (close == nullptr) return JTE_FILE_UNKNOWNFS;

@@ -38,6 +38,8 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
     // A plug-in without the folder or share query still reads; those stay unknown.
     Take(module, READER_ORDINAL_QUERY_FOLDER, binding.queryFolder);
     Take(module, READER_ORDINAL_QUERY_RECOVERABLE, binding.queryRecoverable);
+    // Without the inode query the packed dates of the entries are all there is.
+    Take(module, READER_ORDINAL_QUERY_INODE_INFO, binding.queryInodeInfo);
     return complete ? NO_ERROR : JTE_FILE_UNKNOWNFS;
 }
 

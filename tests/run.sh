@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 
 packages="build-essential cmake pkg-config googletest libgtest-dev libblkid-dev nlohmann-json3-dev libssl-dev xz-utils
   e2fsprogs dosfstools jfsutils ntfs-3g clang libclang-rt-14-dev locales
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins xvfb xauth fonts-dejavu-core sleuthkit desktop-file-utils"
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins xvfb xauth fonts-dejavu-core sleuthkit desktop-file-utils
+  libfuse3-dev fuse3"
 
 install_packages() {
     missing=""
@@ -39,10 +40,11 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The readers on several threads at once, under ThreadSanitizer: only that test is built.
+# The readers, and the mount's reads, on several threads at once under ThreadSanitizer:
+# only those tests are built.
 cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=Debug -DNALO_SANITIZE_THREAD=ON
-cmake --build build-thread -j "$jobs" --target concurrent_readers_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-thread --output-on-failure -R ConcurrentReaders
+cmake --build build-thread -j "$jobs" --target concurrent_readers_test mount_reads_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-thread --output-on-failure -R "ConcurrentReaders|MountConcurrentReads"
 
 # The fast targets, four at once: three rounds of FUZZ_SECONDS.
 FUZZ_SECONDS=${FUZZ_SECONDS:-120} ./fuzz/run.sh --jobs 4

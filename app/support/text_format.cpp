@@ -130,6 +130,8 @@ const std::vector<FormatKey>& FormatKeys() {
         {"SS_SCANNING_COMPLETED", "d"},    // files found
         {"VDF_VIEW_DELETED_FILE", "dd"},   // inode low word, high word
         {"VDF_FIRST_KB", "d"},             // kilobytes shown (64)
+        {"VDF_MODIFIED", "s"},             // the inode's modification, to the nanosecond
+        {"VDF_MODE_OWNER", "sdd"},         // rights as ls shows them, uid, gid
         {"VED_VIEW_EA", "dd"},             // inode low word, high word
         {"MM_FILE_ALREADY_EXIST", "s"},    // full target path
         {"FSP_SAVING", "ddd"},             // inode (one 32-bit word), file index, total files

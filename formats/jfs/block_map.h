@@ -50,6 +50,8 @@ public:
 private:
     bool load(std::uint64_t dmap);
     bool freeBit(std::uint64_t block) const;
+    // The 32 blocks of the word that holds `block`, a bit set for each in use.
+    std::uint32_t usedWord(std::uint64_t block) const;
 
     std::vector<std::uint8_t> mapInode_;
     int l2BlockSize_;
@@ -58,6 +60,7 @@ private:
     std::vector<std::uint8_t> page_;
     std::optional<std::uint64_t> loaded_;
     bool loadedOk_ = false;
+    bool beyondMap_ = false;  // the last dmap asked for lies past the map's extents
 };
 
 }  // namespace jfs

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "inode.h"
+#include "memory.h"
 #include "tree_walks.h"
 #include "xtree.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kRegular = 0x8000;
 constexpr std::size_t kStampAt = 0;
+constexpr std::size_t kFilesetAt = 4;
 constexpr std::size_t kOwnExtentAt = 16;
 constexpr std::size_t kBlocksHeldAt = 32;
 constexpr std::uint64_t kExtentBytes = std::uint64_t{kInodesPerExtent} * kInodeSize;
@@ -100,8 +102,10 @@ bool PlausibleFolderRoot(const platform::ByteView& image, const Dinode& d, const
 
 bool PlausibleFreedInode(const platform::ByteView& image, std::uint64_t at, const FreedInodeRules& rules,
                          BlockMap& map) {
+    // Most of free space is no inode: two words tell, before anything is decoded.
+    if (image.u32(kStampAt) != rules.stamp || image.u32(kFilesetAt) != rules.fileset) return false;
     auto d = DecodeDinode(image);
-    if (!d || d->fileset != rules.fileset || image.u32(kStampAt) != rules.stamp) return false;
+    if (!d) return false;
     const std::uint32_t type = d->mode & Dinode::kTypeMask;
     if ((type != kRegular && type != Dinode::kDirectory) || !PlausibleTimes(*d, rules)) return false;
     if (d->linkCount > kMostLinks || d->number >= rules.inodeLimit) return false;
@@ -112,7 +116,8 @@ bool PlausibleFreedInode(const platform::ByteView& image, std::uint64_t at, cons
 
 bool ScanFreeSpace(const FreeSpaceSource& source, BlockMap& runs, BlockMap& map, FreedInodes& found) {
     const int l2 = source.rules.l2BlockSize;
-    std::vector<std::uint8_t> buffer(std::size_t{kMostBlocksPerRead} << l2);
+    platform::PageBuffer buffer(std::size_t{kMostBlocksPerRead} << l2);  // page-aligned, for direct reads
+    if (!buffer.ok()) return true;
     std::set<std::uint32_t> doubled;
     std::uint64_t blocksRead = 0;
     bool stopped = false;

@@ -9,11 +9,17 @@ std::optional<Dinode> DecodeDinode(const platform::ByteView& bytes) {
     d.number = *bytes.u32(8);
     d.size = *bytes.u64(24);
     d.linkCount = *bytes.u32(40);
+    d.uid = *bytes.u32(44);
+    d.gid = *bytes.u32(48);
     d.mode = *bytes.u32(52);
     d.accessTime = *bytes.u32(56);
+    d.accessNanoseconds = *bytes.u32(60);
     d.changeTime = *bytes.u32(64);
+    d.changeNanoseconds = *bytes.u32(68);
     d.modifyTime = *bytes.u32(72);
+    d.modifyNanoseconds = *bytes.u32(76);
     d.createTime = *bytes.u32(80);
+    d.createNanoseconds = *bytes.u32(84);
     d.acl = *DecodeDataDescriptor(bytes, 88);
     d.ea = *DecodeDataDescriptor(bytes, 104);
     d.parent = *bytes.u32(Dinode::kTreeRootAt + 20);

@@ -22,11 +22,17 @@ struct Dinode {
     std::uint32_t number = 0;
     std::uint64_t size = 0;
     std::uint32_t linkCount = 0;
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
     std::uint32_t mode = 0;
     std::uint32_t accessTime = 0;      // seconds since 1970
     std::uint32_t changeTime = 0;
     std::uint32_t modifyTime = 0;
     std::uint32_t createTime = 0;
+    std::uint32_t accessNanoseconds = 0;  // within those seconds
+    std::uint32_t changeNanoseconds = 0;
+    std::uint32_t modifyNanoseconds = 0;
+    std::uint32_t createNanoseconds = 0;
     DataDescriptor acl;
     DataDescriptor ea;
     std::uint32_t parent = 0;          // directories: the parent's inode number

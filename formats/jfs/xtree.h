@@ -9,6 +9,13 @@
 
 namespace jfs {
 
+// An extent's logical offset is 40 bits: no file reaches past block 2^40, whatever the
+// block size, so a larger size is damage.
+constexpr std::uint64_t kMostFileBlocks = std::uint64_t{1} << 40;
+inline bool SizeFitsXtree(std::uint64_t size, int l2BlockSize) {
+    return l2BlockSize >= 0 && l2BlockSize <= 16 && size <= (kMostFileBlocks << l2BlockSize);
+}
+
 struct Xad {
     std::uint8_t flag = 0;
     std::uint64_t offset = 0;   // logical block in the file

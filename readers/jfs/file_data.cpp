@@ -212,6 +212,10 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         *length = 0;
         return JTE_INTERNAL_ERROR;
     }
+    if (!SizeFitsXtree(dinode.size, volume->l2BlockSize)) {
+        *length = 0;
+        return JTE_SIZE_IMPOSSIBLE;
+    }
     const std::uint32_t blockSize = volume->blockSize;
     platform::PageBuffer bounce(blockSize);
     if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
@@ -271,6 +275,8 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.isDirectory()) return JTE_INODE_NOT_FOUND;
     *blocksWritten = 0;
+    // Refused before anything is written: an output this size would be all holes.
+    if (!SizeFitsXtree(dinode.size, volume->l2BlockSize)) return JTE_SIZE_IMPOSSIBLE;
     if (dinode.size == 0) return NO_ERROR;  // nothing to find, nothing to write
     // Blocks of a deleted file the map gives to another file now are refused, or zeros in
     // a partial copy; a map that cannot be read leaves the copy as it always was.

@@ -7,6 +7,7 @@
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
 #include "recoverable.h"
+#include "inode.h"
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
 #include "name_conversion.h"
@@ -72,6 +73,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
     binding.queryRecoverable = QueryRecoverableEntry;
+    binding.queryInodeInfo = QueryInodeInfoEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -119,6 +121,36 @@ std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t inode, 
                                     RecoverableShare* share) {
     if (volume == nullptr) return ERROR_INVALID_PARAMETER;
     return QueryRecoverable(volume, inode, share);
+}
+
+namespace {
+
+// The inode's mode keeps the OS/2 attribute bits above the POSIX type and rights.
+constexpr std::uint32_t kPosixModeBits = 0xFFFF;
+
+InodeTime TimeOf(std::uint32_t seconds, std::uint32_t nanoseconds) {
+    // A value past a second's end is damage; the second itself still holds.
+    return InodeTime{seconds, nanoseconds < 1000000000u ? nanoseconds : 0u, 0};
+}
+
+}  // namespace
+
+std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, InodeInfo* info) {
+    if (volume == nullptr || info == nullptr) return ERROR_INVALID_PARAMETER;
+    *info = InodeInfo{};
+    std::uint8_t image[kInodeSize];
+    if (ReadInode(volume, inode, image) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    const Dinode d = *DecodeDinode(platform::ByteView(image, kInodeSize));
+    info->kept = INODE_INFO_TIMES | INODE_INFO_CREATION | INODE_INFO_MODE | INODE_INFO_OWNER | INODE_INFO_LINKS;
+    info->mode = d.mode & kPosixModeBits;
+    info->uid = d.uid;
+    info->gid = d.gid;
+    info->linkCount = d.linkCount;
+    info->access = TimeOf(d.accessTime, d.accessNanoseconds);
+    info->modification = TimeOf(d.modifyTime, d.modifyNanoseconds);
+    info->change = TimeOf(d.changeTime, d.changeNanoseconds);
+    info->creation = TimeOf(d.createTime, d.createNanoseconds);
+    return NO_ERROR;
 }
 
 }  // namespace jfs

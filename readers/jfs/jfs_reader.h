@@ -37,5 +37,6 @@ std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::
                                std::uint32_t size);
 std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved,
                                     RecoverableShare* share);
+std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved, InodeInfo* info);
 
 }  // namespace jfs

@@ -103,7 +103,7 @@ struct Listing {
     std::uint32_t filled = 0;
     std::uint32_t eligible = 0;  // entries listed or skipped so far
     std::uint64_t goneOver = 0;  // entries of the current node behind the walk
-    bool lost = false;           // an entry's own record could not be read
+    bool lost = false;           // an entry's own record could not be read, or a node was cut
 
     bool full() const { return filled >= capacity; }
 
@@ -119,6 +119,7 @@ struct Listing {
             if (eligible++ < start) continue;
             add(*entry);
         }
+        lost = true;  // every node ends with its last-entry marker: this one was cut short
     }
 
     void add(const IndexEntry& entry) {
@@ -173,6 +174,47 @@ void FillFromRecord(VolumeContext* volume, const std::uint8_t* record, FileEntry
         entry.size = data->size();
     else if (directory)
         entry.size = 0;
+}
+
+namespace {
+
+constexpr std::uint32_t kDosReadOnly = 0x01;
+
+InodeTime InodeTimeOf(std::uint64_t ntfsTime) {
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    constexpr std::uint64_t kUnitsPerSecond = 10000000;
+    const auto seconds = static_cast<std::int64_t>(ntfsTime / kUnitsPerSecond) - kSecondsFrom1601To1970;
+    return InodeTime{seconds, static_cast<std::uint32_t>(ntfsTime % kUnitsPerSecond) * 100u, 0};
+}
+
+// As Linux shows an NTFS file: every right, but no writing when it is read-only.
+std::uint32_t DerivedMode(bool directory, std::uint32_t dosAttributes) {
+    std::uint32_t mode = (directory ? 0040000u : 0100000u) | 0777u;
+    if ((dosAttributes & kDosReadOnly) != 0) mode &= ~0222u;
+    return mode;
+}
+
+}  // namespace
+
+void FillInodeInfo(VolumeContext* volume, const std::uint8_t* record, InodeInfo& info) {
+    auto header = DecodeFileRecordHeader(platform::ByteView(record, StateOf(volume).mftRecordSize));
+    if (!header) return;
+    const bool directory = (header->flags & kRecordIsDirectory) != 0;
+    info.linkCount = header->linkCount;
+    info.kept = INODE_INFO_LINKS | INODE_INFO_MODE_DERIVED;
+    std::uint32_t dosAttributes = 0;
+    auto information = FindAttribute(volume, record, kAttributeStandardInformation, std::nullopt, 0);
+    if (information) {
+        if (auto si = DecodeStandardInformation(information->value)) {
+            info.access = InodeTimeOf(si->accessed);
+            info.modification = InodeTimeOf(si->modified);
+            info.change = InodeTimeOf(si->changed);
+            info.creation = InodeTimeOf(si->created);
+            info.kept |= INODE_INFO_TIMES | INODE_INFO_CREATION;
+            dosAttributes = si->attributes;
+        }
+    }
+    info.mode = DerivedMode(directory, dosAttributes);
 }
 
 std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t* count,

@@ -21,5 +21,8 @@ void ConvertUtf16(std::span<const std::uint8_t> name, char* out);
 
 // Size (unnamed data), attributes and dates of a record into an entry.
 void FillFromRecord(VolumeContext* volume, const std::uint8_t* record, FileEntry& entry, bool dosAttributes);
+// The record's four times at full precision, its link count and the mode Linux gives an
+// NTFS file (NTFS keeps no POSIX mode or owner).
+void FillInodeInfo(VolumeContext* volume, const std::uint8_t* record, InodeInfo& info);
 
 }  // namespace ntfs

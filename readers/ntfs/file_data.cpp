@@ -31,6 +31,13 @@ struct DataOf {
     std::optional<Attribute> data;
 };
 
+// NTFS keeps sizes as signed 64-bit numbers, and the clusters of an attribute's run
+// list, holes included, always cover its size: a size beyond either is damage, and a
+// copy of it would be all zeros.
+bool SizeImpossible(const Attribute& data) {
+    return data.nonResident && (data.dataSize > static_cast<std::uint64_t>(INT64_MAX) || data.dataSize > data.allocatedSize);
+}
+
 DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* record) {
     DataOf result;
     if (ReadFileRecord(volume, number, record) != NO_ERROR) {
@@ -41,6 +48,7 @@ DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* recor
         return result;
     result.data = FindAttribute(volume, record, kAttributeData, std::nullopt, 0);
     if (!result.data) result.code = JTE_INTERNAL_ERROR;
+    else if (SizeImpossible(*result.data)) result.code = JTE_SIZE_IMPOSSIBLE;
     return result;
 }
 
@@ -131,6 +139,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
     auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
     if (!data) return kNoData;
+    if (SizeImpossible(*data)) return JTE_SIZE_IMPOSSIBLE;
     const Attribute attribute = *data;
     const std::uint64_t clusterSize = volume->blockSize;
     platform::PageBuffer batch(BatchBytesFor(attribute.size(), clusterSize));

@@ -37,8 +37,9 @@ std::optional<FileRecordHeader> DecodeFileRecordHeader(const platform::ByteView&
     auto first = record.u16(20);
     auto flags = record.u16(22);
     auto base = record.u64(32);
-    if (!sequence || !first || !flags || !base) return std::nullopt;
-    return FileRecordHeader{*sequence, *first, *flags, *base};
+    auto links = record.u16(18);
+    if (!sequence || !first || !flags || !base || !links) return std::nullopt;
+    return FileRecordHeader{*sequence, *first, *flags, *base, *links};
 }
 
 std::optional<Attribute> DecodeAttribute(const platform::ByteView& bytes) {

@@ -35,6 +35,7 @@ struct FileRecordHeader {
     std::uint16_t firstAttribute = 0;
     std::uint16_t flags = 0;
     std::uint64_t baseReference = 0;   // 0 in a base record; in an extension record, its base's reference
+    std::uint16_t linkCount = 0;       // the names of the file in directories
     bool inUse() const { return (flags & kRecordInUse) != 0; }
     std::uint64_t baseRecord() const { return baseReference & 0xFFFFFFFFFFFFull; }
     std::uint16_t baseSequence() const { return static_cast<std::uint16_t>(baseReference >> 48); }

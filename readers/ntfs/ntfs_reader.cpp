@@ -8,6 +8,7 @@
 #include "ntfs/file_data.h"
 #include "name_conversion.h"
 #include "result_codes.h"
+#include "memory.h"
 #include "state.h"
 #include "volume.h"
 
@@ -37,6 +38,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
     binding.queryRecoverable = QueryRecoverableEntry;
+    binding.queryInodeInfo = QueryInodeInfoEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -84,6 +86,16 @@ std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record,
                                     RecoverableShare* share) {
     if (volume == nullptr) return ERROR_INVALID_PARAMETER;
     return QueryRecoverable(volume, record, share);
+}
+
+std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, InodeInfo* info) {
+    if (volume == nullptr || info == nullptr) return ERROR_INVALID_PARAMETER;
+    *info = InodeInfo{};
+    platform::Block buffer(StateOf(volume).bufferSize);
+    if (!buffer.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadFileRecord(volume, record, buffer.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    FillInodeInfo(volume, buffer.data(), *info);
+    return NO_ERROR;
 }
 
 }  // namespace ntfs

@@ -28,6 +28,7 @@ std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::
                            std::uint32_t reserved, std::uint64_t* clustersWritten);
 // The folder of a record's file name, found through the parent references of the
 // names up to the root.
+std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, InodeInfo* info);
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, char* folder,
                                std::uint32_t size);
 std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved,

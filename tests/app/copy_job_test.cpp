@@ -394,3 +394,23 @@ TEST_F(Save, ProgressReachesAHundredOnlyWhenEverythingWasWritten) {
 }
 
 }  // namespace
+
+// A saved tree's files carry their inodes' times to the nanosecond.
+TEST_F(Save, SavedFilesCarryTheInodesTimesToTheNanosecond) {
+    open("jfs-indexed.img");
+    ASSERT_EQ(save({ItemOf(entry("/big"))}, folder, true).failures.size(), 0u);
+    int compared = 0;
+    for (const Entry& file : manifest->entries) {
+        if (file.deleted || file.type != "file" || file.path.rfind("/big/", 0) != 0) continue;
+        struct stat status {};
+        // A folder saved alone gives its contents into the destination.
+        ASSERT_EQ(stat((folder / file.path.substr(5)).c_str(), &status), 0) << file.path;
+        InodeInfo info;
+        ASSERT_EQ(JFSQueryInodeInfo(volume.get(), file.inode, 0, &info), 0u);
+        EXPECT_EQ(status.st_mtim.tv_sec, info.modification.seconds) << file.path;
+        EXPECT_EQ(status.st_mtim.tv_nsec, static_cast<long>(info.modification.nanoseconds)) << file.path;
+        EXPECT_EQ(status.st_atim.tv_nsec, static_cast<long>(info.access.nanoseconds)) << file.path;
+        compared += info.modification.nanoseconds != 0;
+    }
+    EXPECT_GT(compared, 0);
+}

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "command_table.h"
@@ -47,6 +49,12 @@ DateTime FromIso(const json& value) {
     return DateTime{static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month), static_cast<std::uint16_t>(year),
                     static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
                     static_cast<std::uint8_t>(seconds), 0};
+}
+
+// The packed date of a moment: its seconds in steps of two.
+DateTime Packed(DateTime value) {
+    value.seconds = static_cast<std::uint8_t>(value.seconds & ~1u);
+    return value;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -186,9 +194,11 @@ private slots:
             QCOMPARE(cell(row, kColumnType), QString::fromStdString(file["type"].get<std::string>()));
             QCOMPARE(cell(row, kColumnSize), QString::fromStdString(SizeText(file["size"].get<std::uint64_t>())));
             QCOMPARE(file["size"].get<std::uint64_t>(), record->size);
-            QCOMPARE(cell(row, kColumnLastWrite), QString::fromStdString(DateTimeText(FromIso(file["last_write"]))));
-            QCOMPARE(cell(row, kColumnLastAccess), QString::fromStdString(DateTimeText(FromIso(file["last_access"]))));
-            QCOMPARE(cell(row, kColumnCreation), QString::fromStdString(DateTimeText(FromIso(file["creation"]))));
+            // The listing has the volume's moments; the window their packed two-second dates.
+            QCOMPARE(cell(row, kColumnLastWrite), QString::fromStdString(DateTimeText(Packed(FromIso(file["last_write"])))));
+            QCOMPARE(cell(row, kColumnLastAccess), QString::fromStdString(DateTimeText(Packed(FromIso(file["last_access"])))));
+            QCOMPARE(cell(row, kColumnCreation), QString::fromStdString(DateTimeText(Packed(FromIso(file["creation"])))));
+            QCOMPARE(file["last_write"].get<std::string>(), IsoTime(PreciseTime(*record, RecordTime::Write)));
             QCOMPARE(cell(row, kColumnFlags), QString::fromStdString(file["attributes"].get<std::string>()));
             QCOMPARE(cell(row, kColumnEaSize), QString::number(file["ea_size"].get<std::uint32_t>()));
             QCOMPARE(file["recoverable"].get<bool>(), !record->noData);
@@ -260,6 +270,52 @@ private slots:
 
     // Far from UTC the timeline still tells the volume's moments; each removed file stands
     // under its folder, born no later than its last write, its removal the status change.
+    // The timeline of the deleted files of each NTFS volume is The Sleuth Kit's: every
+    // file both list has the same moments in each column (m, a, c, b) and the same mode.
+    // fls also lists deleted folders and its orphan entries, which the scan does not.
+    void bodyfileTimelineOfNtfsIsTheSleuthKits_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("shared");  // files both list
+        QTest::newRow("ntfs-512") << "ntfs-512.img" << 6;
+        QTest::newRow("ntfs-4096") << "ntfs-4096.img" << 6;
+        QTest::newRow("ntfs-deleted") << "ntfs-deleted.img" << 57;
+    }
+    void bodyfileTimelineOfNtfsIsTheSleuthKits() {
+        QFETCH(QString, image);
+        QFETCH(int, shared);
+        const std::string path = fixtures::ImagePath(image.toStdString());
+        struct Timeline {
+            std::map<std::string, std::set<std::string>> moments;  // inode: "date,macb,inode's mode"
+            std::map<std::string, std::string> modes;              // inode: the whole mode, where it is in its folder
+        };
+        auto timeline = [](const std::string& body) {
+            testing_support::ProgramResult run =
+                testing_support::RunProgram("/bin/sh", {"-c", body + " | mactime -b - -d -z UTC"});
+            Timeline result;
+            for (const std::string& line : Lines(run.out)) {
+                std::vector<std::string> fields;
+                std::istringstream in(line);
+                for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+                if (fields.size() < 8 || fields[7].find("($FILE_NAME)") != std::string::npos) continue;
+                const std::string inode = fields[6].substr(0, fields[6].find('-'));
+                result.moments[inode].insert(fields[0] + ',' + fields[2] + ',' + fields[3].substr(1));
+                // An orphan's listed name is not its folder entry; its name letter says nothing.
+                if (fields[7].find("/$OrphanFiles/") == std::string::npos) result.modes[inode] = fields[3];
+            }
+            return result;
+        };
+        Timeline ours = timeline("'" NALO_BINARY "' --list --format=body '" + path + "'");
+        Timeline theirs = timeline("fls -r -m / -d '" + path + "'");
+        int compared = 0;
+        for (const auto& [inode, moments] : ours.moments) {
+            if (!theirs.moments.contains(inode)) continue;
+            QCOMPARE(moments, theirs.moments[inode]);
+            if (theirs.modes.contains(inode)) QCOMPARE(ours.modes[inode], theirs.modes[inode]);
+            ++compared;
+        }
+        QCOMPARE(compared, shared);
+    }
+
     void bodyfileGivesATimelineOfTheRemovedFiles() {
         const std::string image = "jfs-os2.img";
         std::string command = "TZ=EST5EDT,M3.2.0,M11.1.0 '" NALO_BINARY "' --list --format=body '" +
@@ -289,14 +345,13 @@ private slots:
         for (const fixtures::Entry& entry : fixtures::LoadManifest(image).entries) {
             if (!entry.deleted || entry.type != "file" || (entry.size == 0 && entry.xattrs.empty())) continue;
             ++removed;
-            // The volume keeps times to two seconds.
-            auto even = [](std::int64_t seconds) { return seconds - seconds % 2; };
+            // The inode's own seconds, not the packed two-second dates.
             std::string folder = entry.path.substr(0, entry.path.rfind('/') + 1);
-            QCOMPARE(moment(folder, 'm', entry.inode), even(entry.mtime));
-            QCOMPARE(moment(folder, 'a', entry.inode), even(entry.atime));
+            QCOMPARE(moment(folder, 'm', entry.inode), entry.mtime);
+            QCOMPARE(moment(folder, 'a', entry.inode), entry.atime);
             std::int64_t born = moment(folder, 'b', entry.inode);
-            QVERIFY2(born > 0 && born <= even(entry.mtime), entry.path.c_str());
-            QVERIFY2(moment(folder, 'c', entry.inode) >= even(entry.ctime), entry.path.c_str());
+            QVERIFY2(born > 0 && born <= entry.mtime, entry.path.c_str());
+            QVERIFY2(moment(folder, 'c', entry.inode) >= entry.ctime, entry.path.c_str());
         }
         QVERIFY(removed > 3);
     }

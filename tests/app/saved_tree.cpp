@@ -13,9 +13,8 @@ namespace nalo_testing {
 
 namespace {
 
-// Directory listings give packed dates, which keep even seconds; a selected record may
-// carry the exact time.
-bool SameTime(std::int64_t written, std::int64_t stored) { return written == stored || written == stored - stored % 2; }
+// Saved files and folders carry the inode's own seconds, never the packed two-second dates.
+bool SameTime(std::int64_t written, std::int64_t stored) { return written == stored; }
 
 bool Below(const std::string& path, const std::string& root) {
     if (path == root) return false;

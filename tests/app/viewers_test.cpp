@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -148,9 +149,18 @@ private slots:
             viewer.SetFile(volume_.get(), inode, 0);
             const std::vector<std::uint8_t> whole = WholeFile(c.path);
             QCOMPARE(viewer.shownBytes(), std::vector<std::uint8_t>(whole.begin(), whole.begin() + c.shown));
-            QString title = QString("View deleted file - inode %1").arg(inode);
-            if (c.partial) title += "  (first 64 KB shown)";
-            QCOMPARE(viewer.windowTitle(), title);
+            // The inode's own moment to the nanosecond, its rights and owner (root wrote it).
+            const std::time_t modified = Entry(c.path).mtime;
+            std::tm utc{};
+            gmtime_r(&modified, &utc);
+            char moment[32];
+            std::strftime(moment, sizeof moment, "%Y-%m-%d %H:%M:%S", &utc);
+            QString title = QString("View deleted file - inode %1 - modified %2(\\.\\d{9})?, -rw-r--r--, owner 0:0")
+                                .arg(inode)
+                                .arg(QRegularExpression::escape(moment));
+            if (c.partial) title += QRegularExpression::escape("  (first 64 KB shown)");
+            QVERIFY2(QRegularExpression("^" + title + "$").match(viewer.windowTitle()).hasMatch(),
+                     qPrintable(viewer.windowTitle()));
             QCOMPARE(viewer.currentView(), ViewINodeDialog::View::Text);
             QVERIFY(!viewer.viewButton(ViewINodeDialog::View::Picture)->isEnabled());
             QCOMPARE(viewer.textView()->toPlainText().size(), static_cast<qsizetype>(c.shown));

@@ -208,6 +208,12 @@ TEST_F(Damaged, FileDataCases) {
         {"first extent at block 5", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint32_t>(d + 224 + 32 + 12, 5); }, JTE_FILE_OVERWRITTEN,
          0, 0, 0, JTE_FILE_OVERWRITTEN},
+        {"size past block 2^40", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint64_t>(d + 24, (std::uint64_t{1} << 52) + 1); },
+         JTE_SIZE_IMPOSSIBLE, 0, 0, 0, JTE_SIZE_IMPOSSIBLE},
+        {"size 2^63 - 1", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint64_t>(d + 24, 0x7FFFFFFFFFFFFFFFull); },
+         JTE_SIZE_IMPOSSIBLE, 0, 0, 0, JTE_SIZE_IMPOSSIBLE},
         {"root next index beyond its slots", "/sizes/size-10000.bin",
          [](MemoryVolume& v, std::uint64_t d) { v.put<std::uint16_t>(d + 224 + 18, 300); }, JTE_FILE_OVERWRITTEN, 0,
          0, 0, JTE_FILE_OVERWRITTEN},
@@ -248,6 +254,18 @@ TEST_F(Damaged, FileDataCases) {
         EXPECT_EQ(length, c.readLength) << c.what;
         EXPECT_EQ(code, c.readCode) << c.what;
     }
+}
+
+// The largest size an extent tree can reach (block 2^40 of 4096 bytes) is still read.
+TEST_F(Damaged, SizeAtTheLastBlockAnExtentCanReachIsRead) {
+    MemoryVolume image = Load();
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
+    const std::uint32_t inode = InodeOf("/sizes/size-10000.bin");
+    image.put<std::uint64_t>(DinodeAt(image, inode) + 24, std::uint64_t{1} << 52);
+    std::vector<std::uint8_t> buffer(4096);
+    std::uint32_t length = 4096;
+    EXPECT_EQ(jfs::Read(image.context(), inode, 0, buffer.data(), &length), 0u);
+    EXPECT_EQ(length, 4096u);
 }
 
 TEST_F(Damaged, ReleasedRootDeliversItsOneBlockForAnyOffset) {

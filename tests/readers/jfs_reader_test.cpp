@@ -234,6 +234,32 @@ TEST_P(JfsImage, ExtendedAttributesComeBackAsStoredLists) {
     EXPECT_EQ(JFSReadEA(volume.get(), plain->inode, 0, buffer.data()), JTE_FILE_OVERWRITTEN) << "no list at all";
 }
 
+// The full-precision inode query against the manifest: every time to the second, the
+// mode and the link count of each live file and folder.
+TEST_P(JfsImage, InodeInfoGivesTheManifestsTimesModeAndLinks) {
+    bool someNanoseconds = false;
+    for (const Entry& entry : manifest->entries) {
+        if (entry.deleted) continue;
+        InodeInfo info;
+        ASSERT_EQ(JFSQueryInodeInfo(volume.get(), entry.inode, 0, &info), 0u) << entry.path;
+        EXPECT_EQ(info.kept & INODE_INFO_TIMES, INODE_INFO_TIMES) << entry.path;
+        EXPECT_EQ(info.access.seconds, entry.atime) << entry.path;
+        EXPECT_EQ(info.modification.seconds, entry.mtime) << entry.path;
+        EXPECT_EQ(info.change.seconds, entry.ctime) << entry.path;
+        std::uint32_t type = entry.type == "dir" ? 0040000u : entry.type == "symlink" ? 0120000u : 0100000u;
+        EXPECT_EQ(info.mode, type | std::stoul(entry.mode, nullptr, 8)) << entry.path;
+        EXPECT_EQ(info.linkCount, entry.nlink) << entry.path;
+        EXPECT_EQ(info.kept & INODE_INFO_OWNER, INODE_INFO_OWNER) << entry.path;
+        someNanoseconds = someNanoseconds || info.modification.nanoseconds != 0;
+        EXPECT_LT(info.modification.nanoseconds, 1000000000u) << entry.path;
+    }
+    EXPECT_TRUE(someNanoseconds) << "the volume keeps nanoseconds; none came back";
+    InodeInfo info;
+    EXPECT_EQ(JFSQueryInodeInfo(volume.get(), 2, 0, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(JFSQueryInodeInfo(volume.get(), 0xFFFFFFF0u, 0, &info), JTE_INODE_NOT_FOUND);
+    EXPECT_EQ(info.kept, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, JfsImage, ::testing::Values("jfs-os2.img", "jfs-legacy.img", "jfs-indexed.img"),
                          [](const auto& info) {
                              std::string name = info.param;

@@ -266,6 +266,19 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
         // A writer that left the bit set while freeing the file: no record in use claims it.
         {"removed file whose last cluster is marked in use but no record claims it", "/doomed/large.bin",
          [](MemoryVolume& v, std::uint64_t r) { MarkLastClusterInUse(v, r); }, 0},
+        {"size beyond the clusters of its runs", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t data = AttributeAt(v, r, 0x80);
+             v.put<std::uint64_t>(data + 48, v.get<std::uint64_t>(data + 40) + 1);
+         },
+         JTE_SIZE_IMPOSSIBLE},
+        {"size of 2^63 with as many clusters", "/sizes/size-10000.bin",
+         [](MemoryVolume& v, std::uint64_t r) {
+             std::uint64_t data = AttributeAt(v, r, 0x80);
+             v.put<std::uint64_t>(data + 40, 1ull << 63);
+             v.put<std::uint64_t>(data + 48, 1ull << 63);
+         },
+         JTE_SIZE_IMPOSSIBLE},
         {"removed file with no data attribute left", "/doomed/large.bin",
          [](MemoryVolume& v, std::uint64_t r) { v.put<std::uint32_t>(AttributeAt(v, r, 0x80), 0x70); }, JTE_UNABLE},
     };
@@ -278,8 +291,13 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
         EXPECT_EQ(CopyOut(image.context(), record, clusters), c.copyCode) << c.what;
         std::vector<std::uint8_t> buffer(8192);
         std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
-        ntfs::Read(image.context(), record, 0, buffer.data(), &length);
+        std::uint32_t readCode = ntfs::Read(image.context(), record, 0, buffer.data(), &length);
         EXPECT_LE(length, buffer.size()) << c.what;
+        if (c.copyCode == JTE_SIZE_IMPOSSIBLE) {
+            EXPECT_EQ(readCode, JTE_SIZE_IMPOSSIBLE) << c.what;
+            EXPECT_EQ(length, 0u) << c.what;
+            EXPECT_EQ(clusters, 0u) << c.what;
+        }
         FileEntry entries[16];
         std::uint32_t count = 16;
         EXPECT_EQ(ntfs::Find(image.context(), entries, record, &count), 0u) << c.what;
@@ -448,7 +466,7 @@ TEST_F(DamagedNtfs, DamagedIndexBlocksEndTheListing) {
     ASSERT_EQ(ntfs::Open(image.context()), 0u);
     std::vector<FileEntry> entries(2000);
     std::uint32_t count = 2000;
-    EXPECT_EQ(ntfs::ReadDir(image.context(), entries.data(), InodeOf("/wide1000"), &count, 0), 0u);
+    EXPECT_EQ(ntfs::ReadDir(image.context(), entries.data(), InodeOf("/wide1000"), &count, 0), JTE_DIRECTORY_INCOMPLETE);
     EXPECT_LT(count, 1100u);
     ntfs::Close(image.context());
 }

@@ -111,7 +111,9 @@ protected:
 
 }  // namespace
 
-TEST_P(Rescue, TreeRescueRecreatesTheLiveTree) {
+// The tree rescue of `image` into `out` gives every live file and directory of its
+// manifest, with its bytes and modification time, and nothing else.
+void ExpectLiveTreeRescued(const std::string& image, const fixtures::Manifest* manifest, const std::string& out) {
     auto run = Salvonix({image, "/O=" + out});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("Salvonix end work\n"), std::string::npos);
@@ -133,6 +135,16 @@ TEST_P(Rescue, TreeRescueRecreatesTheLiveTree) {
         EXPECT_EQ(info.st_mtime, entry.mtime) << entry.path;
     }
     EXPECT_EQ(FilesUnder(out), files) << "nothing but the live files";
+}
+
+TEST_P(Rescue, TreeRescueRecreatesTheLiveTree) { ExpectLiveTreeRescued(image, manifest, out); }
+
+// The small volume the fast fuzzing patches is read whole too.
+TEST(RescueSmall, TreeRescueRecreatesTheLiveTree) {
+    testing_support::TempDir dir;
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    ExpectLiveTreeRescued(fixtures::ImagePath("jfs-small.img"), &fixtures::LoadManifest("jfs-small.img"), out);
 }
 
 TEST_P(Rescue, PrintOnlyAndStartingPoints) {

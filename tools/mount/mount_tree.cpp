@@ -1,0 +1,176 @@
+#include "mount_tree.h"
+
+#include <algorithm>
+
+#include "copy_plan.h"
+#include "deleted_scan.h"
+#include "directory_records.h"
+#include "filter.h"
+
+namespace nalofs {
+
+namespace {
+
+constexpr std::uint32_t kRootInode = 2;
+// A name gets this many variants at most before the file is left out: only a damaged
+// volume holds so many equal names in one folder.
+constexpr unsigned kMostVariants = 100000;
+
+timespec TimespecOf(const InodeTime& time) {
+    return timespec{static_cast<std::time_t>(time.seconds), static_cast<long>(time.nanoseconds)};
+}
+
+MountNode NodeOfRecord(const nalo::FileRecord& record) {
+    MountNode node;
+    node.name = nalo::SafeComponentName(record.fileName);
+    node.directory = record.isDirectory();
+    node.inode = static_cast<std::uint32_t>(record.inode);
+    node.size = node.directory ? 0 : record.size;
+    node.access = TimespecOf(nalo::PreciseTime(record, nalo::RecordTime::Access));
+    node.modify = TimespecOf(nalo::PreciseTime(record, nalo::RecordTime::Write));
+    node.change = TimespecOf(nalo::PreciseTime(record, nalo::RecordTime::Change));
+    return node;
+}
+
+void AddLiveTree(MountTree& tree, VolumeContext* volume) {
+    auto read = [volume](std::uint32_t directory) {
+        std::uint32_t code = 0;
+        std::vector<nalo::FileRecord> records = nalo::ReadDirectoryRecords(volume, directory, &code);
+        return nalo::DirectoryListing(std::move(records), code);
+    };
+    std::vector<nalo::UnreadFolder> unread;
+    std::vector<nalo::TreeRecord> entries = nalo::WalkTree(read, kRootInode, {}, &unread);
+    // The walk names each entry by its path below the root, a folder's with a '/' after it.
+    std::unordered_map<std::string, std::size_t> folders{{"", MountTree::kRoot}};
+    for (nalo::TreeRecord& entry : entries) {
+        std::string path = entry.path;
+        if (!path.empty() && path.back() == '/') path.pop_back();
+        std::size_t slash = path.rfind('/');
+        std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        auto parent = folders.find(parentPath);
+        if (parent == folders.end()) continue;
+        std::size_t index = tree.add(parent->second, NodeOfRecord(entry.record));
+        if (index != MountTree::kRoot && entry.record.isDirectory()) folders.emplace(entry.path, index);
+    }
+    // A folder not read whole answers EIO after the entries that were read.
+    for (const nalo::UnreadFolder& folder : unread)
+        if (auto node = folders.find(folder.path); node != folders.end()) tree.at(node->second).listCode = folder.code;
+}
+
+std::string UnreadableNote(std::uint64_t size) {
+    return "unreadable: nothing of its " + std::to_string(size) +
+           " bytes can be read any more (its blocks were taken by another file or are lost)";
+}
+
+// The readers refuse a file another file took part of; nalo saves what is left of it.
+std::string PartlyTakenNote(const nalo::FileRecord& record) {
+    return "unreadable here: another file took part of its blocks; " + nalo::RecoverableText(record.recoverable) +
+           " of its " + std::to_string(record.size) + " bytes are still its own (nalo saves them as a .partial copy)";
+}
+
+MountNode NodeOfDeleted(const nalo::FileRecord& record) {
+    MountNode node = NodeOfRecord(record);
+    node.deleted = true;
+    if ((record.noData || record.partlyTaken()) && record.size != 0) {
+        node.size = 0;
+        node.state = record.noData ? UnreadableNote(record.size) : PartlyTakenNote(record);
+    }
+    return node;
+}
+
+// Deleted files go under ".deleted/", in the folder they were in when it is known,
+// recreated once for all of its files.
+class DeletedPlacement {
+public:
+    explicit DeletedPlacement(MountTree& tree) : tree_(tree), top_(tree.addFolder(MountTree::kRoot, kDeletedFolder)) {}
+
+    void place(const nalo::FileRecord& record) {
+        std::size_t folder = folderOf(record.originalFolder);
+        if (folder != MountTree::kRoot) tree_.add(folder, NodeOfDeleted(record));
+    }
+
+private:
+    std::size_t folderOf(const std::string& original) {
+        std::size_t folder = top_;
+        std::string path;
+        for (std::size_t at = 0; at < original.size() && folder != MountTree::kRoot;) {
+            std::size_t end = std::min(original.find('/', at), original.size());
+            if (end > at) {
+                std::string part = original.substr(at, end - at);
+                path += "/" + part;
+                auto made = made_.find(path);
+                if (made == made_.end())
+                    made = made_.emplace(path, tree_.addFolder(folder, nalo::SafeComponentName(part))).first;
+                folder = made->second;
+            }
+            at = end + 1;
+        }
+        return folder;
+    }
+
+    MountTree& tree_;
+    std::size_t top_;
+    std::unordered_map<std::string, std::size_t> made_;  // original folder -> its node
+};
+
+}  // namespace
+
+MountTree::MountTree(std::time_t made) : made_(made) {
+    MountNode root;
+    root.directory = true;
+    root.inode = kRootInode;
+    root.access = root.modify = root.change = timespec{made, 0};
+    nodes_.push_back(root);
+    byPath_.emplace("/", kRoot);
+}
+
+std::optional<std::size_t> MountTree::find(std::string_view path) const {
+    auto found = byPath_.find(std::string(path));
+    if (found == byPath_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string MountTree::pathOf(std::size_t index) const {
+    if (index == kRoot) return "/";
+    std::string path;
+    for (std::size_t at = index; at != kRoot; at = nodes_[at].parent) path = "/" + nodes_[at].name + path;
+    return path;
+}
+
+std::size_t MountTree::add(std::size_t parent, MountNode node) {
+    const std::string folder = parent == kRoot ? std::string() : pathOf(parent);
+    const std::string stem = node.name;
+    for (unsigned n = 0; n < kMostVariants; ++n) {
+        std::string name = nalo::NameVariant(stem, n);
+        std::string path = folder + "/" + name;
+        if (byPath_.count(path) != 0) continue;
+        node.name = std::move(name);
+        node.parent = parent;
+        nodes_.push_back(std::move(node));
+        byPath_.emplace(std::move(path), nodes_.size() - 1);
+        nodes_[parent].children.push_back(nodes_.size() - 1);
+        return nodes_.size() - 1;
+    }
+    return kRoot;
+}
+
+std::size_t MountTree::addFolder(std::size_t parent, const std::string& name) {
+    MountNode folder;
+    folder.name = name;
+    folder.directory = true;
+    folder.access = folder.modify = folder.change = timespec{made_, 0};
+    return add(parent, std::move(folder));
+}
+
+MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode) {
+    MountTree tree(now);
+    AddLiveTree(tree, volume);
+    DeletedPlacement deleted(tree);
+    scanCode = nalo::ScanDeletedFiles(volume, all, [&deleted](std::vector<nalo::ScannedEntry>& batch, std::uint32_t) {
+        for (const nalo::ScannedEntry& scanned : batch) deleted.place(scanned.record);
+        return true;
+    });
+    return tree;
+}
+
+}  // namespace nalofs

@@ -1,0 +1,65 @@
+// What the mount shows: the volume's live tree at the top and every deleted file under
+// ".deleted/", each under the folder it was in when the volume still tells it. Built once
+// when the volume is mounted and never changed after, so any number of threads may read
+// it at once.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tessel.h"
+
+namespace nalofs {
+
+inline constexpr const char* kDeletedFolder = ".deleted";
+inline constexpr const char* kStateAttribute = "user.nalo.state";
+
+struct MountNode {
+    std::string name;
+    std::size_t parent = 0;
+    bool directory = false;
+    bool deleted = false;
+    std::uint32_t inode = 0;  // 0 for a folder the mount made to hold deleted files
+    std::uint64_t size = 0;   // what reads give: 0 for a file nothing can be read of
+    timespec access{}, modify{}, change{};  // at the precision the volume keeps
+    std::string state;        // the note of kStateAttribute; empty: none
+    std::uint32_t listCode = 0;  // a directory the volume could not list whole
+    std::vector<std::size_t> children;  // in the volume's order
+};
+
+class MountTree {
+public:
+    static constexpr std::size_t kRoot = 0;
+
+    explicit MountTree(std::time_t made);
+    const MountNode& node(std::size_t index) const { return nodes_[index]; }
+    MountNode& at(std::size_t index) { return nodes_[index]; }
+    std::size_t size() const { return nodes_.size(); }
+    // The node of a path from the mount's root ("/", "/a/b"), if there is one.
+    std::optional<std::size_t> find(std::string_view path) const;
+    std::string pathOf(std::size_t index) const;
+
+    // Adds `node` inside `parent` under its name, or under the first free variant of it
+    // ("name (1).ext") when the folder holds that name already; its index (kRoot when
+    // no variant was free).
+    std::size_t add(std::size_t parent, MountNode node);
+    // A folder the mount makes inside `parent`, dated as the mount.
+    std::size_t addFolder(std::size_t parent, const std::string& name);
+
+private:
+    std::vector<MountNode> nodes_;
+    std::unordered_map<std::string, std::size_t> byPath_;
+    std::time_t made_;
+};
+
+// Reads the live tree below the root and scans for deleted files (JFSFind with `all`).
+// `scanCode`: 0, or the code that ended the scan early (what was found stays).
+MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode);
+
+}  // namespace nalofs

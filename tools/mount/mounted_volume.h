@@ -1,0 +1,47 @@
+// The mount's answers, apart from FUSE: attributes, listings, extended attributes and
+// reads of the tree's files, each an errno-style result (0 or a byte count, or -errno).
+// Every member may run on any number of threads at once.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mount_tree.h"
+#include "volume_pool.h"
+
+namespace nalofs {
+
+// The errno of a library code met while reading: EIO for damage and I/O alike, ENOMEM
+// and ECANCELED kept apart.
+int ErrnoOfCode(std::uint32_t code);
+
+class MountedVolume {
+public:
+    MountedVolume(MountTree tree, VolumePool& pool, uid_t owner, gid_t group);
+
+    const MountTree& tree() const { return tree_; }
+    // The node of a path, or -ENOENT.
+    long lookup(std::string_view path) const;
+    void attributes(std::size_t index, struct stat& status) const;
+    // The names inside a directory; -EIO after them when the volume could not list it whole.
+    int listing(std::size_t index, std::vector<std::size_t>& children) const;
+    // Bytes of a file from `offset`: all asked for up to its end, or -EIO. Never fewer
+    // inside the file: a short answer would read as its end.
+    long read(std::size_t index, char* buffer, std::size_t size, off_t offset) const;
+    // getxattr/listxattr: with size 0 the room needed.
+    long attribute(std::size_t index, std::string_view name, char* value, std::size_t size) const;
+    long attributeNames(std::size_t index, char* names, std::size_t size) const;
+
+private:
+    MountTree tree_;
+    VolumePool& pool_;
+    uid_t owner_;
+    gid_t group_;
+};
+
+}  // namespace nalofs
