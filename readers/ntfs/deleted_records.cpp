@@ -209,6 +209,27 @@ void PutBestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t
     if (auto chosen = BestName(volume, number, record)) ConvertUtf16(chosen->name, entry.name);
 }
 
+bool IsDirectoryRecord(VolumeContext* volume, const std::uint8_t* record) {
+    auto header = HeaderOf(volume, record);
+    return header && (header->flags & kRecordIsDirectory) != 0;
+}
+
+// The entry of a deleted record read into `record` (a folder, or a file that still
+// carries an unnamed data attribute) into `entry`, counted in `count`; nothing else.
+void PutDeletedEntry(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record, FileEntry& entry,
+                     std::uint32_t& count) {
+    const bool folder = IsDirectoryRecord(volume, record);
+    auto data = folder ? std::nullopt : FindOwnAttribute(volume, number, record, kAttributeData, 0);
+    if (!folder && !data) return;
+    const std::uint64_t size = data ? data->size() : 0;
+    std::memset(&entry, 0, sizeof entry);
+    entry.inode = static_cast<std::uint32_t>(number);
+    FillFromRecord(volume, record, entry, true);
+    entry.size = size;
+    PutBestName(volume, number, record, entry);
+    ++count;
+}
+
 // Whether the record read into `record` is still the directory a file name's parent
 // reference means: a directory base record with the sequence number the reference
 // carries, or, freed since, one more.
@@ -221,24 +242,29 @@ bool IsNamedDirectory(VolumeContext* volume, const std::uint8_t* record, std::ui
 // Deeper than any real tree; a chain of parents this long is a loop in a damaged volume.
 constexpr int kMaxFolderDepth = 256;
 
-// The folder names from the root down to the parent of `number`, or nothing when a
-// folder on the way up cannot be read, is another record by now, or has no name.
+// The folder names from the root down to the parent of `number`, or nothing when the
+// record has no name. A folder on the way up that is another record by now, cannot be
+// read or has no name ends the path there: an orphan's folders start with one named for
+// that folder's record number.
 std::optional<std::vector<std::string>> FolderNames(VolumeContext* volume, std::uint32_t number, std::uint8_t* record) {
     if (ReadFileRecord(volume, number, record) != NO_ERROR) return std::nullopt;
     auto name = BestName(volume, number, record);
+    if (!name) return std::nullopt;
     std::vector<std::string> names;
-    for (int depth = 0; name && depth < kMaxFolderDepth; ++depth) {
+    auto from = [&names](std::uint64_t top) {
+        if (top != kRootDirectoryRecord) names.push_back(std::to_string(top));
+        std::reverse(names.begin(), names.end());
+        return names;
+    };
+    for (int depth = 0; depth < kMaxFolderDepth; ++depth) {
         const std::uint64_t parent = name->parent;
-        if (parent == kRootDirectoryRecord) {
-            std::reverse(names.begin(), names.end());
-            return names;
-        }
+        if (parent == kRootDirectoryRecord) return from(parent);
         const std::uint16_t sequence = name->parentSequence;
         if (parent < kFirstFileRecord || ReadFileRecord(volume, parent, record) != NO_ERROR ||
             !IsNamedDirectory(volume, record, sequence))
-            return std::nullopt;
+            return from(parent);
         name = BestName(volume, parent, record);
-        if (!name || name->name.empty()) return std::nullopt;
+        if (!name || name->name.empty()) return from(parent);
         char text[readers::kNameBufferSize] = {};
         ConvertUtf16(name->name, text);
         names.emplace_back(text);
@@ -339,6 +365,44 @@ std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* fol
     return NO_ERROR;
 }
 
+bool IsDeletedFolder(VolumeContext* volume, std::uint32_t number) {
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok() || number < kFirstFileRecord || ReadFileRecord(volume, number, record.data()) != NO_ERROR)
+        return false;
+    return IsDeletedRecord(volume, number, record.data()) && IsDirectoryRecord(volume, record.data());
+}
+
+std::uint32_t ListDeletedFolder(VolumeContext* volume, FileEntry* entries, std::uint32_t folder, std::uint32_t* count,
+                                std::uint32_t skip) {
+    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+    const std::uint32_t capacity = *count;
+    *count = 0;
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadFileRecord(volume, folder, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    auto header = HeaderOf(volume, record.data());
+    if (!header) return JTE_INODE_NOT_FOUND;
+    const std::uint16_t sequence = header->sequence;
+    const MftMap map = MapMft(volume);
+    const std::uint64_t end = std::min<std::uint64_t>(map.records, std::uint64_t{UINT32_MAX} + 1);
+    std::uint32_t passed = 0;
+    for (std::uint64_t n = kFirstFileRecord; n < end && *count < capacity; ++n) {
+        if (platform::CancelRequested(volume->scanCancel)) return JTE_CANCELLED;
+        std::uint32_t code = ReadMappedRecord(volume, map, n, record.data());
+        if (code == ERROR_INVALID_PARAMETER) break;
+        if (code != NO_ERROR || n == folder || !IsDeletedRecord(volume, n, record.data())) continue;
+        // A child freed with its folder names the sequence number the folder had: one
+        // less than the folder's now.
+        auto name = BestName(volume, n, record.data());
+        if (!name || name->parent != folder ||
+            (name->parentSequence != sequence && NextSequence(name->parentSequence) != sequence))
+            continue;
+        if (passed++ < skip) continue;
+        PutDeletedEntry(volume, n, record.data(), entries[*count], *count);
+    }
+    return NO_ERROR;
+}
+
 std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count) {
     if (count == nullptr) return ERROR_INVALID_PARAMETER;
     const std::uint32_t capacity = *count;
@@ -352,15 +416,7 @@ std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32
         std::uint32_t code = ReadMappedRecord(volume, map, n, record.data());
         if (code == ERROR_INVALID_PARAMETER) break;  // the device ends here: no record lies beyond
         if (code != NO_ERROR || !IsDeletedRecord(volume, n, record.data())) continue;
-        auto data = FindOwnAttribute(volume, n, record.data(), kAttributeData, 0);
-        if (!data) continue;
-        const std::uint64_t size = data->size();
-        FileEntry& entry = entries[(*count)++];
-        std::memset(&entry, 0, sizeof entry);
-        entry.inode = static_cast<std::uint32_t>(n);
-        FillFromRecord(volume, record.data(), entry, true);
-        entry.size = size;
-        PutBestName(volume, n, record.data(), entry);
+        PutDeletedEntry(volume, n, record.data(), entries[*count], *count);
     }
     return NO_ERROR;
 }

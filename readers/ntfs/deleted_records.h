@@ -53,15 +53,28 @@ std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, cons
 // one has lost what FindTakenClusters finds taken; resident data count as no clusters.
 std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t number, RecoverableShare* share);
 
-// JFSFind with all = 0: from record `first` on, up to *count deleted records that still
-// carry an unnamed data attribute. JTE_CANCELLED (with what was found) when the
+// JFSFind with all = 0: from record `first` on, up to *count deleted records: folders,
+// and files that still carry an unnamed data attribute. JTE_CANCELLED (with what was found) when the
 // volume's scanCancel word is set.
 std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count);
 
+// Whether `number` is a deleted folder record: one whose in-use flag is clear (or that
+// the MFT bitmap marks free). Its index is not to be trusted; its children say where
+// they were.
+bool IsDeletedFolder(VolumeContext* volume, std::uint32_t number);
+
+// JFSReadDir of a deleted folder: the deleted records (files and folders) whose name's
+// parent reference names it, with the sequence number it had before it was freed (or
+// has now), in record order, after passing over `skip` of them; up to *count.
+std::uint32_t ListDeletedFolder(VolumeContext* volume, FileEntry* entries, std::uint32_t folder, std::uint32_t* count,
+                                std::uint32_t skip);
+
 // The folder a file's name (as the scan chose it) says it was in, from the root ("/",
 // "/docs/old"): each directory on the way up must still be the record its child's
-// reference names (same sequence number, or one more once freed). "" with 0 when that
-// chain breaks or the file has no name; 111 (folder "") when the path does not fit.
+// reference names (same sequence number, or one more once freed) and have a name. Where
+// that chain breaks, the path starts with a folder named for the record number the
+// reference gave ("/1234/old"): the orphan's folder. "" with 0 when the file has no
+// name; 111 (folder "") when the path does not fit.
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size);
 
 }  // namespace ntfs

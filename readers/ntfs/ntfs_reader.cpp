@@ -68,6 +68,8 @@ std::uint32_t ReadEAEntry(VolumeContext*, std::uint32_t, std::uint32_t, void* bu
 
 std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t,
                            std::uint32_t* count, std::uint32_t start, std::uint32_t) {
+    // A deleted folder's index may be cut or its blocks reused: its children say it.
+    if (IsDeletedFolder(volume, directory)) return ListDeletedFolder(volume, entries, directory, count, start);
     return ReadDir(volume, entries, directory, count, start);
 }
 

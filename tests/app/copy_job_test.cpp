@@ -171,6 +171,24 @@ TEST_P(ShapesSave, IntactFilesComeBackWholeAndPartlyTakenOnesInPart) {
 
 INSTANTIATE_TEST_SUITE_P(Clusters, ShapesSave, ::testing::Values("ntfs-shapes-512.img", "ntfs-shapes-4096.img"));
 
+// A removed folder saved as a tree: its removed files and folders, from their parent
+// references, with their bytes and times.
+TEST_P(ShapesSave, ARemovedFolderComesBackAsAFolderTree) {
+    open(GetParam());
+    SaveOutcome outcome = save({ItemOf(entry("/gone"))}, folder, false);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 3u);
+    for (const char* path : {"/gone/a.txt", "/gone/sub/b.txt", "/gone/sub/deeper/c.bin"}) {
+        const Entry& removed = entry(path);
+        const fs::path saved = folder / std::string(path + 6);
+        expectFile(saved, removed);
+        struct stat status {};
+        ASSERT_EQ(stat(saved.c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_mtime, removed.mtime) << path;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "sub" / "deeper"));
+}
+
 TEST(PartialNames, SayPartialAndKeepTheExtension) {
     EXPECT_EQ(PartialName("report.txt"), "report.partial.txt");
     EXPECT_EQ(PartialName("README"), "README.partial");

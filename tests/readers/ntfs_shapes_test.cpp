@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "fixtures.h"
 #include "result_codes.h"
@@ -112,6 +113,39 @@ TEST_P(NtfsShapes, PartialCopyWritesTheIntactClustersAndZerosForTheTakenOnes) {
         partial += r.intact < r.clusters;
     }
     EXPECT_GE(partial, 2u);
+}
+
+// A removed folder is listed by the scan as a folder, and listing it gives back what its
+// removed children's names say they were in, down the whole tree.
+TEST_P(NtfsShapes, ARemovedFolderListsItsRemovedChildrenDownTheTree) {
+    std::map<std::uint32_t, FileEntry> scanned;
+    for (const FileEntry& entry : testing_support::FindAll(volume.get(), 0)) scanned[entry.inode] = entry;
+    std::size_t folders = 0;
+    for (const Entry& folder : manifest->entries) {
+        if (!folder.deleted || folder.type != "dir" || !folder.path.starts_with("/gone")) continue;
+        ++folders;
+        ASSERT_EQ(scanned.count(folder.inode), 1u) << folder.path;
+        EXPECT_NE(scanned[folder.inode].attributes & FILE_ATTR_DIRECTORY, 0u) << folder.path;
+        std::vector<char> original(1024);
+        ASSERT_EQ(JFSQueryFolder(volume.get(), folder.inode, 0, original.data(), 1024), 0u);
+        EXPECT_EQ(std::string(original.data()), folder.path.substr(0, std::max<std::size_t>(1, folder.path.rfind('/'))));
+        std::set<std::string> expected, listed;
+        for (const Entry* child : manifest->children(folder.path, true)) expected.insert(child->name());
+        std::uint32_t code = 1;
+        for (const FileEntry& child : testing_support::ListDirectory(volume.get(), folder.inode, 0, &code, 2)) {
+            listed.insert(child.name);
+            const Entry* known = manifest->find(folder.path + "/" + child.name);
+            ASSERT_NE(known, nullptr) << child.name;
+            EXPECT_EQ(child.inode, known->inode) << child.name;
+            EXPECT_EQ((child.attributes & FILE_ATTR_DIRECTORY) != 0, known->type == "dir") << child.name;
+            if (known->type == "file") {
+                EXPECT_EQ(child.size, known->size) << child.name;
+            }
+        }
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(listed, expected) << folder.path;
+    }
+    EXPECT_EQ(folders, 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsShapes, ::testing::Values("ntfs-shapes-512.img", "ntfs-shapes-4096.img"),
