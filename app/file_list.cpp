@@ -303,7 +303,8 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
 
 void FileList::StartScan() {
     ResetTypeList(filter_);
-    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); });
+    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); },
+                     IsNtfsVolume(volumeName_, volume_->partition));
     scanning_ = true;
     shownPercent_ = -1;
     QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);

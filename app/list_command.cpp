@@ -30,11 +30,12 @@ constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
 
-std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& failureCode, bool showProgress) {
+std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& failureCode, bool showProgress,
+                                      bool withFolders) {
     std::vector<FileRecord> records;
     ScanWorker worker;
     worker.setCompletionPause(0);
-    worker.prepare(volume, nullptr);
+    worker.prepare(volume, nullptr, withFolders);
     QObject::connect(&worker, &ScanWorker::batchFound, [&records](const RecordBatch& batch) {
         std::move(batch->begin(), batch->end(), std::back_inserter(records));
     });
@@ -52,12 +53,6 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& fail
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
 // NTFS gives its creation time as the list's creation date; JFS its last status change.
-CreationDate CreationDateOf(const std::string& path, const PartitionEntry& partition) {
-    std::string fileSystem(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
-    bool ntfs = fileSystem == "NTFS" || (fileSystem.empty() && platform::QueryFileSystem(path, fileSystem) == 0 &&
-                                         fileSystem == "NTFS");
-    return ntfs ? CreationDate::Creation : CreationDate::StatusChange;
-}
 
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), UsageText().c_str());
@@ -72,7 +67,8 @@ bool WriteOut(const std::string& text) {
 // finds by inode, or the recovery tree below the root, folders first, each folder
 // followed by its contents. `records` keeps the records the entries point into.
 std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
-                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread) {
+                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread,
+                                    bool withFolders) {
     std::vector<ListedFile> files;
     if (recovery) {
         auto read = [volume](std::uint32_t directory) {
@@ -92,7 +88,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
         for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
         if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
-        records = RunScanWorker(volume, failureCode, showProgress);
+        records = RunScanWorker(volume, failureCode, showProgress, withFolders);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, true) < 0;
         });
@@ -152,9 +148,10 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::vector<FileRecord> records;
     std::uint32_t failure = 0;
     std::vector<UnreadFolder> unread;
+    const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
     std::vector<ListedFile> files =
-        ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread);
-    const CreationDate creation = CreationDateOf(line.volume, volume->partition);
+        ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread, ntfs);
+    const CreationDate creation = ntfs ? CreationDate::Creation : CreationDate::StatusChange;
     JFSClose(volume.get());
     bool written = WriteOut(FormatList(line.format, files, creation));
     for (const UnreadFolder& folder : unread)

@@ -30,8 +30,9 @@ ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
     IconScreenSize();  // remembered on the main thread, before the scan's thread decodes icons
 }
 
-void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink) {
+void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, bool withFolders) {
     volume_ = volume;
+    withFolders_ = withFolders;
     typeSink_ = std::move(typeSink);
     found_ = 0;
     stop_ = false;
@@ -71,7 +72,7 @@ void ScanWorker::scanLoop() {
         }
         if (!records.empty()) emit batchFound(std::make_shared<std::vector<FileRecord>>(std::move(records)));
         return !stop_.load();
-    });
+    }, withFolders_);
     const bool failed = code != 0 && code != JTE_CANCELLED;
     if (failed) emit scanFailed(code);
     if (!failed && !stop_ && std::atomic_ref<std::uint32_t>(volume_->scanCancel).load() == 0) {

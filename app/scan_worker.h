@@ -34,8 +34,9 @@ public:
 
     explicit ScanWorker(QObject* parent = nullptr);
 
-    // Set before run(); the volume stays open until the scan ended.
-    void prepare(VolumeContext* volume, TypeSink typeSink);
+    // Set before run(); the volume stays open until the scan ended. withFolders: removed
+    // folders are listed too (see IsNtfsVolume).
+    void prepare(VolumeContext* volume, TypeSink typeSink, bool withFolders = false);
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
     bool stopRequested() const { return stop_.load(); }
@@ -59,6 +60,7 @@ private:
     VolumeContext* volume_ = nullptr;
     TypeSink typeSink_;
     std::atomic<bool> stop_{false};
+    bool withFolders_ = false;
     std::uint32_t found_ = 0;
     int completionPause_ = 3000;
 };

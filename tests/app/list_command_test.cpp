@@ -275,10 +275,10 @@ private slots:
     // fls also lists deleted folders and its orphan entries, which the scan does not.
     void bodyfileTimelineOfNtfsIsTheSleuthKits_data() {
         QTest::addColumn<QString>("image");
-        QTest::addColumn<int>("shared");  // files both list
-        QTest::newRow("ntfs-512") << "ntfs-512.img" << 6;
-        QTest::newRow("ntfs-4096") << "ntfs-4096.img" << 6;
-        QTest::newRow("ntfs-deleted") << "ntfs-deleted.img" << 57;
+        QTest::addColumn<int>("shared");  // files and folders both list
+        QTest::newRow("ntfs-512") << "ntfs-512.img" << 8;
+        QTest::newRow("ntfs-4096") << "ntfs-4096.img" << 8;
+        QTest::newRow("ntfs-deleted") << "ntfs-deleted.img" << 61;
     }
     void bodyfileTimelineOfNtfsIsTheSleuthKits() {
         QFETCH(QString, image);
