@@ -127,7 +127,6 @@ std::string CheckCombination(const CommandLine& line, std::size_t volumes) {
         if (line.volume.empty()) return "--extract needs a volume";
         return "";
     }
-    if (line.deep) return "--deep goes with --extract";
     if (!line.only.empty()) return "--only goes with --extract";
     if (line.list) {
         if (!line.screenshot.empty()) return "--screenshot does not go with --list";
@@ -140,6 +139,7 @@ std::string CheckCombination(const CommandLine& line, std::size_t volumes) {
     if (line.format != ListFormat::Csv) return "--format goes with --list";
     if (line.volume.empty()) {
         if (line.recovery) return "--recovery needs a volume";
+        if (line.deep) return "--deep needs a volume";
         if (line.partition) return "--partition needs a volume";
         if (!line.screenshot.empty()) return "--screenshot needs a volume";
         if (!line.view.empty()) return "--view needs a volume";
@@ -176,8 +176,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string VersionText() { return std::string("nalo ") + NALO_SUITE_VERSION + "\n"; }
 
 std::string UsageText() {
-    return "Usage: nalo [--recovery] [--partition N] [VOLUME]\n"
-           "       nalo --list [--recovery] [--format=csv|json|body] [--partition N] VOLUME\n"
+    return "Usage: nalo [--recovery] [--deep] [--partition N] [VOLUME]\n"
+           "       nalo --list [--recovery] [--deep] [--format=csv|json|body] [--partition N] VOLUME\n"
            "       nalo --extract DIR [--recovery] [--deep] [--only PATTERN] [--partition N] VOLUME\n"
            "       nalo --help | --version\n"
            "Finds deleted files on a JFS or NTFS volume and copies them out; in recovery\n"
@@ -210,7 +210,11 @@ std::string UsageText() {
            "                deleted files, each in the folder it was in when the volume\n"
            "                tells it, or in recovery mode the whole tree; nothing there is\n"
            "                replaced, an incomplete copy is kept as NAME.incomplete\n"
-           "  --deep        with --extract: the deep scan for deleted files (JFS)\n"
+           "  --deep        the deep scan for deleted files (JFS): also the files of\n"
+           "                removed folders, whose inodes the volume no longer maps (it\n"
+           "                reads all free space), named with their folders where the\n"
+           "                folders' own trees agree; in the window, the listing and the\n"
+           "                extraction alike (not in recovery mode, which reads the tree)\n"
            "  --only PATTERN\n"
            "                with --extract: only files whose name matches the shell\n"
            "                pattern (with a '/' in it: whose path from the root does)\n"
@@ -218,10 +222,11 @@ std::string UsageText() {
            "  --version     the suite's version\n"
            "  --            what follows is the volume, even when it begins with '-'\n"
            "\n"
-           "Exit status: 0 success, 1 the volume could not be read or the listing not\n"
-           "written, 2 a wrong command line (the message and this text go to stderr);\n"
-           "--extract: 0 only when everything asked for was written whole, 1 the volume\n"
-           "or the folder could not be used, 3 something was not written whole.\n"
+           "Exit status: 0 success, 1 the volume could not be read, a folder of the tree\n"
+           "could not be read whole (named on stderr) or the listing not written, 2 a\n"
+           "wrong command line (the message and this text go to stderr); --extract: 0\n"
+           "only when everything asked for was written whole, 1 the volume or the folder\n"
+           "could not be used, 3 something was not written whole.\n"
            "Nothing is ever written to the volume that is read. Reading a block device\n"
            "usually needs root rights.\n";
 }

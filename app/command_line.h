@@ -1,6 +1,6 @@
 // nalo's command line, one parser for the window and the listing:
-//   nalo [--recovery] [--partition N] [VOLUME]
-//   nalo --list [--recovery] [--format=csv|json|body] [--partition N] VOLUME
+//   nalo [--recovery] [--deep] [--partition N] [VOLUME]
+//   nalo --list [--recovery] [--deep] [--format=csv|json|body] [--partition N] VOLUME
 //   nalo --extract DIR [--recovery] [--deep] [--only PATTERN] [--partition N] VOLUME
 //   nalo --help | --version
 // and, for the pictures the project's documentation and tests take, --screenshot FILE
@@ -34,7 +34,7 @@ struct CommandLine {
     std::string volume;      // empty: start without a volume
     std::optional<std::uint32_t> partition;  // --partition N of a whole-disk VOLUME (lsblk's numbers)
     std::string extract;     // --extract DIR: copy what the list holds into DIR, no window
-    bool deep = false;       // with --extract: the deep scan for deleted files (JFS)
+    bool deep = false;       // --deep: the deep scan for deleted files (JFS)
     std::string only;        // with --extract: a shell pattern of the names (or paths) to copy
     std::string screenshot;  // empty: none
     std::string view;        // a file to select and show in the viewers once the scan ended

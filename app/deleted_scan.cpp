@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint32_t kFirstBlock = 4096;
 constexpr std::size_t kTypeBufferSize = 100;
 constexpr std::uint32_t kFirstInode = 2;
-constexpr std::uint32_t kDeepScan = 2;
 
 struct DataStart {
     bool readable = false;
@@ -103,11 +102,12 @@ bool IsNtfsVolume(const std::string& drive, const PartitionEntry& partition) {
 std::uint32_t DeletedScanMode(const std::string& drive, const PartitionEntry& partition, bool deep) {
     if (!deep) return 0;
     std::string fileSystem;
-    if (partition.diskNumber != 0)
+    // A partition names its file system, that of a whole disk's path too.
+    if (partition.diskNumber != 0 || partition.fileSystemName[0] != '\0')
         fileSystem.assign(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
     else if (platform::QueryFileSystem(drive, fileSystem) != 0)
         return 0;
-    return fileSystem == "JFS" ? kDeepScan : 0;
+    return fileSystem == "JFS" ? kDeepScanMode : 0;
 }
 
 std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink,

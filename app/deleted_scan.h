@@ -33,6 +33,7 @@ struct ScannedEntry {
 ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers);
 
 inline constexpr std::uint32_t kScanBatchSize = 16;
+inline constexpr std::uint32_t kDeepScanMode = 2;  // JFSFind's `all` for the deep scan
 
 // Hears each batch's files (directories left out) and the inode the scan has reached;
 // false stops the scan.
@@ -43,8 +44,8 @@ using ScanBatchSink = std::function<bool(std::vector<ScannedEntry>& batch, std::
 // lists removed folders; JFS empties a folder before it removes it.
 bool IsNtfsVolume(const std::string& drive, const PartitionEntry& partition);
 
-// JFSFind's `all` for the scan of the volume at `drive` (or of `partition` when its disk
-// number is not 0): the deep scan (2) when asked for on JFS; NTFS has none (2 there would
+// JFSFind's `all` for the scan of the volume at `drive` (or of `partition` when it names
+// its file system): the deep scan (2) when asked for on JFS; NTFS has none (2 there would
 // list every record in use), nor does a volume whose file system cannot be learnt.
 std::uint32_t DeletedScanMode(const std::string& drive, const PartitionEntry& partition, bool deep);
 

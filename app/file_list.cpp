@@ -269,6 +269,7 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     }
     bool undelete = !choice.recovery;
     SetMode(undelete);
+    scanMode_ = DeletedScanMode(choice.path, choice.partition.value_or(PartitionEntry{}), choice.deep);
     if (undelete) {
         commands_.SetStartEnabled(false);
         commands_.SetStopEnabled(true);
@@ -303,7 +304,7 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
 
 void FileList::StartScan() {
     ResetTypeList(filter_);
-    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); },
+    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); }, scanMode_,
                      IsNtfsVolume(volumeName_, volume_->partition));
     scanning_ = true;
     shownPercent_ = -1;

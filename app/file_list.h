@@ -37,6 +37,7 @@ struct VolumeChoice {
     std::string path;                        // a block device or an image file
     std::optional<PartitionEntry> partition; // a partition of a physical disk instead
     bool recovery = false;
+    bool deep = false;                       // the deep scan: removed folders' files too (JFS)
 };
 
 class FileList : public QObject {
@@ -116,6 +117,7 @@ private:
     bool volumeOpen_ = false;
     std::string volumeName_;
     bool undeleteMode_ = true;
+    std::uint32_t scanMode_ = 0;  // JFSFind's `all` for the volume's scan
     bool hideUnrecoverable_ = false;
     std::set<std::uint64_t> hiddenUntilRefiltered_;
     std::array<bool, kColumnCount> visibleColumns_{};

@@ -30,12 +30,12 @@ constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
 
-std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t& failureCode, bool showProgress,
-                                      bool withFolders) {
+std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t all, std::uint32_t& failureCode,
+                                      bool showProgress, bool withFolders) {
     std::vector<FileRecord> records;
     ScanWorker worker;
     worker.setCompletionPause(0);
-    worker.prepare(volume, nullptr, withFolders);
+    worker.prepare(volume, nullptr, all, withFolders);
     QObject::connect(&worker, &ScanWorker::batchFound, [&records](const RecordBatch& batch) {
         std::move(batch->begin(), batch->end(), std::back_inserter(records));
     });
@@ -66,7 +66,7 @@ bool WriteOut(const std::string& text) {
 // The files of an open volume as the list shows them in its first order: the scan's
 // finds by inode, or the recovery tree below the root, folders first, each folder
 // followed by its contents. `records` keeps the records the entries point into.
-std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::vector<FileRecord>& records,
+std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::uint32_t all, std::vector<FileRecord>& records,
                                     std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread,
                                     bool withFolders) {
     std::vector<ListedFile> files;
@@ -88,7 +88,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::v
         for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
         if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
-        records = RunScanWorker(volume, failureCode, showProgress, withFolders);
+        records = RunScanWorker(volume, all, failureCode, showProgress, withFolders);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, true) < 0;
         });
@@ -150,7 +150,8 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::vector<UnreadFolder> unread;
     const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
     std::vector<ListedFile> files =
-        ScanForList(volume.get(), line.recovery, records, failure, isatty(STDERR_FILENO) == 1, unread, ntfs);
+        ScanForList(volume.get(), line.recovery, DeletedScanMode(line.volume, volume->partition, line.deep), records,
+                    failure, isatty(STDERR_FILENO) == 1, unread, ntfs);
     const CreationDate creation = ntfs ? CreationDate::Creation : CreationDate::StatusChange;
     JFSClose(volume.get());
     bool written = WriteOut(FormatList(line.format, files, creation));

@@ -10,6 +10,7 @@ ListCommandLine ParseListCommandLine(const std::vector<std::string>& arguments) 
     line.help = parsed.help;
     line.version = parsed.version;
     line.recovery = parsed.recovery;
+    line.deep = parsed.deep;
     line.format = parsed.format;
     line.volume = parsed.volume;
     line.partition = parsed.partition;

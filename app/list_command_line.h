@@ -13,6 +13,7 @@ struct ListCommandLine {
     bool help = false;
     bool version = false;
     bool recovery = false;
+    bool deep = false;
     ListFormat format = ListFormat::Csv;
     std::string volume;
     std::optional<std::uint32_t> partition;

@@ -67,7 +67,7 @@ int RunNalo(int argc, char** argv) {
             std::fprintf(stderr, "nalo: %s%s", chosen.message.c_str(), chosen.wholeDisk ? "" : "\n");
             return chosen.wholeDisk ? kExitUsage : kExitFailure;
         }
-        choice = VolumeChoice{line.volume, std::nullopt, line.recovery};
+        choice = VolumeChoice{line.volume, std::nullopt, line.recovery, line.deep};
         if (line.partition) choice->partition = entry;
     }
     // Qt would end with a bare abort; say what is missing instead.

@@ -1,5 +1,9 @@
 #include "scan_worker.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QThread>
 #include <algorithm>
 #include "os2_image.h"
@@ -30,8 +34,9 @@ ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
     IconScreenSize();  // remembered on the main thread, before the scan's thread decodes icons
 }
 
-void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, bool withFolders) {
+void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all, bool withFolders) {
     volume_ = volume;
+    all_ = all;
     withFolders_ = withFolders;
     typeSink_ = std::move(typeSink);
     found_ = 0;
@@ -51,6 +56,7 @@ void ScanWorker::run() {
 void ScanWorker::showProgress(std::uint64_t current) {
     std::uint64_t limit = volume_->inodeLimit;
     double percent = limit == 0 ? 0.0 : static_cast<double>(current) / static_cast<double>(limit) * 100.0;
+    if (all_ == kDeepScanMode) percent = 50.0 + percent / 2;
     emit progress(static_cast<int>(std::clamp(percent, 0.0, 100.0)), found_);
 }
 
@@ -59,9 +65,25 @@ void ScanWorker::pause() {
         QThread::msleep(static_cast<unsigned long>(std::min(50, completionPause_ - waited)));
 }
 
+// The deep scan's first call reads all free space before it lists anything: while it
+// runs, the share of the volume it has passed shows, from the context's progress word.
+void ScanWorker::watchFreeSpacePass(const std::atomic<bool>& passing) {
+    while (passing.load()) {
+        const std::uint32_t perMille = std::atomic_ref<std::uint32_t>(volume_->spare).load();
+        emit progress(static_cast<int>(std::min<std::uint32_t>(perMille, 1000) / 20), found_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 void ScanWorker::scanLoop() {
-    showProgress(0);
-    std::uint32_t code = ScanDeletedFiles(volume_, 0, [this](std::vector<ScannedEntry>& batch, std::uint32_t reached) {
+    std::atomic<bool> passing{all_ == kDeepScanMode};
+    if (passing) emit progress(0, found_);
+    else showProgress(0);
+    std::thread watcher;
+    if (passing) watcher = std::thread([this, &passing] { watchFreeSpacePass(passing); });
+    std::uint32_t code = ScanDeletedFiles(volume_, all_, [this, &passing, &watcher](std::vector<ScannedEntry>& batch,
+                                                                                  std::uint32_t reached) {
+        if (passing.exchange(false)) watcher.join();
         if (stop_) return false;
         showProgress(reached);
         std::vector<FileRecord> records;
@@ -73,6 +95,8 @@ void ScanWorker::scanLoop() {
         if (!records.empty()) emit batchFound(std::make_shared<std::vector<FileRecord>>(std::move(records)));
         return !stop_.load();
     }, withFolders_);
+    passing = false;
+    if (watcher.joinable()) watcher.join();
     const bool failed = code != 0 && code != JTE_CANCELLED;
     if (failed) emit scanFailed(code);
     if (!failed && !stop_ && std::atomic_ref<std::uint32_t>(volume_->scanCancel).load() == 0) {

@@ -34,9 +34,12 @@ public:
 
     explicit ScanWorker(QObject* parent = nullptr);
 
-    // Set before run(); the volume stays open until the scan ended. withFolders: removed
-    // folders are listed too (see IsNtfsVolume).
-    void prepare(VolumeContext* volume, TypeSink typeSink, bool withFolders = false);
+    // Set before run(); the volume stays open until the scan ended. `all`: JFSFind's, 2
+    // for the deep scan (see DeletedScanMode), whose first call reads the volume's free
+    // space: its progress shows as the first half of the percentage, the inodes listed
+    // after it as the second.
+    // withFolders: removed folders are listed too (see IsNtfsVolume).
+    void prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all = 0, bool withFolders = false);
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
     bool stopRequested() const { return stop_.load(); }
@@ -56,12 +59,14 @@ private:
     void scanLoop();
     void showProgress(std::uint64_t current);
     void pause();
+    void watchFreeSpacePass(const std::atomic<bool>& passing);
 
     VolumeContext* volume_ = nullptr;
     TypeSink typeSink_;
     std::atomic<bool> stop_{false};
     bool withFolders_ = false;
     std::uint32_t found_ = 0;
+    std::uint32_t all_ = 0;
     int completionPause_ = 3000;
 };
 

@@ -75,6 +75,7 @@ SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
     modes_ = new QButtonGroup(this);
     QRadioButton* undelete = NewChoice(this, "SDD_UNDELETE_MODE", kUndeleteMode, modes_);
     QRadioButton* recovery = NewChoice(this, "SDD_RECOVERY_MODE", kRecoveryMode, modes_);
+    QRadioButton* deep = NewChoice(this, "SDD_DEEP_MODE", kDeepMode, modes_);
     auto* ok = ok_ = new QPushButton(QStringLiteral("SDD_OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("SDD_CANCEL"), this);
     ok->setDefault(true);
@@ -87,6 +88,7 @@ SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
     layout->addLayout(driveRow);
     layout->addWidget(undelete);
     layout->addWidget(recovery);
+    layout->addWidget(deep);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -193,16 +195,18 @@ void SelectDriveDialog::driveActivated(int index) {
 void SelectDriveDialog::takeChoice() {
     choice_.reset();
     bool recovery = modes_->checkedId() == kRecoveryMode;
+    bool deep = modes_->checkedId() == kDeepMode;
     int index = drives_->currentIndex();
     if (index < 0) return;
     if (views_->checkedId() == kPhysical) {
         QVariant entry = drives_->itemData(index, kPartitionRole);
         if (entry.isNull()) return;
-        choice_ = VolumeChoice{std::string(), partitions_[static_cast<std::size_t>(entry.toInt())], recovery};
+        choice_ = VolumeChoice{std::string(), partitions_[static_cast<std::size_t>(entry.toInt())], recovery, deep};
         return;
     }
     QVariant path = drives_->itemData(index, kPathRole);
-    if (!path.isNull()) choice_ = VolumeChoice{path.toString().toLocal8Bit().toStdString(), std::nullopt, recovery};
+    if (!path.isNull())
+        choice_ = VolumeChoice{path.toString().toLocal8Bit().toStdString(), std::nullopt, recovery, deep};
 }
 
 void SelectDriveDialog::reportError(std::uint32_t code) {

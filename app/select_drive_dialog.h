@@ -25,7 +25,8 @@ std::string PartitionText(const PartitionEntry& entry);
 class SelectDriveDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Item { kLogical = 100, kPhysical = 101, kDriveList = 102, kUndeleteMode = 103, kRecoveryMode = 104 };
+    enum Item { kLogical = 100, kPhysical = 101, kDriveList = 102, kUndeleteMode = 103, kRecoveryMode = 104,
+                kDeepMode = 105 };
 
     explicit SelectDriveDialog(QWidget* owner);
 

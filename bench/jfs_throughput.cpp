@@ -9,10 +9,18 @@
 //   copy: JFSReadAll of the large file, in a fresh process, into a file on tmpfs and
 //         into /dev/null vs `dd bs=128K` of its extents into the same;
 //   listing: the whole tree in batches of 16 (as the application lists), in a fresh
-//         process, vs `fsck.jfs -n` of the volume.
+//         process, vs `fsck.jfs -n` of the volume;
+//   wide folder: /wide alone in batches of 16 vs in batches of 1024, each in a fresh
+//         process (a listing that starts over at every batch grows with the square of
+//         the folder's size);
+//   nalo --list: the application's scan listing, written to /dev/null, vs `fsck.jfs -n`
+//         (skipped when the nalo program is not built beside this one), with the library
+//         calls of its scan worker alone (JFSFind, JFSReadEA, JFSRead of the first
+//         block, JFSQueryFolder), each in a fresh process.
 // Usage: jfs_throughput IMAGE   (make IMAGE with tests/fixtures/jfs/generate.py bench)
 // The fresh processes are this program again: jfs_throughput --copy IMAGE INODE OUTPUT,
-// jfs_throughput --list IMAGE.
+// jfs_throughput --list IMAGE, jfs_throughput --list-folder IMAGE PATH BATCH,
+// jfs_throughput --scan-calls IMAGE.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -132,6 +140,64 @@ std::size_t ListTree(VolumeContext* volume, std::uint32_t directory, std::set<st
     }
 }
 
+// Every entry of one directory in batches of `batch`: how many, or 0 when a call failed.
+std::size_t ListFolder(VolumeContext* volume, std::uint32_t directory, std::uint32_t batch) {
+    std::vector<FileEntry> entries(batch);
+    std::size_t listed = 0;
+    for (std::uint32_t start = 0;; start += batch) {
+        std::uint32_t count = batch;
+        if (JFSReadDir(volume, entries.data(), directory, 0, &count, start, 1) != 0) return 0;
+        listed += count;
+        if (count < batch) return listed;
+    }
+}
+
+// The inode of a folder by its path from the root, 0 when it is not there.
+std::uint32_t FolderInode(VolumeContext* volume, const std::string& path) {
+    std::uint32_t directory = 2;
+    std::vector<FileEntry> entries(1024);
+    for (std::size_t at = 1; directory != 0 && at < path.size();) {
+        std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, end - at);
+        at = end + 1;
+        std::uint32_t found = 0;
+        for (std::uint32_t start = 0; found == 0;) {
+            std::uint32_t count = static_cast<std::uint32_t>(entries.size());
+            if (JFSReadDir(volume, entries.data(), directory, 0, &count, start, 1) != 0 || count == 0) break;
+            for (std::uint32_t i = 0; i < count && found == 0; ++i)
+                if (name == entries[i].name) found = entries[i].inode;
+            start += count;
+        }
+        directory = found;
+    }
+    return directory;
+}
+
+// The library calls of the application's scan worker alone: JFSFind in batches of 16,
+// and for each file found its extended attributes, its first block and its folder.
+std::size_t ScanWorkerCalls(VolumeContext* volume) {
+    std::vector<FileEntry> batch(16);
+    std::vector<std::uint8_t> data(4096), attributes(JFSREADEA_MAX_BYTES);
+    std::size_t found = 0;
+    for (std::uint32_t start = 2;;) {
+        std::uint32_t count = 16;
+        if (JFSFind(volume, batch.data(), start, 0, &count, 0) != 0 || count == 0) break;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const FileEntry& entry = batch[i];
+            if (entry.attributes & FILE_ATTR_DIRECTORY) continue;
+            ++found;
+            if (entry.eaSize > 0) JFSReadEA(volume, entry.inode, 0, attributes.data());
+            std::uint32_t length = static_cast<std::uint32_t>(data.size());
+            if (entry.size != 0) JFSRead(volume, entry.inode, 0, 0, data.data(), &length);
+            char folder[1024];
+            JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder);
+        }
+        if (count < 16) break;
+        start = batch[count - 1].inode + 1;
+    }
+    return found;
+}
+
 // One task of a fresh process: exit status 0 when it went through.
 int RunTask(int argc, char** argv) {
     VolumeContext volume {};
@@ -142,6 +208,15 @@ int RunTask(int argc, char** argv) {
     } else if (std::strcmp(argv[1], "--list") == 0) {
         std::set<std::uint32_t> seen{2};
         std::size_t listed = ListTree(&volume, 2, seen);
+        std::printf("%zu\n", listed);
+        status = listed > 0 ? 0 : 1;
+    } else if (std::strcmp(argv[1], "--scan-calls") == 0) {
+        std::size_t found = ScanWorkerCalls(&volume);
+        std::printf("%zu\n", found);
+        status = found > 0 ? 0 : 1;
+    } else if (std::strcmp(argv[1], "--list-folder") == 0 && argc == 5) {
+        std::uint32_t folder = FolderInode(&volume, argv[3]);
+        std::size_t listed = folder ? ListFolder(&volume, folder, static_cast<std::uint32_t>(std::stoul(argv[4]))) : 0;
         std::printf("%zu\n", listed);
         status = listed > 0 ? 0 : 1;
     }
@@ -166,6 +241,33 @@ void CompareListings(const std::string& path) {
     double fsck = bench::Best(3, [&] { return bench::TimeCommand({"fsck.jfs", "-n", path}); });
     std::printf("listing: the whole tree in batches of 16 %.3f s, fsck.jfs -n %.3f s: ratio %.2f (aim 3.00 or less)\n",
                 ours, fsck, bench::Ratio(ours, fsck));
+}
+
+void CompareFolderListings(const std::string& path, const char* folder) {
+    const std::string self = bench::Self();
+    auto inBatches = [&](const char* batch) {
+        return bench::Best(3, [&] { return bench::TimeCommand({self, "--list-folder", path, folder, batch}); });
+    };
+    double small = inBatches("16");
+    double large = inBatches("1024");
+    std::printf("wide folder %s: in batches of 16 %.3f s, in batches of 1024 %.3f s: ratio %.2f (aim 1.50 or less)\n",
+                folder, small, large, bench::Ratio(small, large));
+}
+
+void CompareNaloList(const std::string& path) {
+    const std::string self = bench::Self();
+    const std::string nalo = self.substr(0, self.find_last_of('/') + 1) + "nalo";
+    if (access(nalo.c_str(), X_OK) != 0) {
+        std::printf("nalo --list: skipped, %s is not built\n", nalo.c_str());
+        return;
+    }
+    double ours = bench::Best(3, [&] { return bench::TimeCommand({nalo, "--list", path}); });
+    double calls = bench::Best(3, [&] { return bench::TimeCommand({self, "--scan-calls", path}); });
+    double fsck = bench::Best(3, [&] { return bench::TimeCommand({"fsck.jfs", "-n", path}); });
+    std::printf("nalo --list %.3f s, fsck.jfs -n %.3f s: ratio %.2f (aim 2.00 or less)\n", ours, fsck,
+                bench::Ratio(ours, fsck));
+    std::printf("  the scan worker's library calls alone %.3f s: ratio %.2f to fsck.jfs -n\n", calls,
+                bench::Ratio(calls, fsck));
 }
 
 // A name and folder the populate program gave a removed file.
@@ -256,6 +358,8 @@ int main(int argc, char** argv) {
     std::printf("copy in a fresh process, as a user runs it:\n");
     CompareCopies(argv[1], large, fileExtents);
     CompareListings(argv[1]);
+    CompareFolderListings(argv[1], "/wide");
+    CompareNaloList(argv[1]);
     close(image);
     close(sink);
     return 0;

@@ -4,15 +4,23 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target jfs_throughput ntfs_throughput app_list_bench save_throughput mount_throughput nalofs -j "$(nproc)"
+cmake --build "$top/build" --target jfs_throughput jfs_deep_scan ntfs_throughput app_list_bench save_throughput mount_throughput nalofs nalo -j "$(nproc)"
 volumes=$top/build/bench
-[ -f "$volumes/jfs-bench.img" ] || python3 "$top/tests/fixtures/jfs/generate.py" bench --images "$volumes"
+# A JFS volume made before it had its wide folder is made again, in both layouts.
+for layout in indexed legacy; do
+    name=jfs-bench; [ $layout = legacy ] && name=jfs-bench-legacy
+    grep -q '"wide"' "$volumes/$name.json" 2>/dev/null || rm -f "$volumes/$name.img"
+    [ -f "$volumes/$name.img" ] || python3 "$top/tests/fixtures/jfs/generate.py" bench --layout $layout --images "$volumes"
+done
 # A volume made before it had removed files (for the deleted-file scan) and wide
 # directories (for the listing) is made again.
 grep -q '"wide"' "$volumes/ntfs-bench.json" 2>/dev/null || rm -f "$volumes/ntfs-bench.img"
 [ -f "$volumes/ntfs-bench.img" ] || python3 "$top/tests/fixtures/ntfs/generate.py" --bench --images "$volumes"
 command -v fls >/dev/null || { echo "the NTFS benchmark compares with The Sleuth Kit: install sleuthkit" >&2; exit 1; }
 "$top/build/bin/jfs_throughput" "$volumes/jfs-bench.img"
+echo "the same in the legacy directory layout:"
+"$top/build/bin/jfs_throughput" "$volumes/jfs-bench-legacy.img"
+"$top/build/bin/jfs_deep_scan" "$volumes/jfs-bench.img"
 "$top/build/bin/ntfs_throughput" "$volumes/ntfs-bench.img"
 QT_QPA_PLATFORM=offscreen "$top/build/bin/app_list_bench" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/jfs-bench.img"

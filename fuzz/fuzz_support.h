@@ -18,6 +18,11 @@
 
 #include "volume_records.h"
 
+// The harness's own work per input (placing patches, restoring them, serving reads) is
+// not what is fuzzed: left out of the coverage, it neither costs a traced comparison per
+// patched byte nor gives the fuzzer features of its own that say nothing of the reader.
+#define NALO_FUZZ_HARNESS __attribute__((no_sanitize("coverage")))
+
 namespace fuzzing {
 
 // The image the target works on: NALO_FUZZ_IMAGE, else the build's unpacked fixture.
@@ -49,6 +54,7 @@ public:
         if (offset >= image_.size()) return;
         length = std::min<std::uint64_t>(length, image_.size() - offset);
         windows_.push_back({offset, length});
+        windowStarts_.push_back(windowBytes_);
         windowBytes_ += length;
     }
     std::uint64_t windowBytes() const { return windowBytes_; }
@@ -75,7 +81,7 @@ public:
     }
 
     // Input: patches of (24-bit position among the windows, length, bytes).
-    void apply(const std::uint8_t* data, std::size_t size) {
+    NALO_FUZZ_HARNESS void apply(const std::uint8_t* data, std::size_t size) {
         restore();
         std::size_t at = 0;
         while (windowBytes_ > 0 && at + 4 <= size) {
@@ -86,7 +92,7 @@ public:
         }
     }
 
-    VolumeContext* fresh() {
+    NALO_FUZZ_HARNESS VolumeContext* fresh() {
         std::memset(&volume_, 0, sizeof volume_);
         std::memset(&binding_, 0, sizeof binding_);
         volume_.binding = &binding_;
@@ -95,17 +101,17 @@ public:
     }
 
 private:
-    void put(std::uint64_t position, std::uint8_t value) {
-        for (const Window& w : windows_) {
-            if (position < w.length) {
-                image_[w.offset + position] = value;
-                touched_.push_back(w.offset + position);
-                return;
-            }
-            position -= w.length;
-        }
+    // The window holding `position` of their concatenation, by binary search: an input
+    // patches up to thousands of bytes, a target has up to hundreds of windows.
+    NALO_FUZZ_HARNESS void put(std::uint64_t position, std::uint8_t value) {
+        if (position >= windowBytes_) return;
+        auto next = std::upper_bound(windowStarts_.begin(), windowStarts_.end(), position);
+        std::size_t index = static_cast<std::size_t>(next - windowStarts_.begin()) - 1;
+        std::uint64_t at = windows_[index].offset + (position - windowStarts_[index]);
+        image_[at] = value;
+        touched_.push_back(at);
     }
-    void restore() {
+    NALO_FUZZ_HARNESS void restore() {
         for (std::uint64_t at : touched_) image_[at] = pristine_[at];
         restored_.swap(touched_);
         touched_.clear();
@@ -114,7 +120,8 @@ private:
         static PatchedVolume* volume = nullptr;
         return volume;
     }
-    static std::uint32_t Read(VolumeContext*, std::uint64_t offset, std::uint32_t length, void* buffer, std::uint32_t) {
+    NALO_FUZZ_HARNESS static std::uint32_t Read(VolumeContext*, std::uint64_t offset, std::uint32_t length, void* buffer,
+                                                std::uint32_t) {
         PatchedVolume* self = current();
         if (offset % 512 != 0 || length % 512 != 0) return 87;
         if (offset > self->image_.size() || length > self->image_.size() - offset) return 87;
@@ -131,6 +138,7 @@ private:
     std::vector<std::uint8_t> image_;
     std::vector<std::uint8_t> pristine_;
     std::vector<Window> windows_;
+    std::vector<std::uint64_t> windowStarts_;  // of each window in the concatenation
     std::uint64_t windowBytes_ = 0;
     std::vector<std::uint64_t> touched_;
     std::vector<std::uint64_t> restored_;
@@ -160,8 +168,9 @@ inline void Rewind(int fd) { lseek(fd, 0, SEEK_SET); }
 inline const std::string& FreshOutputFolder() {
     static const std::string folder = "/tmp/nalo-fuzz/" + std::to_string(getpid());
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder, error);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        std::filesystem::remove_all(entry.path(), error);
     return folder;
 }
 

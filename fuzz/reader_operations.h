@@ -147,10 +147,16 @@ inline void RunOperation(ReaderBinding& binding, VolumeContext* context, const O
         break;
     }
     case OperationKind::QueryFolder: {
+        // The inode query rides along: what every other operation reads stays as it was.
+        const auto& list = op.flags & 1 ? catalogue.directories : catalogue.files;
+        const std::uint32_t inode = Catalogue::Pick(list, op.pick);
+        if (binding.queryInodeInfo != nullptr) {
+            InodeInfo info;
+            binding.queryInodeInfo(context, inode, 0, &info);
+        }
         if (binding.queryFolder == nullptr || !rules.folderQueries) break;
         char folder[4096];
-        const auto& list = op.flags & 1 ? catalogue.directories : catalogue.files;
-        binding.queryFolder(context, Catalogue::Pick(list, op.pick), 0, folder, 1 + op.length % sizeof folder);
+        binding.queryFolder(context, inode, 0, folder, 1 + op.length % sizeof folder);
         break;
     }
     }

@@ -192,7 +192,8 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore
  * its progress in the context's spare word, in thousandths of the volume (0..1000; it
  * ends at 1000), which another thread may read; scanCancel is checked after every read
  * (JTE_CANCELLED with *count 0; the next call scans afresh) and then before every inode.
- * JTE_JFS_ERROR when the block map's inode cannot be read.
+ * JTE_JFS_ERROR when the block map's inode cannot be read. (NTFS has no deep scan: it
+ * takes 2 as any other value not 0.)
  * NTFS, all not 0: every record the MFT bitmap marks in use, from startInode (record 0,
  * $MFT, on), with the name and size of its first file-name attribute (the size then
  * replaced by the data attribute's).
@@ -224,8 +225,9 @@ TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32
  * it is not a directory. JTE_DIRECTORY_INCOMPLETE when an entry's inode cannot be had
  * (its inode map page or inode extent cannot be read or is not described, or it lies
  * beyond the map: the entry is left out and the batch goes on), or a page of the tree
- * cannot be read (nothing below or after it is listed); JTE_JFS_ERROR for a damaged
- * tree (a name, a sibling chain that loops). Entries filled so far stay in *count.
+ * cannot be read or the way down to its first leaf is broken (nothing below or after
+ * it is listed); JTE_JFS_ERROR for a damaged tree (a name, a sibling chain that loops
+ * or names no leaf). Entries filled so far stay in *count.
  * NTFS: all is not looked at; DOS 8.3 names and the system records below 6 are left out
  * and skip counts only the entries listed, so skip + count always names the next entry.
  * JTE_INODE_NOT_FOUND when the directory's record cannot be read; a record that is no

@@ -124,7 +124,12 @@ bool ScanFreeSpace(const FreeSpaceSource& source, BlockMap& runs, BlockMap& map,
     auto look = [&](std::uint64_t block, std::uint32_t count) {
         const std::uint64_t base = block << l2;
         for (std::uint64_t offset = 0; offset < (std::uint64_t{count} << l2); offset += kInodeSize) {
-            platform::ByteView slot(buffer.data() + offset, kInodeSize);
+            const std::uint8_t* bytes = buffer.data() + offset;
+            // The two words that rule out nearly every slot, read straight off the buffer.
+            if (platform::LoadLe<std::uint32_t>(bytes + kStampAt) != source.rules.stamp ||
+                platform::LoadLe<std::uint32_t>(bytes + kFilesetAt) != source.rules.fileset)
+                continue;
+            platform::ByteView slot(bytes, kInodeSize);
             if (!PlausibleFreedInode(slot, base + offset, source.rules, map)) continue;
             const std::uint32_t number = *slot.u32(8);
             if (source.mapHolds(number)) continue;
@@ -232,6 +237,43 @@ std::map<std::uint32_t, TreeName> NamesFromFolderTrees(const std::vector<FolderI
     }
     for (std::uint32_t inode : doubled) names.erase(inode);
     return names;
+}
+
+std::optional<Name> FoundFolderPath(std::uint32_t directory, const std::map<std::uint32_t, TreeName>& treeNames,
+                                    const FreedInodes& freed, const std::map<std::uint32_t, DeletedName>& passNames,
+                                    const NamesSource& source) {
+    constexpr std::size_t kMostFolders = 256;
+    std::vector<Name> parts;
+    std::set<std::uint32_t> visited;
+    Name path;
+    std::vector<std::uint8_t> image(kInodeSize);
+    for (std::uint32_t d = directory; d != kRootDirectory;) {
+        if (parts.size() >= kMostFolders || !visited.insert(d).second || !source.readInode(d, image.data()))
+            return std::nullopt;
+        const platform::ByteView view(image.data(), image.size());
+        auto tree = treeNames.find(d);
+        auto pass = passNames.find(d);
+        if (tree != treeNames.end() && TreeNameFits(tree->second, view)) {
+            parts.push_back(tree->second.name.name);
+            d = tree->second.name.directory;
+        } else if (freed.count(d) != 0 && pass != passNames.end() && NameFitsInode(pass->second, view)) {
+            parts.push_back(pass->second.name);
+            d = pass->second.directory;
+        } else if (freed.count(d) != 0) {
+            return std::nullopt;
+        } else {
+            auto rest = FolderPath(d, passNames, source);
+            if (!rest) return std::nullopt;
+            if (rest->size() > 1) path = *rest;
+            break;
+        }
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        path.push_back('/');
+        path.insert(path.end(), it->begin(), it->end());
+    }
+    if (path.empty()) path.push_back('/');
+    return path;
 }
 
 bool TreeNameFits(const TreeName& name, const platform::ByteView& childImage) {

@@ -78,4 +78,12 @@ std::map<std::uint32_t, TreeName> NamesFromFolderTrees(const std::vector<FolderI
 // child folder names the folder as its parent.
 bool TreeNameFits(const TreeName& name, const platform::ByteView& childImage);
 
+// The path of folder `directory` (as FolderPath gives it): each folder named by a deleted
+// folder's tree where that name fits, a folder found in free space by the names pass's
+// name where that fits, and the rest as FolderPath names it. `source.readInode` must
+// reach the found inodes too. Nothing when a step is unknown.
+std::optional<Name> FoundFolderPath(std::uint32_t directory, const std::map<std::uint32_t, TreeName>& treeNames,
+                                    const FreedInodes& freed, const std::map<std::uint32_t, DeletedName>& passNames,
+                                    const NamesSource& source);
+
 }  // namespace jfs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "layout.h"
 
@@ -151,13 +152,17 @@ std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page)
 }
 
 void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit) {
-    std::vector<std::uint8_t> run(kPagesPerRead * kPageSize);
+    if (pages <= 2) return;
+    // Room for one read, as many pages as the log has up to kPagesPerRead; each page is
+    // looked at only after a read filled it.
+    const std::size_t runPages = std::min<std::uint32_t>(kPagesPerRead, pages - 2);
+    auto run = std::make_unique_for_overwrite<std::uint8_t[]>(runPages * kPageSize);
     RecordWindow window;
     for (std::uint32_t first = 2; first < pages; first += kPagesPerRead) {
         const std::uint32_t count = std::min<std::uint32_t>(kPagesPerRead, pages - first);
-        const bool whole = read(first, count, run.data()) == 0;
+        const bool whole = read(first, count, run.get()) == 0;
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint8_t* raw = run.data() + std::size_t{i} * kPageSize;
+            std::uint8_t* raw = run.get() + std::size_t{i} * kPageSize;
             std::optional<LogPage> page;
             if (whole || read(first + i, 1, raw) == 0) page = DecodeLogPage(raw);
             if (!page) {

@@ -83,30 +83,57 @@ XtreeSearch SearchXtree(const platform::ByteView& root, std::uint64_t key, const
     return result;
 }
 
+namespace {
+
+// Reads a page the walk has not met into the chain's page: the node, or nothing when
+// the page loops back, cannot be read or is no node.
+std::optional<DtreeNode> ReadChainNode(LeafChain& chain, const PageReader& read, std::uint64_t block) {
+    if (!chain.visited.insert(block).second) return std::nullopt;
+    chain.page.resize(kPageSize);
+    if (read(block, chain.page.data()) != 0) return std::nullopt;
+    return DtreeNode::OpenPage(platform::ByteView(chain.page.data(), kPageSize));
+}
+
+// The leaves from `node` (the chain's page) on along the sibling chain.
+DirectoryWalkEnd FollowLeaves(std::optional<DtreeNode> node, LeafChain& chain, const PageReader& read,
+                              const DtreeLeafVisitor& visit) {
+    for (; chain.leaves < kMaxTreePages; ++chain.leaves) {
+        if (visit(*node)) return DirectoryWalkEnd::Stopped;
+        std::uint64_t next = node->nextSibling();
+        if (next == 0) return DirectoryWalkEnd::Done;
+        node = ReadChainNode(chain, read, next);
+        if (!node) return DirectoryWalkEnd::SiblingFailed;
+    }
+    return DirectoryWalkEnd::Done;
+}
+
+}  // namespace
+
 DirectoryWalkEnd WalkDirectoryLeaves(const DtreeNode& root, const PageReader& read, const DtreeLeafVisitor& visit) {
+    LeafChain chain;
+    return WalkDirectoryLeaves(root, read, visit, chain);
+}
+
+DirectoryWalkEnd WalkDirectoryLeaves(const DtreeNode& root, const PageReader& read, const DtreeLeafVisitor& visit,
+                                     LeafChain& chain) {
+    chain = LeafChain{};
     if (root.leaf()) return visit(root) ? DirectoryWalkEnd::Stopped : DirectoryWalkEnd::Done;
-    auto page = PageForReads();
-    std::set<std::uint64_t> visited;  // a page met twice means the tree loops
-    auto readNode = [&](std::uint64_t block) -> std::optional<DtreeNode> {
-        if (!visited.insert(block).second || read(block, page.get()) != 0) return std::nullopt;
-        return DtreeNode::OpenPage(platform::ByteView(page.get(), kPageSize));
-    };
     std::optional<DtreeNode> node = root;
     for (int pages = 0; !node->leaf(); ++pages) {
         auto slot = node->entrySlot(0);
         auto child = slot ? node->childOf(*slot) : std::nullopt;
         if (pages >= kMaxTreePages || !child) return DirectoryWalkEnd::DescentFailed;
-        node = readNode(child->address);
+        node = ReadChainNode(chain, read, child->address);
         if (!node) return DirectoryWalkEnd::DescentFailed;
     }
-    for (int pages = 0; pages < kMaxTreePages; ++pages) {
-        if (visit(*node)) return DirectoryWalkEnd::Stopped;
-        std::uint64_t next = node->nextSibling();
-        if (next == 0) return DirectoryWalkEnd::Done;
-        node = readNode(next);
-        if (!node) return DirectoryWalkEnd::SiblingFailed;
-    }
-    return DirectoryWalkEnd::Done;
+    return FollowLeaves(node, chain, read, visit);
+}
+
+DirectoryWalkEnd ResumeDirectoryLeaves(LeafChain& chain, const PageReader& read, const DtreeLeafVisitor& visit) {
+    if (chain.page.size() != kPageSize) return DirectoryWalkEnd::SiblingFailed;
+    auto node = DtreeNode::OpenPage(platform::ByteView(chain.page.data(), kPageSize));
+    if (!node) return DirectoryWalkEnd::SiblingFailed;
+    return FollowLeaves(node, chain, read, visit);
 }
 
 }  // namespace jfs

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "dtree.h"
 #include "xtree.h"
@@ -49,5 +51,23 @@ using DtreeLeafVisitor = std::function<bool(const DtreeNode& leaf)>;
 
 // Descends from `root` to the leftmost leaf, then follows the leaves' sibling chain.
 DirectoryWalkEnd WalkDirectoryLeaves(const DtreeNode& root, const PageReader& read, const DtreeLeafVisitor& visit);
+
+// Where a walk of the leaves stands: the pages it has met, the leaves it has visited
+// along the chain and the leaf page in hand. A walk that stopped goes on from it exactly
+// as it would have gone on had it not stopped, with the same checks against loops and
+// overlong chains.
+struct LeafChain {
+    std::set<std::uint64_t> visited;
+    int leaves = 0;
+    std::vector<std::uint8_t> page;  // the leaf in hand; empty before the first
+};
+
+// WalkDirectoryLeaves, which leaves in `chain` where it stopped (a root that is a leaf
+// leaves none).
+DirectoryWalkEnd WalkDirectoryLeaves(const DtreeNode& root, const PageReader& read, const DtreeLeafVisitor& visit,
+                                     LeafChain& chain);
+// Visits the leaf in hand again, then goes on along the chain. A chain without a leaf
+// page ends at once as SiblingFailed.
+DirectoryWalkEnd ResumeDirectoryLeaves(LeafChain& chain, const PageReader& read, const DtreeLeafVisitor& visit);
 
 }  // namespace jfs

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "code_page_tables.h"
+#include "diagnostics.h"
 #include "unicode_conversion.h"
 
 namespace readers {
@@ -72,7 +73,50 @@ bool CopiedAsPrintableAscii(const std::uint16_t* name, std::size_t length, char*
     return true;
 }
 
+// UTF-8 of one UTF-16 code unit sequence at `at`: a surrogate pair as one letter, a lone
+// surrogate as U+FFFD. Advances `at`.
+std::string Utf8Letter(const std::uint16_t* name, std::size_t length, std::size_t& at) {
+    std::uint32_t c = name[at++];
+    if (c >= 0xD800 && c <= 0xDBFF && at < length && name[at] >= 0xDC00 && name[at] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (name[at++] - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+        c = 0xFFFD;
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::uint32_t WriteAsUtf8(const std::uint16_t* name, std::size_t length, char* buffer, std::size_t room) {
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < length;) {
+        std::string letter = Utf8Letter(name, length, at);
+        if (written + letter.size() + 1 > room) {
+            buffer[written] = '\0';
+            platform::Diagnostic("Name of %zu characters cut to %zu bytes\n", length, written);
+            return kNameCut;
+        }
+        letter.copy(buffer + written, letter.size());
+        written += letter.size();
+    }
+    buffer[written] = '\0';
+    return 0;
+}
 
 std::uint32_t PrepareConversion() {
     ConversionState& state = State();
@@ -137,18 +181,20 @@ std::uint32_t ConvertName(const std::uint16_t* name, char* buffer) {
     std::uint32_t codePage;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        if (!state.prepared) return platform::kConversionBadObject;
         conversion = state.name;
         codePage = state.codePage;
+        if (!state.prepared) conversion.clear();
     }
     if (CopiedAsPrintableAscii(name, length, buffer)) return 0;
-    platform::ConversionObject object = threadConversion.objectFor(conversion);
-    std::uint32_t code = object == nullptr ? platform::kConversionBadObject
-                                           : platform::ConvertFromUcs(object, name, length, buffer, kNameBufferSize);
-    if (code == 0) return 0;
+    if (!conversion.empty()) {
+        platform::ConversionObject object = threadConversion.objectFor(conversion);
+        if (object != nullptr && platform::ConvertFromUcs(object, name, length, buffer, kNameBufferSize) == 0) return 0;
+    }
     const std::uint16_t* table = FallbackTableOf(codePage);
-    if (table == nullptr) return code;
-    return ConvertWithTable(name, length, table, buffer, kNameBufferSize);
+    if (table != nullptr && ConvertWithTable(name, length, table, buffer, kNameBufferSize) == 0) return 0;
+    // A name the code page cannot show is written whole in UTF-8, never cut at its first
+    // letter beyond it.
+    return WriteAsUtf8(name, length, buffer, kNameBufferSize);
 }
 
 }  // namespace readers

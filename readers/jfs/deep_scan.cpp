@@ -231,38 +231,17 @@ std::optional<std::uint64_t> FreedInodeAddress(const VolumeContext* volume, std:
 
 namespace {
 
-// The path of folder `directory`, each folder named by a deleted folder's tree where one
-// does, by the names pass for a folder found in free space, and the rest as QueryFolder
-// names a folder; "" when a step is unknown.
+// The path of folder `directory` as QueryFolder gives it, through the deleted folders'
+// trees; "" when a step is unknown.
 std::string DeepPath(VolumeContext* volume, const DeepTable& table, std::uint32_t directory) {
-    constexpr std::size_t kMostFolders = 256;
-    std::vector<std::string> parts;
-    std::set<std::uint32_t> visited;
-    std::string rest;
-    for (std::uint32_t d = directory; d != kRootDirectory;) {
-        if (parts.size() >= kMostFolders || !visited.insert(d).second) return "";
-        std::uint8_t image[kInodeSize];
-        if (ReadInode(volume, d, image) != NO_ERROR) return "";
-        platform::ByteView view(image, kInodeSize);
-        auto tree = table.names.find(d);
-        if (tree != table.names.end() && TreeNameFits(tree->second, view)) {
-            parts.push_back(ConvertedName(tree->second.name.name));
-            d = tree->second.name.directory;
-            continue;
-        }
-        if (table.freed.count(d) == 0) {
-            rest = DirectoryPath(volume, d);
-            if (rest.empty()) return "";
-            break;
-        }
-        auto pass = PassNameOf(volume, d);
-        if (!pass || !NameFitsInode(*pass, view)) return "";
-        parts.push_back(ConvertedName(pass->name));
-        d = pass->directory;
-    }
-    if (rest == "/") rest.clear();
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) rest += "/" + *it;
-    return rest.empty() ? "/" : rest;
+    auto passNames = PassNamesOf(volume);
+    const std::map<std::uint32_t, DeletedName> none;
+    NamesSource source = NamesSourceOf(volume);
+    // The folders found in free space are read where the scan found them.
+    source.readInode = [volume](std::uint32_t inode, std::uint8_t* image) {
+        return ReadInode(volume, inode, image) == NO_ERROR;
+    };
+    return FolderPathText(FoundFolderPath(directory, table.names, table.freed, passNames ? *passNames : none, source));
 }
 
 }  // namespace

@@ -16,21 +16,23 @@
 #include "tree_walks.h"
 #include "volume_access.h"
 #include "jfs/inode_scanner.h"
+#include "volume_cache.h"
 
 namespace jfs {
 namespace {
 
-// Lists entries first .. n - 1 of one dtree node into `entries`.
+// Lists entries first .. n - 1 of one dtree node into `entries`; `next` gets the entry
+// after the last one gone over.
 // An entry whose inode cannot be had (beyond the inode map, its map page or extent
 // unreadable or undescribed) is left out and the listing goes on; `lost` then tells the
 // caller that the directory was not listed whole.
 std::uint32_t ListEntries(VolumeContext* volume, InodeScanner& inodes, const DtreeNode& node, FileEntry* entries,
-                          std::uint32_t& count, int first, std::uint32_t all, bool& lost) {
+                          std::uint32_t& count, int first, std::uint32_t all, bool& lost, int& next) {
     const std::uint32_t capacity = count;
     count = 0;
     const LeafLayout layout = LeafLayoutOf(volume);
-    for (int i = first; i < node.entryCount() && count < capacity; ++i) {
-        auto slot = node.entrySlot(i);
+    for (next = first; next < node.entryCount() && count < capacity; ++next) {
+        auto slot = node.entrySlot(next);
         auto entry = slot ? AssembleName(node, *slot, layout) : std::nullopt;
         if (!entry) return JTE_JFS_ERROR;
         const std::uint8_t* image = nullptr;
@@ -83,65 +85,161 @@ void FillEntry(FileEntry& entry, std::uint32_t inode, const std::uint8_t* inodeI
     entry.aclSize = d.acl.size;
 }
 
+namespace {
+
+// One listing call over the leaves of a directory whose tree has pages: from entry
+// `skip` of the leaves on (or from where an earlier call stopped), until `entries` is
+// full or the leaves end.
+class LeafListing {
+public:
+    LeafListing(VolumeContext* volume, InodeScanner& inodes, FileEntry* entries, std::uint32_t capacity,
+                std::uint32_t all)
+        : volume_(volume), inodes_(inodes), entries_(entries), capacity_(capacity), all_(all) {}
+
+    DirectoryWalkEnd walk(const DtreeNode& root, std::uint32_t skip, LeafChain& chain) {
+        skip_ = skip;
+        return WalkDirectoryLeaves(root, readPage(), visitor(), chain);
+    }
+    // Goes on in the leaf `chain` holds from its entry `slot`, `passed` entries of the
+    // leaves lying before that entry.
+    DirectoryWalkEnd resume(LeafChain& chain, std::uint32_t passed, int slot) {
+        skip_ = static_cast<std::uint32_t>(slot);
+        before_ = passed - static_cast<std::uint32_t>(slot);
+        return ResumeDirectoryLeaves(chain, readPage(), visitor());
+    }
+
+    std::uint32_t count() const { return count_; }
+    std::uint32_t code() const { return code_; }
+    bool lost() const { return lost_; }
+    bool pageUnreadable() const { return pageUnreadable_; }
+    // Where the listing stopped: entries of the leaves before it, and its slot in the leaf.
+    std::uint32_t passed() const { return stopPassed_; }
+    int slot() const { return stopSlot_; }
+
+private:
+    PageReader readPage() {
+        return [this](std::uint64_t block, std::uint8_t* page) {
+            std::uint32_t read = ReadPageAt(volume_, block, page);
+            pageUnreadable_ = read != NO_ERROR;
+            return read;
+        };
+    }
+
+    DtreeLeafVisitor visitor() {
+        return [this](const DtreeNode& leaf) { return list(leaf); };
+    }
+
+    bool list(const DtreeNode& leaf) {
+        const std::uint32_t n = static_cast<std::uint32_t>(leaf.entryCount());
+        if (skip_ < n) {
+            std::uint32_t filled = capacity_ - count_;
+            int next = 0;
+            code_ = ListEntries(volume_, inodes_, leaf, entries_ + count_, filled, static_cast<int>(skip_), all_, lost_,
+                                next);
+            count_ += filled;
+            stopPassed_ = before_ + static_cast<std::uint32_t>(next);
+            stopSlot_ = next;
+            skip_ = 0;
+            if (code_ != NO_ERROR) return true;
+        } else {
+            skip_ -= n;
+        }
+        before_ += n;
+        return count_ >= capacity_;
+    }
+
+    VolumeContext* volume_;
+    InodeScanner& inodes_;
+    FileEntry* entries_;
+    const std::uint32_t capacity_;
+    const std::uint32_t all_;
+    std::uint32_t skip_ = 0;
+    std::uint32_t before_ = 0;  // entries of the leaves before the one in hand
+    std::uint32_t count_ = 0;
+    std::uint32_t code_ = NO_ERROR;
+    bool lost_ = false;
+    bool pageUnreadable_ = false;
+    std::uint32_t stopPassed_ = 0;
+    int stopSlot_ = 0;
+};
+
+// ReadDir through `inodes`, going on from `position` when it is where the last call of
+// this directory stopped and leaving there where this one stops.
+std::uint32_t ListDirectory(VolumeContext* volume, InodeScanner& inodes, ListingPosition& position,
+                            FileEntry* entries, std::uint32_t directory, std::uint32_t* count, std::uint32_t skip,
+                            std::uint32_t all) {
+    const std::uint32_t capacity = *count;
+    *count = 0;
+    LeafListing listing(volume, inodes, entries, capacity, all);
+    DirectoryWalkEnd end;
+    if (position.directory == directory && position.passed == skip) {
+        // Only a directory whose tree has pages leaves a position.
+        end = listing.resume(position.chain, position.passed, position.slot);
+    } else {
+        position.directory = 0;
+        // The directory's own inode comes through the map page its entries mostly share.
+        std::uint8_t image[kInodeSize];
+        if (inodes.readAlone(directory, image) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
+        platform::ByteView inode(image, kInodeSize);
+        if (!DecodeDinode(inode)->isDirectory()) return JTE_INTERNAL_ERROR;
+        auto root = DtreeNode::OpenRoot(TreeRootOf(inode));
+        if (!root) return JTE_JFS_ERROR;
+        if (root->leaf()) {
+            if (root->entryCount() == 0 || skip >= static_cast<std::uint32_t>(root->entryCount())) return NO_ERROR;
+            std::uint32_t filled = capacity;
+            bool lost = false;
+            int next = 0;
+            std::uint32_t code =
+                ListEntries(volume, inodes, *root, entries, filled, static_cast<int>(skip), all, lost, next);
+            *count = filled;
+            return code == NO_ERROR && lost ? JTE_DIRECTORY_INCOMPLETE : code;
+        }
+        end = listing.walk(*root, skip, position.chain);
+    }
+    *count = listing.count();
+    const bool stopped = end == DirectoryWalkEnd::Stopped && listing.code() == NO_ERROR;
+    position.directory = stopped ? directory : 0;
+    position.passed = listing.passed();
+    position.slot = listing.slot();
+    if (listing.code() != NO_ERROR) return listing.code();
+    return EndOfListing(end, listing.pageUnreadable(), listing.lost());
+}
+
+}  // namespace
+
 std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t* count,
                       std::uint32_t skip, std::uint32_t all) {
     if (count == nullptr) return ERROR_INVALID_PARAMETER;
-    const std::uint32_t capacity = *count;
-    *count = 0;
-    // The directory's own inode comes through the map page its entries mostly share.
-    InodeScanner inodes(volume);
-    if (!inodes.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    std::uint8_t image[kInodeSize];
-    if (inodes.readAlone(directory, image) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
-    platform::ByteView inode(image, kInodeSize);
-    if (!DecodeDinode(inode)->isDirectory()) return JTE_INTERNAL_ERROR;
-    auto root = DtreeNode::OpenRoot(TreeRootOf(inode));
-    if (!root) return JTE_JFS_ERROR;
-
-    bool lost = false;
-    if (root->leaf()) {
-        if (root->entryCount() == 0 || skip >= static_cast<std::uint32_t>(root->entryCount())) return NO_ERROR;
-        std::uint32_t filled = capacity;
-        std::uint32_t code = ListEntries(volume, inodes, *root, entries, filled, static_cast<int>(skip), all, lost);
-        *count = filled;
-        return code == NO_ERROR && lost ? JTE_DIRECTORY_INCOMPLETE : code;
+    if (std::shared_ptr<VolumeCache> cache = CacheOf(volume)) {
+        std::lock_guard<std::mutex> hold(cache->lock);
+        cache->inodes.forgetFailures();
+        return ListDirectory(volume, cache->inodes, cache->listing, entries, directory, count, skip, all);
     }
-    std::uint32_t code = NO_ERROR;
-    auto listLeaf = [&](const DtreeNode& leaf) {
-        std::uint32_t n = static_cast<std::uint32_t>(leaf.entryCount());
-        if (skip < n) {
-            std::uint32_t filled = capacity - *count;
-            code = ListEntries(volume, inodes, leaf, entries + *count, filled, static_cast<int>(skip), all, lost);
-            *count += filled;
-            skip = 0;
-            if (code != NO_ERROR) return true;
-        } else {
-            skip -= n;
-        }
-        return *count >= capacity;
-    };
-    bool pageUnreadable = false;
-    auto readPage = [volume, &pageUnreadable](std::uint64_t block, std::uint8_t* page) {
-        std::uint32_t read = ReadPageAt(volume, block, page);
-        pageUnreadable = read != NO_ERROR;
-        return read;
-    };
-    DirectoryWalkEnd end = WalkDirectoryLeaves(*root, readPage, listLeaf);
-    if (code != NO_ERROR) return code;
-    return EndOfListing(end, pageUnreadable, lost);
+    InodeScanner inodes(volume);
+    if (!inodes.ok()) {
+        *count = 0;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    ListingPosition alone;
+    return ListDirectory(volume, inodes, alone, entries, directory, count, skip, all);
 }
 
-std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,
-                   std::uint32_t all) {
-    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+namespace {
+
+// The fileset the scan reports: the root directory's.
+std::optional<std::uint32_t> FilesetOf(VolumeContext* volume) {
+    std::uint8_t rootImage[kInodeSize];
+    if (ReadMappedInode(volume, kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return std::nullopt;
+    return DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
+}
+
+std::uint32_t FindThrough(VolumeContext* volume, InodeScanner& scanner, std::optional<std::uint32_t>& knownFileset,
+                          FileEntry* entries, std::uint32_t start, std::uint32_t* count, std::uint32_t all) {
     const std::uint32_t capacity = *count;
     *count = 0;
-    InodeScanner scanner(volume);
-    if (!scanner.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    // The root directory tells which fileset the scan reports.
-    const std::uint8_t* rootImage = nullptr;
-    if (scanner.read(kRootDirectory, rootImage) != InodeScanner::Outcome::Found) return JTE_INODE_NOT_FOUND;
-    const std::uint32_t fileset = DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
+    if (!knownFileset) knownFileset = FilesetOf(volume);
+    if (!knownFileset) return JTE_INODE_NOT_FOUND;
+    const std::uint32_t fileset = *knownFileset;
     // A scan begins at the first inodes: the names of its deleted files are gathered then.
     if (start <= kRootDirectory) PrepareDeletedNames(volume, fileset);
     std::uint32_t found = 0;
@@ -160,16 +258,39 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
             continue;
         }
         platform::ByteView view(image, kInodeSize);
+        // Most inodes of a volume are live: the link count alone passes over them.
+        if (all == 0 && view.u32(40).value_or(1) != 0) continue;
         Dinode d = *DecodeDinode(view);
         if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) continue;
         FileEntry& entry = entries[found++];
         FillEntry(entry, static_cast<std::uint32_t>(n), image);
-        if (!ReportedDeleted(view, fileset)) continue;
+        if (d.linkCount != 0) continue;  // only a deleted file has a name to find
         if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n), view))
             std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
     }
     *count = found;
     return NO_ERROR;
+}
+
+}  // namespace
+
+std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t start, std::uint32_t* count,
+                   std::uint32_t all) {
+    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+    // The scan's batches go on through the map pages and the inode extent the last one
+    // left in hand.
+    if (std::shared_ptr<VolumeCache> cache = CacheOf(volume)) {
+        std::lock_guard<std::mutex> hold(cache->scanLock);
+        cache->scan.forgetFailures();
+        return FindThrough(volume, cache->scan, cache->fileset, entries, start, count, all);
+    }
+    InodeScanner scanner(volume);
+    if (!scanner.ok()) {
+        *count = 0;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::optional<std::uint32_t> fileset;
+    return FindThrough(volume, scanner, fileset, entries, start, count, all);
 }
 
 }  // namespace jfs

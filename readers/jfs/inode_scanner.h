@@ -1,10 +1,12 @@
 // Reads inodes by number, one IAG page and one whole inode extent at a time, each kept
 // for the inodes that follow in it: the scan, the names pass and one listing call use
 // one each, so that the map page and the extent are read once for every inode they
-// cover. Nothing of it outlives its user.
+// cover. The scan and the names pass make their own; the other calls share the one the
+// volume's cache keeps (volume_cache.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "iag.h"
 #include "memory.h"
@@ -27,15 +29,7 @@ public:
         Place place = locate(inode);
         skippedUntil_ = place.next;
         if (place.outcome != Outcome::Found) return place.outcome;
-        if (place.extentNumber != extentNumber_) {
-            extentNumber_ = place.extentNumber;
-            wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
-        }
-        if (!wholeExtent_ &&
-            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
-            return Outcome::End;
-        image = extent_.data() + place.slot;
-        return Outcome::Found;
+        return readPlaced(place, image);
     }
 
     // After read gave Skip: the first inode that is not skipped with it (the rest of its
@@ -46,10 +40,25 @@ public:
     // for an inode read once, such as the directory a listing call lists, whose extent
     // is not worth reading whole.
     Outcome readAlone(std::uint32_t inode, std::uint8_t* image) {
+        auto address = addressOf(inode);
+        if (!address) return Outcome::Skip;
+        return ReadAligned(volume_, *address, kInodeSize, image) == NO_ERROR ? Outcome::Found : Outcome::End;
+    }
+
+    // Where inode n lies, through its IAG's extent descriptor (as LocateInode finds it);
+    // nothing when the map does not place it.
+    std::optional<std::uint64_t> addressOf(std::uint32_t inode) {
         Place place = locate(inode);
-        if (place.outcome != Outcome::Found) return place.outcome;
-        return ReadAligned(volume_, place.base + place.slot, kInodeSize, image) == NO_ERROR ? Outcome::Found
-                                                                                            : Outcome::End;
+        if (place.outcome != Outcome::Found) return std::nullopt;
+        return place.base + place.slot;
+    }
+
+    // A scanner kept from one call to the next reads again what could not be read: a
+    // failing disk may give it at the next try.
+    void forgetFailures() {
+        iags_.forgetFailure();
+        if (iagCode_ != NO_ERROR) iagNumber_ = UINT32_MAX;
+        if (!wholeExtent_) extentNumber_ = UINT32_MAX;
     }
 
 private:
@@ -94,6 +103,20 @@ private:
         place.base = *at - place.slot;
         place.outcome = Outcome::Found;
         return place;
+    }
+
+    // The placed inode, from its extent read whole (once for the inodes after it in it),
+    // or by itself when the whole extent cannot be read.
+    Outcome readPlaced(const Place& place, const std::uint8_t*& image) {
+        if (place.extentNumber != extentNumber_) {
+            extentNumber_ = place.extentNumber;
+            wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
+        }
+        if (!wholeExtent_ &&
+            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
+            return Outcome::End;
+        image = extent_.data() + place.slot;
+        return Outcome::Found;
     }
 
     // The first inode of the next extent the map page in hand describes, else of the next

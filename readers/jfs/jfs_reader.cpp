@@ -13,6 +13,7 @@
 #include "name_conversion.h"
 #include "result_codes.h"
 #include "volume_access.h"
+#include "volume_cache.h"
 
 namespace jfs {
 namespace {
@@ -32,6 +33,7 @@ std::uint64_t IagLimitOf(const VolumeContext* volume) {
 std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
     if (volume == nullptr || volume->binding == nullptr || volume->readSectors == nullptr)
         return ERROR_INVALID_PARAMETER;
+    ReleaseVolumeCache(volume);  // the context may have held another volume
     Superblock superblock;
     std::uint32_t code = ReadSuperblock(volume, SuperblockCopy::Primary, superblock);
     if (code != NO_ERROR) {
@@ -79,6 +81,7 @@ void BindEntries(ReaderBinding& binding) {
 std::uint32_t Close(VolumeContext* volume) {
     ReleaseDeletedNames(volume);
     ReleaseDeepScan(volume);
+    ReleaseVolumeCache(volume);
     return NO_ERROR;
 }
 

@@ -167,13 +167,15 @@ std::optional<DeletedName> PassNameOf(const VolumeContext* volume, std::uint32_t
     return found->second;
 }
 
-std::string DirectoryPath(VolumeContext* volume, std::uint32_t directory) {
+std::shared_ptr<const std::map<std::uint32_t, DeletedName>> PassNamesOf(const VolumeContext* volume) {
     auto table = TableOf(volume);
-    if (!table) return "";
-    return *PathOf(volume, table, directory);
+    if (!table) return nullptr;
+    return std::shared_ptr<const std::map<std::uint32_t, DeletedName>>(table, &table->names);
 }
 
 std::string ConvertedName(const Name& name) { return Converted(name); }
+
+std::string FolderPathText(const std::optional<Name>& path) { return FolderText(path); }
 
 NamesSource NamesSourceOf(VolumeContext* volume) { return SourceOf(volume); }
 

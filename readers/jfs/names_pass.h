@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,12 +35,12 @@ void ReleaseDeletedNames(const VolumeContext* volume);
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t inode, char* folder, std::uint32_t size);
 
 // For the deep scan, which names what it finds by the same pass and the same paths:
-// the pass's name of an inode (nothing before a pass or without one), the path of a
-// directory as QueryFolder gives a deleted file's folder ("" when unknown), and a name in
-// the process code page.
+// the pass's names (nothing before a pass), a name and a folder path in the process code
+// page ("" for no path).
+std::shared_ptr<const std::map<std::uint32_t, DeletedName>> PassNamesOf(const VolumeContext* volume);
 std::optional<DeletedName> PassNameOf(const VolumeContext* volume, std::uint32_t inode);
-std::string DirectoryPath(VolumeContext* volume, std::uint32_t directory);
 std::string ConvertedName(const Name& name);
+std::string FolderPathText(const std::optional<Name>& path);
 
 // The scan's rule for a deleted file: the fileset's inode with link count 0 that still
 // holds data or extended attributes.

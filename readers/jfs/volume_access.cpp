@@ -11,6 +11,7 @@
 #include "memory.h"
 #include "result_codes.h"
 #include "tree_walks.h"
+#include "volume_cache.h"
 
 namespace jfs {
 namespace {
@@ -166,14 +167,15 @@ std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint6
 }
 
 std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer) {
-    std::uint64_t address = 0;
-    if (LocateInode(volume, inode, address) != NO_ERROR) {
-        // An inode the map no longer describes, found by the deep scan in free space.
-        auto freed = FreedInodeAddress(volume, inode);
-        if (!freed) return JTE_INODE_NOT_FOUND;
-        address = *freed;
+    switch (ReadMappedInode(volume, inode, buffer)) {
+    case InodeScanner::Outcome::Found: return NO_ERROR;
+    case InodeScanner::Outcome::End: return JTE_INODE_NOT_FOUND;
+    case InodeScanner::Outcome::Skip: break;
     }
-    if (ReadAligned(volume, address, kInodeSize, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    // An inode the map no longer describes, found by the deep scan in free space.
+    auto freed = FreedInodeAddress(volume, inode);
+    if (!freed) return JTE_INODE_NOT_FOUND;
+    if (ReadAligned(volume, *freed, kInodeSize, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     return NO_ERROR;
 }
 

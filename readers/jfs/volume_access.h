@@ -1,6 +1,7 @@
 // How the JFS reader reaches its volume: superblock, aligned reads, the inode map and
-// inodes by number. Everything goes through the context's sector-read function; nothing
-// is kept between calls but what the open put into the context and the binding.
+// inodes by number. Everything goes through the context's sector-read function; what is
+// kept between calls is what the open put into the context and the binding, and the
+// volume's cache (volume_cache.h).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,10 @@ public:
     std::uint32_t locate(std::uint32_t iag, std::uint64_t& address);
     // The map's size in pages, when its inode can be read.
     std::optional<std::uint64_t> mapSizeInPages();
+    // Reads the map inode again at the next lookup when it could not be read before.
+    void forgetFailure() {
+        if (mapCode_ != 0) mapRead_ = false;
+    }
 
 private:
     bool mapInodeRead();  // read at the first call only
@@ -77,7 +82,8 @@ std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit);
 // consulted, so freed inodes whose extent is still described are found too.
 std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint64_t& address);
 
-// The inode's 512 bytes; 0xC0000001 when it cannot be located or read.
+// The inode's 512 bytes, located through the volume's cache; 0xC0000001 when it cannot
+// be located or read.
 std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer);
 
 // Byte address of an aggregate block; nothing when it does not fit 64 bits.

@@ -62,6 +62,9 @@ TEST(ListCommandLine, OptionsAndMistakes) {
         EXPECT_EQ(line.format, c.format);
         EXPECT_EQ(line.volume, c.volume);
     }
+    EXPECT_TRUE(ParseListCommandLine({"--list", "--deep", "v.img"}).deep);
+    EXPECT_FALSE(ParseListCommandLine({"--list", "v.img"}).deep);
+    EXPECT_TRUE(ParseCommandLine({"--deep", "v.img"}).deep);
     EXPECT_TRUE(IsListCommandLine({"v.img", "--list"}));
     EXPECT_FALSE(IsListCommandLine({"v.img"}));
     EXPECT_TRUE(ParseListCommandLine({"--list", "--format=xml", "--help"}).help);
@@ -88,6 +91,9 @@ TEST(NaloCommandLine, OddArgumentVectors) {
         {{"--list", "--view", "x", "a.img"}, "--view does not go with --list", ""},
         {{"--view"}, "missing value after '--view'", ""},
         {{"-display", ":1", "-reverse", "a.img"}, "", "a.img"},
+        {{"--deep", "--recovery", "a.img"}, "", "a.img"},  // the tree has no deep form: --deep goes unused
+        {{"--deep"}, "--deep needs a volume", ""},
+        {{"--deep", "a.img"}, "", "a.img"},
         {{"--version", "--bogus"}, "unknown option --bogus", ""},
         {{"--help", "--bogus"}, "", ""},
         {{"--version", "a.img", "b.img"}, "", "a.img"},

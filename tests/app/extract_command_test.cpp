@@ -39,7 +39,7 @@ TEST(ExtractCommandLine, TakesItsOptionsInAnyOrder) {
         {{"--extract", "out", "--only"}, "out", "", "", "missing value after '--only'", false, false},
         {{"--extract", "out", "--format=json", "a"}, "out", "", "", "--format goes with --list", false, false},
         {{"--extract", "out", "--list", "a"}, "out", "", "", "--extract does not go with --list", false, false},
-        {{"--deep", "a"}, "", "", "", "--deep goes with --extract", false, false},
+        {{"--deep", "a"}, "", "", "", "not an --extract command line", false, false},
         {{"--only", "*", "a"}, "", "", "", "--only goes with --extract", false, false},
         {{"--recovery", "a"}, "", "", "", "not an --extract command line", false, false},
     };

@@ -25,11 +25,14 @@
 #include "list_export.h"
 #include "list_export_action.h"
 #include "main_window.h"
+#include "path_volume.h"
 #include "window_test_support.h"
+#include "scan_worker.h"
 #include "services.h"
 #include "record_texts.h"
 #include "run_program.h"
 #include "suite_version.h"
+#include "volume_helpers.h"
 
 using namespace nalo;
 using nlohmann::json;
@@ -146,6 +149,19 @@ private slots:
         QVERIFY2(fat.out.find("holds neither JFS nor NTFS") != std::string::npos, fat.out.c_str());
     }
 
+    // The window opens partition N of a whole disk as the command line chooses it, and
+    // lists what the volume image the partition was copied from lists.
+    void theWindowOpensAPartitionOfAWholeDisk() {
+        const std::string disk = fixtures::ImagePath("disk-mbr.img");
+        PartitionEntry entry;
+        QCOMPARE(tessel::ChoosePathVolume(disk, 1, entry).code, 0u);
+        QVERIFY(list().OpenVolume({disk, entry, false}));
+        list().waitForScanEnd();
+        QCOMPARE(list().volumeName(), disk);
+        testing_support::ProgramResult whole = RunNalo({"--list", "--format=json", fixtures::ImagePath("jfs-legacy.img")});
+        QCOMPARE(static_cast<std::size_t>(list().proxy()->rowCount()), json::parse(whole.out).size());
+    }
+
     void oddCommandLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -243,6 +259,48 @@ private slots:
                      name.c_str());
         }
         QVERIFY(partial >= 2);
+    }
+
+    // --deep lists what the window's deep scan shows: more than the plain scan, the
+    // removed folders' files named with their folders.
+    void deepListGivesTheRemovedFoldersFiles() {
+        const std::string path = fixtures::ImagePath("jfs-folders.img");
+        testing_support::ProgramResult plain = RunNalo({"--list", "--format=json", path});
+        testing_support::ProgramResult deep = RunNalo({"--list", "--deep", "--format=json", path});
+        QCOMPARE(deep.exitCode, 0);
+        json listed = json::parse(deep.out);
+        QVERIFY(listed.size() > json::parse(plain.out).size() + 200);
+        std::size_t wide = 0;
+        for (const json& file : listed)
+            if (!file["original_folder"].is_null() && file["original_folder"] == "/gone-wide") ++wide;
+        QVERIFY2(wide * 10 >= 320 * 9, std::to_string(wide).c_str());  // of its 320 files
+
+        QVERIFY(list().OpenVolume({path, std::nullopt, false, true}));
+        list().waitForScanEnd();
+        QCOMPARE(static_cast<std::size_t>(list().proxy()->rowCount()), listed.size());
+    }
+
+    // The deep scan's progress: the free-space pass up to half, the listing after it, never
+    // going back, ending at a hundred.
+    void deepScanProgressRisesInTwoHalves() {
+        testing_support::OpenVolume volume;
+        QCOMPARE(volume.open(fixtures::ImagePath("jfs-folders.img")), 0u);
+        ScanWorker worker;
+        worker.setCompletionPause(0);
+        worker.prepare(volume.get(), nullptr, kDeepScanMode);
+        std::vector<int> shown;
+        std::size_t beforeFirstBatch = 0, found = 0;
+        connect(&worker, &ScanWorker::progress, [&](int percent, quint32) { shown.push_back(percent); });
+        connect(&worker, &ScanWorker::batchFound, [&](const RecordBatch& batch) {
+            if (found == 0) beforeFirstBatch = shown.size();
+            found += batch->size();
+        });
+        worker.run();
+        QVERIFY(found > 300);
+        QVERIFY(beforeFirstBatch >= 1);
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        for (std::size_t i = 0; i < beforeFirstBatch - 1; ++i) QVERIFY(shown[i] <= 50);
+        QCOMPARE(shown.back(), 100);
     }
 
     void recoveryListHoldsTheWholeTree_data() {

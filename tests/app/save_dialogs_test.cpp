@@ -222,6 +222,51 @@ private slots:
         QVERIFY(window.fileList().model()->rowCount() > 0);
     }
 
+    // The deep scan chosen in the dialog lists the files of the removed folders with
+    // their folders, and a save that recreates the original folders rebuilds the tree.
+    void deepScanBringsBackARemovedFolderTree() {
+        SelectDriveDialog dialog(nullptr);
+        const std::string path = fixtures::ImagePath("jfs-folders.img");
+        dialog.setImageChooser([&] { return QString::fromStdString(path); });
+        QComboBox* list = dialog.driveList();
+        list->setCurrentIndex(list->count() - 1);
+        emit list->activated(list->count() - 1);
+        dialog.choiceButton(SelectDriveDialog::kDeepMode)->click();
+        QVERIFY2(dialog.choiceButton(SelectDriveDialog::kDeepMode)->text() != QLatin1String("SDD_DEEP_MODE"), "translated");
+        Picture(&dialog, "drive-dialog-deep-scan");
+        dialog.okButton()->click();
+        QVERIFY(dialog.choice().has_value());
+        QVERIFY(dialog.choice()->deep);
+        QVERIFY(!dialog.choice()->recovery);
+
+        MainWindow window(*icons);
+        QVERIFY(window.fileList().OpenVolume(*dialog.choice()));
+        window.fileList().waitForScanEnd();
+        const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-folders.img");
+        std::vector<SaveItem> nested;
+        const FileListModel* model = window.fileList().model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const FileRecord* record = model->record(model->index(row, 0));
+            if (record->originalFolder.rfind("/gone-nested", 0) == 0) nested.push_back(ItemOfRecord(*record));
+        }
+        QVERIFY(nested.size() >= 3);  // at least mid/m1.txt, mid/inner/i1.txt and i2.bin
+        // The files the deep scan found are read through the volume it scanned.
+        ScriptedUi ui;
+        ui.destinations = {scratch.string()};
+        ui.recreateFolders = true;
+        QVERIFY(SaveSelection(SaveSource{window.fileList().volume(), "", PartitionEntry{}, false, nested}, ui));
+        for (const SaveItem& item : nested) {
+            const std::string file = item.originalFolder + "/" + item.name;
+            const fs::path saved = scratch / file.substr(1);
+            QVERIFY2(fs::is_regular_file(saved), file.c_str());
+            QVERIFY2(manifest.find(file) != nullptr, file.c_str());
+            std::ifstream in(saved, std::ios::binary);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            QCOMPARE(testing_support::Sha256Hex(bytes), *manifest.find(file)->sha256);
+        }
+        QVERIFY(fs::is_regular_file(scratch / "gone-nested/mid/inner/i2.bin"));
+    }
+
     void folderDialogSelectsExpandsAndCreatesFolders() {
         fs::create_directories(scratch / "Data" / "Old" / "deeper");
         fs::create_directories(scratch / "Other");

@@ -145,6 +145,24 @@ TEST(Binding, ReaderCallsOnAnUnboundContextAreRefused) {
     EXPECT_EQ(JFSQueryRecoverable(&volume, 2, 0, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(JFSClose(&volume), JTE_FILE_UNKNOWNFS);
     EXPECT_EQ(JFSRead(nullptr, 2, 0, 0, nullptr, &count), JTE_FILE_UNKNOWNFS);
+    InodeInfo info;
+    info.kept = 0xFF;
+    EXPECT_EQ(JFSQueryInodeInfo(&volume, 2, 0, &info), JTE_FILE_UNKNOWNFS);
+    EXPECT_EQ(info.kept, 0u) << "the record is zeroed whatever the answer";
+    EXPECT_EQ(JFSQueryInodeInfo(&volume, 2, 0, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+// A plug-in without the inode query (ordinal 10) still reads; the query answers that the
+// volume keeps nothing beyond the packed dates.
+TEST(Binding, APluginWithoutTheInodeQueryAnswersWithNothingKept) {
+    VolumeContext volume {};
+    ASSERT_EQ(JFSOpen(SmallVolume("jfs.img").c_str(), &volume), 0u);
+    InodeInfo info;
+    info.kept = 0xFF;
+    EXPECT_EQ(JFSQueryInodeInfo(&volume, 2, 0, &info), 0u);
+    EXPECT_EQ(info.kept, 0u);
+    EXPECT_EQ(info.modification.seconds, 0);
+    EXPECT_EQ(JFSClose(&volume), 0u);
 }
 
 TEST(Binding, DeviceOpenFailureLeavesABindingThatCloseReleases) {

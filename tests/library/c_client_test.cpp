@@ -79,3 +79,24 @@ TEST(CClientInALocale, NamesConvertInTheLocalesCodeSet) {
     ASSERT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
     EXPECT_EQ(Parse(run.out).count("/names/caf\xE9-d\xE9j\xE0-vu.txt"), 1u) << "in ISO-8859-15";
 }
+
+// A locale that cannot show a name gets the whole name in UTF-8, never the part before its
+// first letter beyond the locale ("caf" of "café-déjà-vu.txt").
+TEST(CClientInALocale, NamesTheLocaleCannotShowComeWholeInUtf8) {
+    struct Case {
+        const char* locale;
+        const char* name;  // as listed
+    } cases[] = {
+        {"LC_ALL=C", "/names/caf\xC3\xA9-d\xC3\xA9j\xC3\xA0-vu.txt"},
+        {"LC_ALL=C", "/names/\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0.txt"},
+        {"LC_ALL=en_US.ISO-8859-15", "/names/caf\xE9-d\xE9j\xE0-vu.txt"},
+        {"LC_ALL=en_US.ISO-8859-15", "/names/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82-\xD0\xBC\xD0\xB8\xD1\x80.txt"},
+    };
+    for (const Case& c : cases) {
+        testing_support::ProgramResult run = testing_support::RunProgram(
+            C_CLIENT_PATH, {fixtures::ImagePath("jfs-indexed.img")}, "",
+            {"LOCPATH=" NALO_LOCALES, c.locale, "LSAN_OPTIONS=suppressions=" NALO_LOCALE_PATH_LEAKS});
+        ASSERT_EQ(run.exitCode, 0) << c.locale << run.out.substr(0, 2000);
+        EXPECT_EQ(Parse(run.out).count(c.name), 1u) << c.locale << " " << c.name;
+    }
+}

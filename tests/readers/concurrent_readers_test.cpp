@@ -122,3 +122,65 @@ TEST(ConcurrentReaders, EightThreadsWalkingAndScanningJfsAndNtfsVolumesSeeWhatOn
         }
     }
 }
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<FileEntry>& entries) {
+    std::vector<std::string> names;
+    for (const FileEntry& entry : entries) names.push_back(std::string(entry.name) + " " + std::to_string(entry.inode));
+    return names;
+}
+
+}  // namespace
+
+// A JFS volume's context keeps where its last listing stopped and the inode map pages in
+// hand: contexts listing a wide folder in batches of their own sizes, with file reads
+// between the batches, while other contexts are opened and closed beside them, each
+// list what one thread lists.
+TEST(ConcurrentReaders, JfsContextsListingInBatchesWhileOthersOpenAndCloseSeeWhatOneThreadSees) {
+    ASSERT_TRUE(kUtf8Locale);
+    const char* images[] = {"jfs-indexed.img", "jfs-legacy.img"};
+    std::vector<std::vector<std::string>> alone;
+    std::vector<std::uint32_t> wide, file;
+    for (const char* image : images) {
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image);
+        wide.push_back(manifest.find("/wide")->inode);
+        file.push_back(manifest.find("/sizes/size-00001.bin")->inode);
+        testing_support::OpenVolume volume;
+        ASSERT_EQ(volume.open(fixtures::ImagePath(image)), 0u);
+        alone.push_back(Names(testing_support::ListDirectory(volume.get(), wide.back(), 1, nullptr, 1000)));
+        ASSERT_GT(alone.back().size(), 300u);
+    }
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::size_t i = t % 2;
+            testing_support::OpenVolume volume;
+            if (volume.open(fixtures::ImagePath(images[i])) != 0) {
+                ++mismatches[t];
+                return;
+            }
+            const std::uint32_t batch = 1 + 5 * t;
+            for (int round = 0; round < 4 * kRounds; ++round) {
+                std::vector<std::string> listed;
+                std::vector<FileEntry> entries(batch);
+                for (std::uint32_t skip = 0;; skip += batch) {
+                    std::uint32_t count = batch;
+                    if (JFSReadDir(volume.get(), entries.data(), wide[i], 0, &count, skip, 1) != 0) break;
+                    for (const std::string& name : Names({entries.begin(), entries.begin() + count}))
+                        listed.push_back(name);
+                    char head[16];
+                    std::uint32_t length = sizeof head;
+                    JFSRead(volume.get(), file[i], 0, 0, head, &length);
+                    if (count < batch) break;
+                }
+                mismatches[t] += listed != alone[i];
+                testing_support::OpenVolume other;  // opened and closed beside the listing
+                if (other.open(fixtures::ImagePath(images[1 - i])) != 0) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}

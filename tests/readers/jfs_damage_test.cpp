@@ -609,6 +609,15 @@ TEST_F(Damaged, FailedCopyKeepsTheBlocksReadBeforeTheBadOne) {
     EXPECT_EQ(CopyOut(image.context(), inode, blocks, &bytes), 23u);
     EXPECT_EQ(blocks, 10u);
     EXPECT_EQ(bytes, original.substr(0, 10 * 4096));
+
+    // The progress semaphore hears of a block once it was read: the bad one adds nothing.
+    platform::EventSemaphore progress;
+    int fd = memfd_create("copy", MFD_CLOEXEC);
+    EXPECT_EQ(jfs::ReadAll(image.context(), progress.handle(), static_cast<std::uint32_t>(fd), inode, &blocks), 23u);
+    close(fd);
+    std::uint32_t posts = 0;
+    progress.reset(posts);
+    EXPECT_EQ(posts, 10u);
 }
 
 // A range read meets a bad block in one of its 256-block requests: the run is read again

@@ -3,6 +3,7 @@
 // manifests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "date_time.h"
 #include "fixtures.h"
+#include "inode_info_check.h"
 #include "semaphores.h"
 #include "test_support.h"
 #include "volume_helpers.h"
@@ -234,30 +236,146 @@ TEST_P(JfsImage, ExtendedAttributesComeBackAsStoredLists) {
     EXPECT_EQ(JFSReadEA(volume.get(), plain->inode, 0, buffer.data()), JTE_FILE_OVERWRITTEN) << "no list at all";
 }
 
+namespace {
+
+// The names and inodes of a listing, to compare listings made in different ways.
+std::vector<std::string> Lines(const std::vector<FileEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const FileEntry& entry : entries) lines.push_back(Describe(entry));
+    return lines;
+}
+
+// One JFSReadDir call: the entries it gave, and its code.
+std::vector<std::string> ListFrom(VolumeContext* volume, std::uint32_t directory, std::uint32_t skip,
+                                  std::uint32_t capacity, std::uint32_t* code = nullptr) {
+    std::vector<FileEntry> entries(capacity + 1);
+    std::uint32_t count = capacity;
+    std::uint32_t rc = JFSReadDir(volume, entries.data(), directory, 0, &count, skip, 1);
+    if (code != nullptr) *code = rc;
+    entries.resize(count);
+    return Lines(entries);
+}
+
+// Entries skip .. skip + capacity - 1 of a whole listing.
+std::vector<std::string> Slice(const std::vector<std::string>& whole, std::uint32_t skip, std::uint32_t capacity) {
+    std::uint32_t first = std::min<std::uint32_t>(skip, static_cast<std::uint32_t>(whole.size()));
+    std::uint32_t last = std::min<std::uint32_t>(first + capacity, static_cast<std::uint32_t>(whole.size()));
+    return {whole.begin() + first, whole.begin() + last};
+}
+
+}  // namespace
+
+// /wide spans several leaf pages: a listing in batches goes on from where the last call
+// stopped, and must give what one call gives, whatever the batches and whatever other
+// calls come between.
+TEST_P(JfsImage, WideFolderInBatchesOfAnySizeListsWhatOneCallLists) {
+    const Entry* wide = manifest->find("/wide");
+    ASSERT_NE(wide, nullptr);
+    const std::vector<std::string> whole = ListFrom(volume.get(), wide->inode, 0, 4096);
+    ASSERT_EQ(whole.size(), manifest->children("/wide", false).size());
+    for (std::uint32_t batch : {1u, 3u, 16u, 17u, 64u, 329u, 330u, 331u}) {
+        std::uint32_t code = 0;
+        EXPECT_EQ(Lines(testing_support::ListDirectory(volume.get(), wide->inode, 1, &code, batch)), whole)
+            << "batches of " << batch;
+        EXPECT_EQ(code, 0u) << "batches of " << batch;
+    }
+}
+
+TEST_P(JfsImage, SkipsThatDoNotFollowTheLastCallListFromTheirOwnEntry) {
+    const Entry* wide = manifest->find("/wide");
+    const Entry* sizes = manifest->find("/sizes");
+    const Entry* file = manifest->find("/sizes/size-00001.bin");
+    ASSERT_NE(wide, nullptr);
+    const std::vector<std::string> whole = ListFrom(volume.get(), wide->inode, 0, 4096);
+    const std::vector<std::string> sizesWhole = ListFrom(volume.get(), sizes->inode, 0, 4096);
+    // skip, capacity: going on, asking again, going back, jumping ahead, past the end.
+    const std::pair<std::uint32_t, std::uint32_t> calls[] = {
+        {0, 16}, {16, 16}, {16, 16}, {8, 40}, {48, 1}, {49, 200}, {300, 16}, {100, 16}, {116, 0}, {116, 16},
+        {132, 500}, {329, 16}, {330, 16}, {400, 16}, {0, 330}, {330, 1}};
+    for (const auto& [skip, capacity] : calls) {
+        EXPECT_EQ(ListFrom(volume.get(), wide->inode, skip, capacity), Slice(whole, skip, capacity))
+            << "skip " << skip << ", " << capacity << " entries";
+        // Calls of another kind between two batches change nothing.
+        char head[16];
+        std::uint32_t length = sizeof head;
+        JFSRead(volume.get(), file->inode, 0, 0, head, &length);
+        EXPECT_EQ(ListFrom(volume.get(), sizes->inode, 0, 4096), sizesWhole);
+        EXPECT_EQ(ListFrom(volume.get(), wide->inode, skip + capacity, 5), Slice(whole, skip + capacity, 5))
+            << "after another folder, skip " << skip + capacity;
+    }
+}
+
+namespace {
+
+// The scan from `start` in batches of `batch`, with a listing and a file read between
+// the batches: each found inode with its name and size.
+std::vector<std::string> ScanInBatches(VolumeContext* volume, std::uint32_t start, std::uint32_t batch,
+                                       std::uint32_t wide, std::uint32_t file) {
+    std::vector<std::string> found;
+    std::vector<FileEntry> entries(batch);
+    for (int rounds = 0; rounds < 100000; ++rounds) {
+        std::uint32_t count = batch;
+        if (JFSFind(volume, entries.data(), start, 0, &count, 0) != 0) break;
+        for (std::uint32_t i = 0; i < count; ++i)
+            found.push_back(Describe(entries[i]) + " " + std::to_string(entries[i].size));
+        ListFrom(volume, wide, 7, 3);
+        char head[16];
+        std::uint32_t length = sizeof head;
+        JFSRead(volume, file, 0, 0, head, &length);
+        if (count < batch) break;
+        start = entries[count - 1].inode + 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+// The scan's batches go on through the map page and extent the last one ended in.
+TEST_P(JfsImage, ScanInBatchesOfAnySizeFindsWhatOneCallFinds) {
+    const std::uint32_t wide = manifest->find("/wide")->inode;
+    const std::uint32_t file = manifest->find("/sizes/size-00001.bin")->inode;
+    const std::vector<std::string> whole = ScanInBatches(volume.get(), 2, 100000, wide, file);
+    ASSERT_FALSE(whole.empty());
+    for (std::uint32_t batch : {1u, 2u, 16u, 33u}) {
+        EXPECT_EQ(ScanInBatches(volume.get(), 2, batch, wide, file), whole) << "batches of " << batch;
+        // From an inode past the first found, then from the start again.
+        const std::uint32_t later = static_cast<std::uint32_t>(std::stoul(whole.back().substr(whole.back().find('#') + 1)));
+        EXPECT_EQ(ScanInBatches(volume.get(), later, batch, wide, file), std::vector<std::string>{whole.back()});
+    }
+}
+
+// A context is closed and opened again on another volume: nothing of the first is used.
+TEST_P(JfsImage, AContextOpenedOnAnotherVolumeListsThatVolume) {
+    const char* other = std::strcmp(GetParam(), "jfs-os2.img") == 0 ? "jfs-indexed.img" : "jfs-os2.img";
+    const Manifest& otherManifest = fixtures::LoadManifest(other);
+    const std::uint32_t wide = manifest->find("/wide")->inode;
+    const std::uint32_t otherWide = otherManifest.find("/wide")->inode;
+    std::vector<std::string> otherWhole;
+    {
+        OpenVolume alone;
+        ASSERT_EQ(alone.open(fixtures::ImagePath(other)), 0u);
+        otherWhole = ListFrom(alone.get(), otherWide, 0, 4096);
+    }
+    ASSERT_FALSE(ListFrom(volume.get(), wide, 0, 32).empty());
+    ASSERT_EQ(JFSClose(volume.get()), 0u);
+    *volume.get() = VolumeContext{};
+    ASSERT_EQ(volume.open(fixtures::ImagePath(other)), 0u);
+    EXPECT_EQ(ListFrom(volume.get(), otherWide, 32, 64), Slice(otherWhole, 32, 64));
+    EXPECT_EQ(Lines(testing_support::ListDirectory(volume.get(), otherWide, 1)), otherWhole);
+    for (const Entry* child : otherManifest.children("/sizes", false)) {
+        std::vector<std::uint8_t> head(16);
+        std::uint32_t length = static_cast<std::uint32_t>(head.size());
+        EXPECT_EQ(JFSRead(volume.get(), child->inode, 0, 0, head.data(), &length), 0u) << child->path;
+        EXPECT_EQ(length, std::min<std::uint64_t>(child->size, head.size())) << child->path;
+    }
+}
+
 // The full-precision inode query against the manifest: every time to the second, the
 // mode and the link count of each live file and folder.
 TEST_P(JfsImage, InodeInfoGivesTheManifestsTimesModeAndLinks) {
-    bool someNanoseconds = false;
-    for (const Entry& entry : manifest->entries) {
-        if (entry.deleted) continue;
-        InodeInfo info;
-        ASSERT_EQ(JFSQueryInodeInfo(volume.get(), entry.inode, 0, &info), 0u) << entry.path;
-        EXPECT_EQ(info.kept & INODE_INFO_TIMES, INODE_INFO_TIMES) << entry.path;
-        EXPECT_EQ(info.access.seconds, entry.atime) << entry.path;
-        EXPECT_EQ(info.modification.seconds, entry.mtime) << entry.path;
-        EXPECT_EQ(info.change.seconds, entry.ctime) << entry.path;
-        std::uint32_t type = entry.type == "dir" ? 0040000u : entry.type == "symlink" ? 0120000u : 0100000u;
-        EXPECT_EQ(info.mode, type | std::stoul(entry.mode, nullptr, 8)) << entry.path;
-        EXPECT_EQ(info.linkCount, entry.nlink) << entry.path;
-        EXPECT_EQ(info.kept & INODE_INFO_OWNER, INODE_INFO_OWNER) << entry.path;
-        someNanoseconds = someNanoseconds || info.modification.nanoseconds != 0;
-        EXPECT_LT(info.modification.nanoseconds, 1000000000u) << entry.path;
-    }
-    EXPECT_TRUE(someNanoseconds) << "the volume keeps nanoseconds; none came back";
-    InodeInfo info;
-    EXPECT_EQ(JFSQueryInodeInfo(volume.get(), 2, 0, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(JFSQueryInodeInfo(volume.get(), 0xFFFFFFF0u, 0, &info), JTE_INODE_NOT_FOUND);
-    EXPECT_EQ(info.kept, 0u);
+    testing_support::ExpectInodeInfoOfTheManifest(
+        volume.get(), *manifest,
+        {true, true, INODE_INFO_TIMES | INODE_INFO_CREATION | INODE_INFO_MODE | INODE_INFO_OWNER | INODE_INFO_LINKS});
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, JfsImage, ::testing::Values("jfs-os2.img", "jfs-legacy.img", "jfs-indexed.img"),

@@ -10,6 +10,7 @@
 
 #include "date_time.h"
 #include "fixtures.h"
+#include "inode_info_check.h"
 #include "semaphores.h"
 #include "volume_helpers.h"
 
@@ -251,31 +252,11 @@ TEST_P(NtfsImage, ExtendedAttributesAreAnEmptyList) {
 // The full-precision inode query against the manifest: every time to the second, the
 // mode Linux gives the file and the link count of each live file and folder.
 TEST_P(NtfsImage, InodeInfoGivesTheManifestsTimesModeAndLinks) {
-    bool someNanoseconds = false;
-    for (const Entry& entry : manifest->entries) {
-        if (entry.deleted) continue;
-        InodeInfo info;
-        ASSERT_EQ(JFSQueryInodeInfo(volume.get(), entry.inode, 0, &info), 0u) << entry.path;
-        EXPECT_EQ(info.kept & INODE_INFO_TIMES, INODE_INFO_TIMES) << entry.path;
-        // The manifest's walk read the folders after it noted their access times.
-        if (entry.type != "dir") {
-            EXPECT_EQ(info.access.seconds, entry.atime) << entry.path;
-        }
-        EXPECT_EQ(info.modification.seconds, entry.mtime) << entry.path;
-        EXPECT_EQ(info.change.seconds, entry.ctime) << entry.path;
-        std::uint32_t type = entry.type == "dir" ? 0040000u : entry.type == "symlink" ? 0120000u : 0100000u;
-        EXPECT_EQ(info.mode, type | std::stoul(entry.mode, nullptr, 8)) << entry.path;
-        if (entry.type != "dir") {
-            EXPECT_EQ(info.linkCount, entry.nlink) << entry.path;
-        }
-        someNanoseconds = someNanoseconds || info.modification.nanoseconds != 0;
-        EXPECT_LT(info.modification.nanoseconds, 1000000000u) << entry.path;
-    }
-    EXPECT_TRUE(someNanoseconds) << "the volume keeps nanoseconds; none came back";
-    InodeInfo info;
-    EXPECT_EQ(JFSQueryInodeInfo(volume.get(), 2, 0, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(JFSQueryInodeInfo(volume.get(), 0xFFFFFFF0u, 0, &info), JTE_INODE_NOT_FOUND);
-    EXPECT_EQ(info.kept, 0u);
+    // The manifest's walk read the folders after it noted their access times; ntfs-3g
+    // gives every folder one link, whatever names its record counts.
+    testing_support::ExpectInodeInfoOfTheManifest(
+        volume.get(), *manifest,
+        {false, false, INODE_INFO_TIMES | INODE_INFO_CREATION | INODE_INFO_LINKS | INODE_INFO_MODE_DERIVED});
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, NtfsImage, ::testing::Values("ntfs-512.img", "ntfs-4096.img"), [](const auto& info) {

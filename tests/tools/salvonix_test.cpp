@@ -95,6 +95,22 @@ std::size_t FilesUnder(const fs::path& root) {
     return count;
 }
 
+// Each of `removed` restored once below `out`, with its bytes: in the folders it was in
+// under its name, or under its number; at least `percent` of them named, and nothing
+// else written (so none under another's name).
+void ExpectRestoredNamedOrNumbered(const std::string& out, const std::vector<const Entry*>& removed, std::size_t percent) {
+    std::size_t named = 0;
+    for (const Entry* entry : removed) {
+        fs::path byName = fs::path(out) / entry->path.substr(1);
+        fs::path numbered = fs::path(out) / ("Restored" + std::to_string(entry->inode) + ".From.JFS");
+        ASSERT_NE(fs::exists(byName), fs::exists(numbered)) << entry->path;
+        EXPECT_EQ(Sha256Of(fs::exists(byName) ? byName : numbered), *entry->sha256) << entry->path;
+        named += fs::exists(byName) ? 1 : 0;
+    }
+    EXPECT_EQ(FilesUnder(out), removed.size()) << "one file per removed file, none under another's name";
+    EXPECT_GE(named * 100, removed.size() * percent) << named << " of " << removed.size() << " named";
+}
+
 class Rescue : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -208,18 +224,36 @@ TEST_P(Rescue, UndeleteWritesTheRemovedFiles) {
 TEST_P(Rescue, UndeleteWithNamesUsesTheNamesTheVolumeKeeps) {
     auto run = Salvonix({image, "/O=" + out, "/U=*", "/N"});
     EXPECT_EQ(run.exitCode, 0);
-    std::size_t named = 0, written = 0;
-    for (const Entry& entry : manifest->entries) {
-        if (!entry.deleted || entry.type != "file" || entry.size == 0) continue;
-        ++written;
-        fs::path byName = fs::path(out) / entry.path.substr(1);  // in the folders it was in
-        fs::path numbered = fs::path(out) / ("Restored" + std::to_string(entry.inode) + ".From.JFS");
-        ASSERT_NE(fs::exists(byName), fs::exists(numbered)) << entry.path;
-        EXPECT_EQ(Sha256Of(fs::exists(byName) ? byName : numbered), *entry.sha256) << entry.path;
-        named += fs::exists(byName) ? 1 : 0;
+    std::vector<const Entry*> removed;
+    for (const Entry& entry : manifest->entries)
+        if (entry.deleted && entry.type == "file" && entry.size != 0) removed.push_back(&entry);
+    ExpectRestoredNamedOrNumbered(out, removed, 80);
+}
+
+// --deep with /U=*: the files of the removed folders, whose inode extents the volume
+// released, come back too, each with its bytes, most in their recreated folders under
+// their names, the others under their numbers; none under a wrong name.
+TEST(RescueDeep, UndeleteFindsTheRemovedFoldersFiles) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-folders.img");
+    testing_support::TempDir dir;
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    auto run = Salvonix({fixtures::ImagePath("jfs-folders.img"), "/O=" + out, "/U=*", "--deep"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Deep search: "), std::string::npos);
+    std::vector<const Entry*> removed;  // the removed files whose dinodes are still there
+    for (const auto& raw : manifest.raw["entries"]) {
+        const Entry& entry = *manifest.find(raw["path"].get<std::string>());
+        if (entry.deleted && entry.type == "file" && entry.size != 0 && raw.value("dinode_kept", false))
+            removed.push_back(&entry);
     }
-    EXPECT_EQ(FilesUnder(out), written) << "one file per removed file, none under another's name";
-    EXPECT_GE(named * 100, written * 80) << named << " of " << written << " named";
+    ExpectRestoredNamedOrNumbered(out, removed, 90);
+
+    // Without --deep the run restores what the inode map reaches, as before.
+    const std::string plain = dir.file("plain");
+    fs::create_directory(plain);
+    Salvonix({fixtures::ImagePath("jfs-folders.img"), "/O=" + plain, "/U=*"});
+    EXPECT_LT(FilesUnder(plain) + 200, removed.size());
 }
 
 TEST_P(Rescue, ListingsShowWhatTheManifestHolds) {
@@ -569,6 +603,8 @@ TEST(RescueCommandLine, OddArgumentVectors) {
         {{image, "/X"}, 2, "Illegal options \"X\"\n", true},
         {{image, "/Dx"}, 2, "Illegal options \"Dx\"\n", true},
         {{image, "--bogus"}, 2, "Illegal options \"--bogus\"\n", true},
+        {{image, "--deep"}, 2, "--deep goes with /U=*\n", true},
+        {{image, "/U=5", "--deep"}, 2, "--deep goes with /U=*\n", true},
         {{image, "stray"}, 2, "Unexpected argument \"stray\"", true},
         {{image, "/dev/sdb"}, 2, "Unexpected argument \"/dev/sdb\"", true},
         {{image, "/O=" + out, image}, 2, "Unexpected argument \"" + image + "\"", true},
@@ -602,21 +638,34 @@ TEST(RescueCommandLine, FailuresAreNeverSuccess) {
     const std::string out = dir.file("out");
     fs::create_directory(out);
     const std::string image = fixtures::ImagePath("jfs-legacy.img");
+    std::vector<std::uint8_t> half = testing_support::ReadFileBytes(image);
+    half.resize(half.size() / 2);
+    const std::string cut = dir.file("cut.img");
+    WriteBytes(cut, half);
     struct Case {
         std::string command;
         std::string printed;
+        std::string told;  // on standard error
     } cases[] = {
+        {"'" SALVONIX_PATH "' '" + cut + "' /J", "file: error reading inode inum:",
+         "  the volume could not be read at byte "},
         {"'" SALVONIX_PATH "' '" + zeros + "' /U=* /O='" + out + "' < /dev/null",
-         "Undelete: error find inode inum:2"},
-        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2"},
-        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output"},
-        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output"},
+         "Undelete: error find inode inum:2", "  the root directory (inode 2) could not be read: nothing could be listed\n"},
+        {"'" SALVONIX_PATH "' '" + zeros + "' /S < /dev/null", "Sdir: error find inode inum:2",
+         "Not rescued whole: 1 files or directories\n"},
+        {"'" SALVONIX_PATH "' '" + image + "' /D > /dev/full", "Error write to standard output",
+         "Error write to standard output: what the run printed is not whole\n"},
+        {"'" SALVONIX_PATH "' '" + image + "' /A > /dev/full", "Error write to standard output",
+         "Error write to standard output"},
+        {"'" SALVONIX_PATH "' '" + image + "' /G=/no/such/file /O='" + out + "'", "Error open file: /no/such/file - 0\n",
+         "  /no/such/file: not found\n"},
     };
     for (const Case& c : cases) {
         auto run = testing_support::RunProgramApart("/bin/sh", {"-c", c.command}, "", kUtf8);
         EXPECT_EQ(run.exitCode, 3) << c.command << run.out << run.err;
         EXPECT_NE((run.out + run.err).find(c.printed), std::string::npos) << c.command << run.out << run.err;
-        EXPECT_NE(run.err, "") << c.command << ": the failure is told on standard error";
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << c.command << ": the failure is told on standard error\n"
+                                                           << run.err;
     }
     EXPECT_TRUE(fs::is_empty(out));
 }
@@ -657,4 +706,29 @@ TEST(RescueDisk, ExtendedPartitionsAndPartitionNumbers) {
             }
         }
     }
+}
+
+// The usage keeps the program's thirteen lines as they are; what this platform adds
+// follows them.
+TEST(RescueCommandLine, UsageKeepsItsLines) {
+    const std::string lines =
+        "Usage: Salvonix <block device or file> [/I=inumber] [/S[=inumber]] [/D[=N]] [/R] [/CPcpnumber] [/U[=inumber]] "
+        "[/G=filename] [/O=path] [/A] [/2]\n\n"
+        "Default: /I=2, /CP1251\n"
+        "<block device> - letter of rescuered drive (C:. D: e.t.c.), or number of physical disk (1:, 2: e.t.c.)\n"
+        "D      - print directory & file only (with inode number) with level down N\n"
+        "R      - remount drive\n"
+        "I      - starting inode (directory)\n"
+        "G=file - get file with fullpath specified, without drive letter\n"
+        "O=path - path, where save rescuered files & dir\n"
+        "U      - undelete file\n"
+        "CP     - additional codepage\n"
+        "S      - search any dir[=with parent inode]\n"
+        "A      - search all\n"
+        "2      - try 2nd superblock first\n";
+    auto alone = testing_support::RunProgramApart(SALVONIX_PATH, {}, "", kUtf8);
+    EXPECT_EQ(alone.err.rfind(lines, 0), 0u) << alone.err;
+    EXPECT_EQ(alone.out.rfind("         Salvonix\nRescue files from damaged JFS V 2.22.\n", 0), 0u) << alone.out;
+    auto help = testing_support::RunProgramApart(SALVONIX_PATH, {"--help"}, "", kUtf8);
+    EXPECT_NE(help.out.find(lines), std::string::npos) << help.out;
 }

@@ -359,3 +359,20 @@ TEST(ZibDisks, ExtendedPartitionsOfEveryType) {
         EXPECT_EQ(after[(extended_disk::kStarts[1] + 64) * 512 + 0x28], 0) << "partition 5 not";
     }
 }
+
+// The usage keeps the tool's lines as they are; what this platform adds follows them.
+TEST(ZibUsage, KeepsItsLines) {
+    const std::string lines = std::string("Zib - JFS superblock tool V1.2\n") + "Usage " ZIB_PATH " -dn -c -s [>file]\n" +
+                              "Where, -d drive number n == Drive Number begining from 1(default 1)\n"
+                              "          Drive number must be 2 maximum\n"
+                              "       -c clear check (set reboot check to \"never\")\n"
+                              "       -s starndart check (set reboot check to \"standart check\")\n"
+                              "       -r repair check (set reboot check to \"repair check\")\n"
+                              "       -2 use 2nd superblock\n";
+    const std::string disk = fixtures::ImagePath("disk-mbr.img");
+    auto asked = testing_support::RunProgramApart(ZIB_PATH, {"-h"}, "", {"NALO_DISKS=" + disk + ":" + disk});
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_EQ(asked.out.rfind(lines, 0), 0u) << asked.out;
+    auto refused = testing_support::RunProgramApart(ZIB_PATH, {"-q"}, "", {"NALO_DISKS=" + disk + ":" + disk});
+    EXPECT_EQ(refused.err.rfind("Unknown options -q\n" + lines, 0), 0u) << refused.err;
+}

@@ -2,49 +2,49 @@
 // the kernel (and lsblk) gives them, and by the device that number names.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "device_file.h"
+#include "disk_partitions.h"
 #include "partition_walk.h"
 
 namespace tools {
 
-// The extended partition types whose entries lead to further tables.
-inline bool IsExtendedType(std::uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
-inline constexpr partitions::MbrRules kToolRules{IsExtendedType, false};
+// The suite's one set of extended types; an empty entry ends no table.
+inline constexpr partitions::MbrRules kToolRules{partitions::IsExtendedType, false};
 
-// Numbers the partitions of one walk as the kernel does: the primary table's entries by
-// their slot (1 to 4), the logical ones from 5 in chain order, a GPT entry by its
-// number. Feed it every entry and table end of the walk, then ask for each partition.
-class PartitionNumbering {
+// Reads sectors of a disk without a message: a failure only means no answer.
+inline partitions::SectorReader QuietSectorReader(int fd) {
+    return [fd](std::uint64_t sector, std::uint8_t* into) {
+        return platform::ReadAt(fd, sector * 512, into, 512).complete() ? 0u : 1u;
+    };
+}
+
+// The kernel's number and name of each partition of one disk, by its first sector.
+class PartitionNames {
 public:
-    void entry() { ++slot_; }
-    void tableEnd() {
-        ++tables_;
-        slot_ = 0;
+    PartitionNames(std::string disk, const partitions::SectorReader& read, std::uint64_t diskSectors)
+            : disk_(std::move(disk)) {
+        for (const partitions::NumberedPartition& p : partitions::NumberPartitions(read, diskSectors))
+            numbers_.emplace(p.start, p.number);
     }
-    std::uint32_t numberOf(const partitions::Partition& p) {
-        if (p.gpt) return p.index;
-        return tables_ == 0 ? slot_ : 5 + logical_++;
+    // 0 when no partition begins there.
+    std::uint32_t numberAt(std::uint64_t start) const {
+        auto found = numbers_.find(start);
+        return found == numbers_.end() ? 0 : found->second;
+    }
+    // "/dev/sdb5", "/dev/nvme0n1p5" for a disk device; "disk.img partition 5" for an image.
+    std::string nameAt(std::uint64_t start) const {
+        const std::uint32_t number = numberAt(start);
+        const std::string device = partitions::PartitionDeviceName(disk_, number);
+        return device.empty() ? disk_ + " partition " + std::to_string(number) : device;
     }
 
 private:
-    std::uint32_t slot_ = 0;
-    std::uint32_t tables_ = 0;
-    std::uint32_t logical_ = 0;
+    std::string disk_;
+    std::map<std::uint64_t, std::uint32_t> numbers_;
 };
-
-// "/dev/sdb5", "/dev/nvme0n1p5" for a disk device; "disk.img partition 5" for an image.
-inline std::string PartitionName(const std::string& diskPath, std::uint32_t number) {
-    struct stat info {};
-    if (stat(diskPath.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
-        const bool endsInDigit = !diskPath.empty() && std::isdigit(static_cast<unsigned char>(diskPath.back()));
-        return diskPath + (endsInDigit ? "p" : "") + std::to_string(number);
-    }
-    return diskPath + " partition " + std::to_string(number);
-}
 
 }  // namespace tools

@@ -41,8 +41,7 @@ void MountedVolume::attributes(std::size_t index, struct stat& status) const {
     status.st_gid = group_;
     status.st_size = static_cast<off_t>(std::min<std::uint64_t>(node.size, std::numeric_limits<off_t>::max()));
     status.st_blksize = kBlockSize;
-    // Rounded up without adding to the size: a damaged one may be the largest there is.
-    status.st_blocks = status.st_size / 512 + (status.st_size % 512 != 0);
+    status.st_blocks = static_cast<blkcnt_t>(static_cast<std::uint64_t>(status.st_size) / 512 + (status.st_size % 512 != 0));
     status.st_ino = index + 1;
     status.st_atim = node.access;
     status.st_mtim = node.modify;

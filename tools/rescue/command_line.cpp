@@ -32,6 +32,7 @@ const std::vector<const char*> kUsage = {
     "J      - list every inode the volume holds, with its times and size\n",
     "F=file - read the volume from this image file\n",
     "--partition=N - read partition N of a disk (n:, a disk device or image), numbered as lsblk does\n",
+    "--deep - with /U=*: also the files of removed folders, found in free space, named by their folders\n",
     "--help, --version; long forms: --inode= --search-dirs[=] --print-only[=] --codepage= --undelete[=]\n",
     "  --get= --output= --all --secondary --file= --list-inodes --names --remount\n",
 };
@@ -54,6 +55,7 @@ enum Option : int {
     kNames,
     kPartition,
     kVersion,
+    kDeep,
 };
 
 const struct option kLongOptions[] = {
@@ -73,6 +75,7 @@ const struct option kLongOptions[] = {
     {"list-inodes", no_argument, nullptr, kListInodes},
     {"names", no_argument, nullptr, kNames},
     {"partition", required_argument, nullptr, kPartition},
+    {"deep", no_argument, nullptr, kDeep},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -225,6 +228,7 @@ ParseResult TakeOption(int option, const char* value, RescueSettings& s, Command
         break;
     case kListInodes: s.listAll = 1; break;
     case kNames: s.namesFromLog = true; break;
+    case kDeep: s.deepSearch = true; break;
     case kPartition: {
         auto number = StrictNumber(value);
         if (!number || *number == 0) return BadValue("Wrong partition number \"" + text + "\"\n");
@@ -298,6 +302,8 @@ ParseResult ParseCommandLine(int argc, char** argv, RescueSettings& settings, Co
         if (line.source) return StrayArgument(operand, false);
         line.source = operand;
     }
+    if (settings.deepSearch && !(settings.undelete && settings.undeleteParent == 1) && !line.help && !line.version)
+        return BadOption("--deep goes with /U=*\n");
     return {};
 }
 

@@ -138,20 +138,18 @@ void GiveInodeTimes(int fd, const jfs::Dinode& dinode) {
     }
 }
 
-// The largest file a JFS volume can hold: a file's blocks are counted in 40 bits.
-std::uint64_t LargestFileSize(const Rescue& r) { return (std::uint64_t{1} << 40) << r.geometry.l2BlockSize; }
-
 // A copy that stopped keeps what it wrote under a name that says so; one that wrote
 // nothing leaves nothing behind.
 void KeepIncomplete(Rescue& r, const Copy& copy) {
-    ++r.failures;
     const std::string path = OutputPath(r);
     if (copy.written == 0) {
+        CountFailure(r, path + ": nothing could be copied");
         unlink(path.c_str());
         std::printf("GetXtree: nothing of %s could be copied: not kept\n", r.nameBuffer.c_str());
         return;
     }
     const std::string kept = platform::MarkIncomplete(path);
+    CountFailure(r, path + ": cut short, kept as " + kept);
     std::printf("GetXtree: %s is not whole (%llu of %llu bytes): kept as %s\n", r.nameBuffer.c_str(),
                 static_cast<unsigned long long>(copy.written), static_cast<unsigned long long>(copy.size),
                 kept.c_str());
@@ -160,15 +158,15 @@ void KeepIncomplete(Rescue& r, const Copy& copy) {
 // Copies a regular file into a new file nameBuffer; its times too, when asked.
 void CopyToNewFile(Rescue& r, const std::vector<std::uint8_t>& image, std::uint32_t inode, const jfs::Dinode& dinode,
                    const char* createFailure, bool withTimes) {
-    if (dinode.size > LargestFileSize(r)) {
+    if (!jfs::SizeFitsXtree(dinode.size, r.geometry.l2BlockSize)) {
         ErrorLine("GetXtree: size %llu of inode %u is more than a JFS volume holds: damaged, not copied\n",
                   static_cast<unsigned long long>(dinode.size), inode);
-        ++r.failures;
+        CountFailure(r, "inode " + std::to_string(inode) + ": a size no JFS volume holds");
         return;
     }
     int fd = CreateOutputFile(r, createFailure);
     if (fd < 0) {
-        ++r.failures;
+        CountFailure(r, OutputPath(r) + ": could not be created");
         return;
     }
     Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
@@ -205,7 +203,7 @@ int GetXtree(Rescue& r, std::uint32_t inode) {
     std::uint64_t at = 0;
     if (ReadInode(r, inode, image, &at) != 0) {
         std::printf("GetXtree: error reading inode %llu\n", static_cast<unsigned long long>(at));
-        ++r.failures;
+        CountFailure(r, "inode " + std::to_string(inode) + " (" + r.nameBuffer + "): could not be read");
         return 0;
     }
     jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
@@ -274,20 +272,20 @@ void FindFile(Rescue& r, const std::string& wanted) {
     }
     if (!found) {
         std::printf("Error open file: %s - %u\n", wanted.c_str(), 0u);
-        ++r.failures;
+        CountFailure(r, wanted + ": not found");
         return;
     }
     std::vector<std::uint8_t> image;
     if (ReadInode(r, *found, image) != 0) {
         std::printf("TestDir: Error reading inode %u\n", *found);
-        ++r.failures;
+        CountFailure(r, wanted + ": its inode could not be read");
         return;
     }
     jfs::Dinode dinode = *jfs::DecodeDinode(platform::ByteView(image.data(), image.size()));
     // Links and devices keep no data in extents; what their tree root holds is no file.
     if ((dinode.mode & jfs::Dinode::kTypeMask) != kRegularFile) {
         std::printf("GetXtree: not a regular file\n");
-        ++r.failures;
+        CountFailure(r, wanted + ": not a regular file");
         return;
     }
     r.nameBuffer = SafeComponent(wanted.substr(wanted.rfind('/') + 1), *found);

@@ -53,7 +53,7 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
     std::vector<std::uint8_t> image;
     if (ReadInode(r, jfs::kRootDirectory, image) != 0) {
         std::printf("%s: error find inode inum:%d %u %u\n", who, 2, 0u, 1u);
-        ++r.failures;  // nothing of the volume could be listed
+        CountFailure(r, "the root directory (inode 2) could not be read: nothing could be listed");
         return;
     }
     const std::uint32_t fileset = Decode(image).fileset;
@@ -62,11 +62,16 @@ void WalkInodes(Rescue& r, const char* who, bool endOnReadFailure,
         std::uint32_t code = r.geometry.manualGeometry ? ScanForInode(r, static_cast<std::uint32_t>(n), address)
                                                        : LocateInodeByMap(r, static_cast<std::uint32_t>(n), address, 10000, true);
         if (code == kIagNotFound) break;
+        // An inode of an extent the map released, found by the deep search.
+        if (auto freed = r.freedInodes.find(static_cast<std::uint32_t>(n)); code != 0 && freed != r.freedInodes.end()) {
+            address = freed->second;
+            code = 0;
+        }
         if (code != 0) continue;
         image.assign(jfs::kInodeSize, 0);
         if (ReadAligned(r, address, jfs::kInodeSize, image.data()) != 0) {
             std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(n), static_cast<unsigned>(address));
-            ++r.failures;
+            CountFailure(r, "inode " + std::to_string(n) + " could not be read");
             if (endOnReadFailure) break;
             continue;
         }
@@ -124,10 +129,9 @@ public:
 
     // The name of the file, and the folder (relative, made when new) it goes into.
     std::pair<std::string, std::string> of(std::uint32_t inode, const std::vector<std::uint8_t>& image) {
-        auto found = names_.find(inode);
-        if (found != names_.end() && jfs::NameFitsInode(found->second, platform::ByteView(image.data(), image.size()))) {
-            std::string folder = folderOf(found->second.directory);
-            if (auto converted = ConvertedName(r_, Terminated(found->second.name))) {
+        if (auto found = nameOf(inode, platform::ByteView(image.data(), image.size()))) {
+            std::string folder = folderOf(found->directory);
+            if (auto converted = ConvertedName(r_, Terminated(found->name))) {
                 std::string safe = SafeComponent(*converted, inode);
                 if (used_.insert(platform::JoinPath(folder, safe)).second) return {safe, folder};
             }
@@ -141,13 +145,30 @@ private:
         return name;
     }
 
+    // The name a deleted folder's tree gives (the deep search's), else the names pass's
+    // (with /N or --deep), each when it fits the inode; none when both give one and they
+    // differ.
+    std::optional<jfs::DeletedName> nameOf(std::uint32_t inode, const platform::ByteView& image) const {
+        auto tree = r_.treeNames.find(inode);
+        auto pass = names_.find(inode);
+        const bool treeFits = tree != r_.treeNames.end() && jfs::TreeNameFits(tree->second, image);
+        const bool passFits = pass != names_.end() && jfs::NameFitsInode(pass->second, image);
+        if (treeFits && passFits && (tree->second.name.name != pass->second.name ||
+                                     tree->second.name.directory != pass->second.directory))
+            return std::nullopt;
+        if (treeFits) return tree->second.name;
+        if (passFits) return pass->second;
+        return std::nullopt;
+    }
+
     // The folder `directory` was, recreated below the output once per run (beside any
     // folder of that name already there); "" when its path is not known whole.
     std::string folderOf(std::uint32_t directory) {
         auto known = folders_.find(directory);
         if (known != folders_.end()) return known->second;
         std::string made;
-        if (auto path = jfs::FolderPath(directory, names_, source_)) made = recreate(*path, directory);
+        if (auto path = jfs::FoundFolderPath(directory, r_.treeNames, r_.freedInodes, names_, source_))
+            made = recreate(*path, directory);
         folders_.emplace(directory, made);
         return made;
     }
@@ -222,10 +243,11 @@ void Undelete(Rescue& r) {
     std::optional<RestoredNames> names;
     WalkInodes(r, "Undelete", true, [&](std::uint32_t n, const std::vector<std::uint8_t>& image, std::uint32_t fileset) {
         jfs::Dinode d = Decode(image);
-        if (!UndeleteCandidate(d, fileset)) return;
+        // What the deep search found is deleted whatever its link count says.
+        if (!UndeleteCandidate(d, fileset) && r.freedInodes.count(n) == 0) return;
         if (!names) {
             names.emplace(r);
-            if (r.settings.namesFromLog && r.settings.undeleteParent == 1) names->collect();
+            if ((r.settings.namesFromLog || r.settings.deepSearch) && r.settings.undeleteParent == 1) names->collect();
         }
         std::printf("%d\t", static_cast<int>(n));
         PrintStamps(d, '\t');

@@ -11,8 +11,10 @@
 #include <set>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "device_file.h"
+#include "found_inodes.h"
 #include "unicode_conversion.h"
 
 namespace rescue {
@@ -28,6 +30,7 @@ struct RescueSettings {
     std::uint32_t undelete = 0;
     std::int32_t undeleteParent = 2;
     bool namesFromLog = false;  // /N: restored files take the names the volume still holds
+    bool deepSearch = false;    // --deep: /U=* restores the inodes found in free space too
     std::optional<std::string> getPath;
     std::optional<std::string> imageFile;
     std::string extraCodepage = "IBM-1251";
@@ -71,6 +74,7 @@ struct Rescue {
     std::string outputFolder;  // relative to the current directory; empty: the directory itself
     std::uint32_t damageCounter = 0;
     std::uint32_t failures = 0;                // files or directories not rescued whole
+    std::vector<std::string> failed;           // what they were, the first of them, for the run's end
     std::set<std::uint32_t> directoriesOnPath;  // of the directory being rescued, from the start
     std::set<std::uint32_t> directoriesDone;    // rescued already: a damaged slot may name one again
     // What the one scan of the volume found so far: the byte position of each inode
@@ -79,7 +83,18 @@ struct Rescue {
     std::uint64_t scanResumesAt = 1;
     bool volumeScanned = false;
     std::optional<std::uint32_t> lastNotFound;  // reported once, as asking again costs nothing
+    // What the deep search found: inodes of extents the map released, by number (their byte
+    // positions), and the names the removed folders' own trees give.
+    std::map<std::uint32_t, std::uint64_t> freedInodes;
+    std::map<std::uint32_t, jfs::TreeName> treeNames;
 };
+
+// Counts one thing not rescued whole and keeps what it was, for the lines that end the run.
+inline void CountFailure(Rescue& r, std::string what) {
+    constexpr std::size_t kMostNamed = 20;
+    ++r.failures;
+    if (r.failed.size() < kMostNamed) r.failed.push_back(std::move(what));
+}
 
 // Byte address of an aggregate block.
 inline std::uint64_t BlockAt(const Rescue& r, std::uint64_t block) { return block << r.geometry.l2BlockSize; }

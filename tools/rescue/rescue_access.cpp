@@ -186,6 +186,10 @@ std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& ad
 
 std::uint32_t LocateInode(Rescue& r, std::uint32_t inode, std::uint64_t& address) {
     if (!r.geometry.manualGeometry && LocateInodeByMap(r, inode, address) == 0) return 0;
+    if (auto freed = r.freedInodes.find(inode); freed != r.freedInodes.end()) {
+        address = freed->second;
+        return 0;
+    }
     return ScanForInode(r, inode, address);
 }
 

@@ -28,6 +28,10 @@ std::uint64_t ScanVolume(Rescue& r, Visit visit, std::uint64_t from) {
             const std::uint64_t position = at + i * 512;
             if (!whole && ReadVolume(r, position, 512, block) != 0) {
                 std::printf("file: error reading inode inum:%d %u\n", static_cast<int>(step), static_cast<unsigned>(position));
+                // Inside the aggregate the scan lost what it could not read; its last
+                // steps may lie past it, where the device may well end.
+                if (position + 512 <= r.geometry.totalBlocks * 512)
+                    CountFailure(r, "the volume could not be read at byte " + std::to_string(position));
                 return end;
             }
             if (platform::LoadLe<std::uint32_t>(block + kDinodeFilesetAt) != jfs::kFilesetInode) continue;  // no inode of ours

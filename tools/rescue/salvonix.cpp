@@ -17,6 +17,7 @@
 #include "disks.h"
 #include "file_extraction.h"
 #include "fs_query.h"
+#include "deep_undelete.h"
 #include "inode_listings.h"
 #include "partition_naming.h"
 #include "partition_walk.h"
@@ -67,8 +68,9 @@ bool IsCandidate(const partitions::Partition& p) {
 // one, or the partition asked for by its number is taken without a question.
 class PartitionChoice : public partitions::WalkVisitor {
 public:
-    PartitionChoice(Rescue& r, const platform::DiskGeometry& g, std::string disk, std::optional<std::uint32_t> wanted)
-            : r_(r), g_(g), disk_(std::move(disk)), wanted_(wanted) {}
+    PartitionChoice(Rescue& r, const platform::DiskGeometry& g, const tools::PartitionNames& names,
+                    std::optional<std::uint32_t> wanted)
+            : r_(r), g_(g), names_(names), wanted_(wanted) {}
 
     // Reads with the walk's message on failure.
     std::uint32_t read(std::uint64_t sector, std::uint8_t* into) {
@@ -77,25 +79,20 @@ public:
         return read.complete() ? 0 : 1;
     }
     void entry(const partitions::TableEntry& e) override {
-        numbering_.entry();
         std::printf("Boot %2.2x Code %2.2x Abs=%u:%x\n", e.boot, e.type, e.firstSector, e.firstSector);
     }
     void tableEnd(std::uint64_t next) override {
-        numbering_.tableEnd();
         std::printf("Read part:%u sh:%u\n", static_cast<unsigned>(next), 0u);
     }
     bool partition(const partitions::Partition& p) override {
-        const std::uint32_t number = numbering_.numberOf(p);
-        if (wanted_ && number != *wanted_) return false;
+        if (wanted_ && names_.numberAt(p.start) != *wanted_) return false;
         if (!wanted_ && !IsCandidate(p)) return false;
         found = true;
         std::uint8_t boot[512];
         if (read(p.start, boot) != 0) return true;
         std::printf("Read abs sect %u  %u + %u\n", static_cast<unsigned>(p.start),
                     static_cast<unsigned>(p.extendedBase), static_cast<unsigned>(p.link));
-        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
-            return platform::ReadAt(r_.device.fd, sector * 512, into, 512).complete() ? 0u : 1u;
-        };
+        auto quiet = tools::QuietSectorReader(r_.device.fd);
         if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return wanted_.has_value();
         std::uint64_t perCylinder = std::uint64_t{g_.heads} * g_.sectorsPerTrack;
         std::printf("OEM:%8.8s Label:\"%11.11s\" Absolute sector %u C:%u H:%u S:%u\n",
@@ -103,7 +100,7 @@ public:
                     static_cast<unsigned>(p.start), static_cast<unsigned>(p.start / perCylinder),
                     static_cast<unsigned>((p.start % perCylinder) / g_.sectorsPerTrack),
                     static_cast<unsigned>(p.start % g_.sectorsPerTrack + 1));
-        if (!wanted_ && !Confirmed(tools::PartitionName(disk_, number))) return false;
+        if (!wanted_ && !Confirmed(names_.nameAt(p.start))) return false;
         r_.device.partitionStart = p.start;
         std::printf("Offset:%lld\n", static_cast<long long>(p.start));
         chosen = true;
@@ -124,9 +121,8 @@ private:
 
     Rescue& r_;
     platform::DiskGeometry g_;
-    std::string disk_;
+    const tools::PartitionNames& names_;
     std::optional<std::uint32_t> wanted_;
-    tools::PartitionNumbering numbering_;
 };
 
 // The walk of a disk's tables: -1 when a partition was chosen, else the exit code.
@@ -139,7 +135,9 @@ int SelectPartition(Rescue& r, const std::string& disk, std::optional<std::uint3
     platform::DiskGeometry g = platform::QueryDiskGeometry(r.device.fd, bytes);
     std::printf("Cylinders:%u Heads:%u Sectors:%u\n", g.cylinders, g.heads, g.sectorsPerTrack);
     std::printf("size MBR %u & Part %u byte\n", 512u, 16u);
-    PartitionChoice choice(r, g, disk, wanted);
+    auto quiet = tools::QuietSectorReader(r.device.fd);
+    tools::PartitionNames names(disk, quiet, bytes / 512);
+    PartitionChoice choice(r, g, names, wanted);
     partitions::WalkPartitions([&choice](std::uint64_t sector, std::uint8_t* into) { return choice.read(sector, into); },
                                bytes / 512, tools::kToolRules, choice);
     if (choice.chosen) return -1;
@@ -203,6 +201,7 @@ void PrepareConversion(Rescue& r) {
 void RunAction(Rescue& r) {
     const RescueSettings& s = r.settings;
     if (s.listAll) ListInodes(r);
+    else if (s.undelete && s.deepSearch) DeepUndelete(r);
     else if (s.undelete) Undelete(r);
     else if (s.searchDirs) SearchDirectories(r);
     else if (s.getPath) FindFile(r, *s.getPath);
@@ -232,7 +231,10 @@ int EndOfRun(Rescue& r) {
         return kExitIncomplete;
     }
     if (r.failures == 0) return kExitDone;
-    ErrorLine("Not rescued whole: %u files or directories (the lines above say why)\n", r.failures);
+    ErrorLine("Not rescued whole: %u files or directories\n", r.failures);
+    for (const std::string& what : r.failed) std::fprintf(stderr, "  %s\n", what.c_str());
+    if (r.failures > r.failed.size())
+        std::fprintf(stderr, "  and %u more (the lines above say which)\n", r.failures - static_cast<unsigned>(r.failed.size()));
     return kExitIncomplete;
 }
 

@@ -72,7 +72,7 @@ int HandleDirectory(Rescue& r, std::uint32_t inode) {
         if (std::uint32_t code = EnterNewDirectory(r.nameBuffer, name)) {
             // Only this directory is lost; its later siblings are still rescued.
             std::printf("file: Can't create dir \"%s\", rc=%u action=%u\n", r.nameBuffer.c_str(), code, 0u);
-            ++r.failures;
+            CountFailure(r, "folder " + r.nameBuffer + " could not be made");
             return 0;
         }
     }
@@ -81,7 +81,7 @@ int HandleDirectory(Rescue& r, std::uint32_t inode) {
     if (chdir("..") != 0) {
         std::printf("file: Error return dir %s, rc=%u action=%u\n", r.nameBuffer.c_str(),
                     platform::CodeFromErrno(errno), 0u);
-        ++r.failures;
+        CountFailure(r, "could not go back up from folder " + r.nameBuffer);
         return 1;
     }
     GiveDirectoryTimes(r, inode, name);
@@ -123,7 +123,7 @@ void getfile(Rescue& r, std::uint32_t inode) {
     static thread_local std::uint32_t nesting = 0;
     if (nesting >= kMaxTreeDepth) {
         std::printf("file: dir inode %u lies deeper than %u levels, skipped\n", inode, kMaxTreeDepth);
-        ++r.failures;
+        CountFailure(r, "directory inode " + std::to_string(inode) + ": deeper than the rescue goes");
         return;
     }
     struct OnPath {
@@ -145,7 +145,7 @@ void getfile(Rescue& r, std::uint32_t inode) {
     // in its exit code.
     if (ReadInode(r, inode, image) != 0) {
         std::printf("getfile: error reading inode %u\n", inode);
-        ++r.failures;
+        CountFailure(r, "directory inode " + std::to_string(inode) + " could not be read");
         return;
     }
     platform::ByteView view(image.data(), image.size());
@@ -156,7 +156,7 @@ void getfile(Rescue& r, std::uint32_t inode) {
         r.referenceFileset = dinode.fileset;
     } else if (stamp != r.referenceStamp || dinode.fileset != r.referenceFileset) {
         std::printf("file: destroed inode %u\n", inode);
-        ++r.failures;
+        CountFailure(r, "directory inode " + std::to_string(inode) + " is of another volume or fileset");
         return;
     }
     if (!dinode.isDirectory()) {
@@ -168,7 +168,7 @@ void getfile(Rescue& r, std::uint32_t inode) {
     std::printf("%u\t..\n", dinode.parent);
     auto root = jfs::DtreeNode::OpenRoot(jfs::TreeRootOf(view));
     if (!root) {
-        ++r.failures;
+        CountFailure(r, "directory inode " + std::to_string(inode) + ": its tree is damaged");
         return;
     }
     if (root->leaf()) {
@@ -181,12 +181,12 @@ void getfile(Rescue& r, std::uint32_t inode) {
         *root, PageReaderOf(r), [&r](const jfs::DtreeNode& leaf) { return TestDir(r, leaf) == 1; });
     if (end == jfs::DirectoryWalkEnd::DescentFailed) {
         std::printf("File:  Error reading dtree node %u\n", inode);
-        ++r.failures;
+        CountFailure(r, "directory inode " + std::to_string(inode) + ": a tree page could not be read");
         return;
     }
     if (end == jfs::DirectoryWalkEnd::SiblingFailed) {
         std::printf("file: Error reading leaf node %u\n", inode);
-        ++r.failures;
+        CountFailure(r, "directory inode " + std::to_string(inode) + ": a leaf page could not be read");
         return;
     }
     std::printf("%s", kCarets);

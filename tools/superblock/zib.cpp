@@ -236,13 +236,11 @@ bool IsCandidate(const partitions::Partition& p) { return p.gpt || p.type == 0x3
 // One JFS partition: the boot-sector line, then the report or the change.
 class PartitionHandler : public partitions::WalkVisitor {
 public:
-    PartitionHandler(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted)
-            : disk_(disk), s_(s), in_(in), mounted_(mounted) {}
+    PartitionHandler(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted,
+                     const tools::PartitionNames& names)
+            : disk_(disk), s_(s), in_(in), mounted_(mounted), names_(names) {}
 
-    void entry(const partitions::TableEntry&) override { numbering_.entry(); }
-    void tableEnd(std::uint64_t) override { numbering_.tableEnd(); }
     bool partition(const partitions::Partition& p) override {
-        const std::uint32_t number = numbering_.numberOf(p);
         if (!IsCandidate(p)) return false;
         if (!ReadDiskSector(disk_, p.start)) {
             failed = true;
@@ -250,11 +248,9 @@ public:
         }
         std::uint8_t boot[512];
         std::memcpy(boot, disk_.sector, sizeof boot);
-        auto quiet = [this](std::uint64_t sector, std::uint8_t* into) {
-            return platform::ReadAt(disk_.fd, sector * 512, into, 512).complete() ? 0u : 1u;
-        };
+        auto quiet = tools::QuietSectorReader(disk_.fd);
         if (partitions::FileSystemOf(boot, p.start, quiet) != partitions::FileSystem::Jfs) return false;
-        handle(p.start, boot, tools::PartitionName(disk_.path, number));
+        handle(p.start, boot, names_.nameAt(p.start));
         return false;
     }
     bool failed = false;
@@ -316,7 +312,7 @@ private:
     const Settings& s_;
     std::FILE* in_;
     MountQuery mounted_;
-    tools::PartitionNumbering numbering_;
+    const tools::PartitionNames& names_;
 };
 
 // Opens a disk read-only: only a block device or a disk image, never a FIFO or a
@@ -337,9 +333,11 @@ std::uint32_t OpenDisk(const std::string& path, int& fd) {
 
 // Returns the exit code.
 int WalkTables(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted) {
-    PartitionHandler handler(disk, s, in, mounted);
     std::uint64_t bytes = 0;
     platform::QueryDeviceSize(disk.fd, bytes);
+    auto quiet = tools::QuietSectorReader(disk.fd);
+    tools::PartitionNames names(disk.path, quiet, bytes / 512);
+    PartitionHandler handler(disk, s, in, mounted, names);
     partitions::WalkPartitions(
         [&disk](std::uint64_t sector, std::uint8_t* into) {
             if (!ReadDiskSector(disk, sector)) return 1u;

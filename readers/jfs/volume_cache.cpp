@@ -1,0 +1,55 @@
+#include "volume_cache.h"
+
+#include <map>
+#include <new>
+
+#include "result_codes.h"
+
+namespace jfs {
+namespace {
+
+// Contexts of several threads meet here, so the map is guarded; each cache has its own
+// lock for its contents.
+std::mutex& RegistryLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<const VolumeContext*, std::shared_ptr<VolumeCache>>& Registry() {
+    static std::map<const VolumeContext*, std::shared_ptr<VolumeCache>> caches;
+    return caches;
+}
+
+}  // namespace
+
+std::shared_ptr<VolumeCache> CacheOf(VolumeContext* volume) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    std::shared_ptr<VolumeCache>& cache = Registry()[volume];
+    if (!cache) {
+        cache = std::shared_ptr<VolumeCache>(new (std::nothrow) VolumeCache(volume));
+        if (!cache || !cache->ok()) {
+            Registry().erase(volume);
+            return nullptr;
+        }
+    }
+    return cache;
+}
+
+InodeScanner::Outcome ReadMappedInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer) {
+    std::shared_ptr<VolumeCache> cache = CacheOf(volume);
+    if (!cache) {
+        std::uint64_t address = 0;
+        if (LocateInode(volume, inode, address) != NO_ERROR) return InodeScanner::Outcome::Skip;
+        return ReadAligned(volume, address, kInodeSize, buffer) == NO_ERROR ? InodeScanner::Outcome::Found
+                                                                            : InodeScanner::Outcome::End;
+    }
+    std::lock_guard<std::mutex> hold(cache->lock);
+    cache->inodes.forgetFailures();
+    return cache->inodes.readAlone(inode, buffer);
+}
+
+void ReleaseVolumeCache(const VolumeContext* volume) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
+    Registry().erase(volume);
+}
+
+}  // namespace jfs

@@ -1,0 +1,55 @@
+// What the reader keeps of an open volume from one call to the next: the inode scanner
+// (the map inode, the upper pages of the map's tree, the IAG page and the inode extent
+// in hand) that every lookup of an inode by number goes through, another that the
+// deleted-inode scan's batches go on with, and where the last listing call stopped. A volume opened read-only does not change under the reader, so
+// nothing of it goes stale while the volume stays open; the open and the close forget
+// it, since a context is then opened again, maybe on another volume.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "jfs/inode_scanner.h"
+#include "tree_walks.h"
+#include "volume_records.h"
+
+namespace jfs {
+
+// Where a listing call of a directory whose tree has pages stopped: the next call that
+// asks for exactly the entry after it goes on from there instead of walking the leaves
+// from the leftmost one.
+struct ListingPosition {
+    std::uint32_t directory = 0;  // 0: nothing remembered
+    std::uint32_t passed = 0;     // entries of the leaves before the stop, listed or not
+    int slot = 0;                 // entries of the leaf in hand already gone over
+    LeafChain chain;
+};
+
+// A volume's cache. Each lock is held while what it guards is used (one context's calls
+// on several threads at once go one after the other through it); a scan, which holds
+// its own for a whole batch, reads single inodes through the other one meanwhile.
+struct VolumeCache {
+    explicit VolumeCache(VolumeContext* volume) : inodes(volume), scan(volume) {}
+    bool ok() const { return inodes.ok() && scan.ok(); }
+    std::mutex lock;  // inodes and listing
+    InodeScanner inodes;
+    ListingPosition listing;
+    std::mutex scanLock;  // scan and fileset: the deleted-inode scan's batches
+    InodeScanner scan;
+    std::optional<std::uint32_t> fileset;  // the root directory's, once it was read
+};
+
+// The volume's cache, made at the first call that needs it; null when memory is short.
+std::shared_ptr<VolumeCache> CacheOf(VolumeContext* volume);
+
+// Inode n through the map pages and the IAG page the volume's cache keeps (the inode
+// itself is read afresh): Skip when the map does not place it, End when it is placed
+// but cannot be read.
+InodeScanner::Outcome ReadMappedInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer);
+
+// Forgets the volume's cache (at open and close).
+void ReleaseVolumeCache(const VolumeContext* volume);
+
+}  // namespace jfs
