@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 
 #include "suite_version.h"

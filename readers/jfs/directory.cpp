@@ -172,7 +172,7 @@ std::uint32_t ListDirectory(VolumeContext* volume, InodeScanner& inodes, Listing
     *count = 0;
     LeafListing listing(volume, inodes, entries, capacity, all);
     DirectoryWalkEnd end;
-    if (position.directory == directory && position.passed == skip) {
+    if (position.directory != 0 && position.directory == directory && position.passed == skip) {
         // Only a directory whose tree has pages leaves a position.
         end = listing.resume(position.chain, position.passed, position.slot);
     } else {

@@ -61,7 +61,10 @@ xz -dc "$source/tests/fixtures/images/jfs-legacy.img.xz" >"$work/jfs.img"
 # A C program builds against the unpacked package by its pkg-config file alone.
 pc_path=$work/root/usr/$libdir/pkgconfig
 flags=$(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs tessel) || fail "pkg-config tessel"
-cc -std=c11 -Wall -Wpedantic -Werror -o "$work/c_client" "$source/tests/library/c_client.c" $flags ||
+# A sanitizer build's library needs its run time in the program too.
+sanitize=""
+readelf -d "$work/root/usr/$libdir/libtessel.so.$version" | grep -q 'libasan' && sanitize="-fsanitize=address,undefined"
+cc -std=c11 -Wall -Wpedantic -Werror $sanitize -o "$work/c_client" "$source/tests/library/c_client.c" $flags ||
     fail "the C client does not build with: $flags"
 LD_LIBRARY_PATH=$work/root/usr/$libdir "$work/c_client" "$work/jfs.img" >"$work/c_client.out" ||
     fail "the C client built against the package"

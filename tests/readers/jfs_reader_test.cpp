@@ -303,6 +303,14 @@ TEST_P(JfsImage, SkipsThatDoNotFollowTheLastCallListFromTheirOwnEntry) {
         EXPECT_EQ(ListFrom(volume.get(), wide->inode, skip + capacity, 5), Slice(whole, skip + capacity, 5))
             << "after another folder, skip " << skip + capacity;
     }
+    // Inode 0 (no directory) right after a listing that ended, from the entry it ended at.
+    std::uint32_t fresh = 0, after = 0;
+    OpenVolume other;
+    ASSERT_EQ(other.open(fixtures::ImagePath(GetParam())), 0u);
+    const std::vector<std::string> alone = ListFrom(other.get(), 0, whole.size(), 16, &fresh);
+    ASSERT_EQ(ListFrom(volume.get(), wide->inode, 0, 4096), whole);
+    EXPECT_EQ(ListFrom(volume.get(), 0, whole.size(), 16, &after), alone);
+    EXPECT_EQ(after, fresh);
 }
 
 namespace {

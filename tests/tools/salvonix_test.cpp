@@ -732,3 +732,15 @@ TEST(RescueCommandLine, UsageKeepsItsLines) {
     auto help = testing_support::RunProgramApart(SALVONIX_PATH, {"--help"}, "", kUtf8);
     EXPECT_NE(help.out.find(lines), std::string::npos) << help.out;
 }
+
+// On a GPT disk a partition's number is its entry's; one that holds no JFS is refused.
+TEST(RescueDisk, GptPartitionNumbers) {
+    const std::string disk = fixtures::ImagePath("disk-gpt.img");
+    const std::vector<std::string> environment = {"NALO_DISKS=" + disk, "LC_ALL=C.UTF-8"};
+    auto jfs = Salvonix({"1:", "--partition=1", "/D=1"}, "", environment);
+    EXPECT_EQ(jfs.exitCode, 0) << jfs.out;
+    EXPECT_NE(jfs.out.find("Offset:2048\n"), std::string::npos) << jfs.out;
+    auto ntfs = Salvonix({"1:", "--partition=2", "/D=1"}, "", environment);
+    EXPECT_EQ(ntfs.exitCode, 1) << ntfs.out;
+    EXPECT_NE(ntfs.out.find("Partition 2 of " + disk + " holds no JFS volume\n"), std::string::npos) << ntfs.out;
+}

@@ -25,7 +25,7 @@ struct CommandLine {
     // The partition of a disk to read, numbered as the kernel numbers a disk's partitions
     // (1 to 4 the primary table's slots, 5 on the logical ones, a GPT entry's number).
     std::optional<std::uint32_t> partition;
-    // What the Part's options echo while they are read ("Opt G: ...", "Remounting...."),
+    // What the program's own options echo while they are read ("Opt G: ...", "Remounting...."),
     // printed after the title and the source.
     std::vector<std::string> echoes;
 };
@@ -37,7 +37,7 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(int argc, char** argv, RescueSettings& settings, CommandLine& line);
 
-// The usage text: the Part's lines, then the lines of the forms this platform adds.
+// The usage text: the program's own lines, then the lines of the forms this platform adds.
 const std::vector<const char*>& UsageLines();
 
 }  // namespace rescue
