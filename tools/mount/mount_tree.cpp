@@ -64,12 +64,18 @@ std::string UnreadableNote(std::uint64_t size) {
            " bytes can be read any more (its blocks were taken by another file or are lost)";
 }
 
+// The readers refuse a file another file took part of; nalo saves what is left of it.
+std::string PartlyTakenNote(const nalo::FileRecord& record) {
+    return "unreadable here: another file took part of its blocks; " + nalo::RecoverableText(record.recoverable) +
+           " of its " + std::to_string(record.size) + " bytes are still its own (nalo saves them as a .partial copy)";
+}
+
 MountNode NodeOfDeleted(const nalo::FileRecord& record) {
     MountNode node = NodeOfRecord(record);
     node.deleted = true;
-    if (record.noData && record.size != 0) {
+    if ((record.noData || record.partlyTaken()) && record.size != 0) {
         node.size = 0;
-        node.state = UnreadableNote(record.size);
+        node.state = record.noData ? UnreadableNote(record.size) : PartlyTakenNote(record);
     }
     return node;
 }
