@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <set>
+#include <tuple>
 
 #include "inode.h"
 
@@ -17,7 +18,6 @@ struct NameCandidate {
     Name name;
 };
 
-using SlotAt = std::function<std::optional<platform::ByteView>(int slot)>;
 // Slots of one node (a page has 128 at the most).
 constexpr std::size_t kMostSlots = 128;
 using SlotSet = std::bitset<kMostSlots>;
@@ -32,6 +32,8 @@ bool Printable(std::uint16_t c) { return c >= 0x20 && c != 0x7F && c != '/'; }
 // The name of the entry whose head is `slot` (an entry in use or a freed one: both keep
 // the chain at byte 4, the length at byte 5 and the characters from byte 6), when every
 // character is there and printable.
+// `slotAt` gives a slot's bytes, nothing for a slot not there.
+template <typename SlotAt>
 std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
                                     SlotSet* slotsUsed = nullptr) {
     if (slotCount < 0 || static_cast<std::size_t>(slotCount) > kMostSlots) return std::nullopt;
@@ -91,7 +93,7 @@ std::optional<std::vector<int>> ImageTable(const DirectoryImage& image) {
     return slots;
 }
 
-SlotAt NodeSlots(const DtreeNode& node) {
+auto NodeSlots(const DtreeNode& node) {
     return [&node](int slot) -> std::optional<platform::ByteView> {
         if (slot < 1 || slot >= node.slotCount()) return std::nullopt;
         return node.bytes().sub(static_cast<std::size_t>(slot) * DtreeNode::kSlotSize, DtreeNode::kSlotSize);
@@ -113,10 +115,15 @@ bool VisitDirectoryLeaves(std::uint32_t directory, const NamesSource& source, Vi
 }
 
 // The freed entries of one directory, by upper inode half and name.
-using FreedSet = std::set<std::pair<std::uint16_t, Name>>;
+// Kept sorted (a wide folder frees many entries: one vector, not a node each).
+using FreedSet = std::vector<std::pair<std::uint16_t, Name>>;
 
 bool HoldsFreedEntry(const FreedSet& freed, const NameCandidate& candidate) {
-    return freed.count({static_cast<std::uint16_t>(candidate.inode >> 16), candidate.name}) != 0;
+    const std::uint16_t high = static_cast<std::uint16_t>(candidate.inode >> 16);
+    const auto key = std::tie(high, candidate.name);
+    auto at = std::lower_bound(freed.begin(), freed.end(), key,
+                               [](const auto& entry, const auto& wanted) { return std::tie(entry.first, entry.second) < wanted; });
+    return at != freed.end() && std::tie(at->first, at->second) == key;
 }
 
 // The name of live directory `directory` in its parent, by the parent's entries.
@@ -145,7 +152,7 @@ std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std
     auto slot = image.slots.find(head);
     if (head < 1 || !slot || std::count(table->begin(), table->end(), head) != 0)
         return std::nullopt;
-    SlotAt slotAt = [&image](int s) -> std::optional<platform::ByteView> {
+    auto slotAt = [&image](int s) -> std::optional<platform::ByteView> {
         if (s < 1) return std::nullopt;
         return image.slots.find(s);
     };
@@ -154,10 +161,11 @@ std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std
     if (!name) return std::nullopt;
     const int tableFirst = image.root ? 0 : *header.u8(21);
     const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + DtreeNode::kSlotSize - 1) / DtreeNode::kSlotSize;
-    for (int s = 1; s < RecordSlots::kMostSlots; ++s) {
-        bool tableSlot = s >= tableFirst && s < tableFirst + tableSlots;
-        if (image.slots.has(s) && !tableSlot && !entrySlots.test(static_cast<std::size_t>(s))) return std::nullopt;
-    }
+    SlotSet allowed = entrySlots;
+    allowed.set(0);
+    for (int s = std::max(tableFirst, 0); s < std::min(tableFirst + tableSlots, RecordSlots::kMostSlots); ++s)
+        allowed.set(static_cast<std::size_t>(s));
+    if ((image.slots.present() & ~allowed).any()) return std::nullopt;
     // The inode number's lower half is overwritten by the free list: only the upper half is kept here.
     return NameCandidate{image.order, image.directory, std::uint32_t{*slot->u16(2)} << 16, std::move(*name)};
 }
@@ -169,7 +177,7 @@ std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::
     std::vector<NameCandidate> candidates;
     if (!table) return candidates;
     const int slotCount = image.root ? 9 : 128;
-    SlotAt slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
+    auto slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
         if (slot < 1) return std::nullopt;
         return image.slots.find(slot);
     };
@@ -229,7 +237,7 @@ private:
 std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
     std::vector<FreedEntry> freed;
     if (!node.leaf()) return freed;
-    SlotAt slotAt = NodeSlots(node);
+    auto slotAt = NodeSlots(node);
     std::vector<bool> visited(static_cast<std::size_t>(node.slotCount()), false);
     int slot = static_cast<std::int8_t>(*node.bytes().u8(19));
     while (slot >= 1 && slot < node.slotCount() && !visited[static_cast<std::size_t>(slot)]) {
@@ -281,9 +289,10 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
             FreedSet entries;
             VisitDirectoryLeaves(candidate.directory, source, [&](const DtreeNode& leaf) {
                 for (FreedEntry& entry : FreedEntries(leaf, source.layout))
-                    entries.emplace(entry.inodeHigh, std::move(entry.name));
+                    entries.emplace_back(entry.inodeHigh, std::move(entry.name));
                 return false;
             });
+            std::sort(entries.begin(), entries.end());
             freed = freedOf.emplace(candidate.directory, std::move(entries)).first;
         }
         if (HoldsFreedEntry(freed->second, candidate)) names[inode] = {candidate.directory, candidate.name};
