@@ -41,6 +41,7 @@ enum Column : int {
     kColumnEaSize,
     // Beyond the columns the profile and the column switches know: always shown.
     kColumnOriginalFolder,
+    kColumnRecoverable,
 };
 
 }  // namespace nalo

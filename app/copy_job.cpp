@@ -234,7 +234,7 @@ void CopyJob::copyDirectory(const std::string& folder, const std::string& relati
 }
 
 void CopyJob::copyToNewFile(const std::string& folder, const std::string& relative, const SaveItem& item) {
-    std::string name = SafeComponentName(item.name);
+    std::string name = item.partial ? PartialName(SafeComponentName(item.name)) : SafeComponentName(item.name);
     int fd = -1;
     std::string path;
     beginFile(item);
@@ -311,7 +311,8 @@ void CopyJob::endFile(const SaveItem& item, bool whole) {
 }
 
 void CopyJob::copyInto(int fd, const std::string& path, const std::string& relative, const SaveItem& item) {
-    std::uint32_t code = JFSReadAll(volume_, semaphore_, static_cast<std::uint32_t>(fd), item.inode, 0, &blockCounter_);
+    const std::uint32_t flags = item.partial ? JFSREADALL_PARTIAL : 0;
+    std::uint32_t code = JFSReadAll(volume_, semaphore_, static_cast<std::uint32_t>(fd), item.inode, flags, &blockCounter_);
     off_t written = WrittenLength(fd);
     if (code == NO_ERROR) {
         // Never more than the file holds; never less reported as a whole copy.
@@ -323,6 +324,7 @@ void CopyJob::copyInto(int fd, const std::string& path, const std::string& relat
     if (code == NO_ERROR) ApplyTimes(fd, item.times);
     if (close(fd) != 0 && code == NO_ERROR) code = platform::CodeFromErrno(errno);
     if (code == NO_ERROR) {
+        if (item.partial && item.recoverable < 100) outcome_.partial.push_back({relative, item.recoverable});
         endFile(item, true);
         return;
     }

@@ -30,6 +30,10 @@ struct SaveItem {
     // The folder a deleted file was in ("/a/b"), set only when a save of several files
     // is to recreate it under the destination; empty: the file goes into the destination.
     std::string originalFolder;
+    // Percent of the data still the file's own; `partial`: the user chose to save such a
+    // file all the same, zeros where another file took its data, under a name that says so.
+    std::uint32_t recoverable = 100;
+    bool partial = false;
 };
 
 // What the selection asks for (the three cases of a save).
@@ -48,12 +52,19 @@ struct SaveFailure {
     std::string keptAs;
 };
 
+// A file saved in part: `path` as in SaveFailure, `percent` of its data kept.
+struct PartialSave {
+    std::string path;
+    std::uint32_t percent = 0;
+};
+
 struct SaveOutcome {
-    std::uint32_t saved = 0;     // files written whole
+    std::uint32_t saved = 0;     // files written whole (a partial copy counts: all that is left was written)
     std::uint32_t attempted = 0; // files started (or skipped because they could not be opened)
     std::uint32_t planned = 0;   // files the save counted before it began
     bool aborted = false;
     std::vector<SaveFailure> failures;
+    std::vector<PartialSave> partial;
     bool complete() const { return !aborted && failures.empty(); }
 };
 

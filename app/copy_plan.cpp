@@ -89,6 +89,17 @@ std::string SafeComponentName(std::string_view stored) {
     return Shorten(name);
 }
 
+std::string PartialName(std::string_view safeName) {
+    constexpr std::string_view kMark = ".partial";
+    std::string name(safeName);
+    std::size_t dot = ExtensionStart(name);
+    std::string extension = name.size() - dot <= kLongestKeptExtension ? name.substr(dot) : std::string();
+    std::string stem = name.substr(0, name.size() - extension.size());
+    if (stem.size() + kMark.size() + extension.size() > kLongestStoredName)
+        stem = CutAtCharacter(stem, kLongestStoredName - kMark.size() - extension.size());
+    return stem + std::string(kMark) + extension;
+}
+
 std::uint32_t CreateChosenFile(const std::string& path, int& fd) {
     // The user agreed to replace the file: a new one takes its place under its name, so
     // an existing file is never written into (and a link there is never followed).

@@ -23,6 +23,11 @@ namespace nalo {
 // component may be is cut at a character boundary, keeping a short extension.
 std::string SafeComponentName(std::string_view stored);
 
+// The name of a partial copy (another file took part of the data; zeros stand there):
+// ".partial" before a short extension ("report.partial.txt"), else at the end; still
+// one safe component of at most the stored length.
+std::string PartialName(std::string_view safeName);
+
 // New names beside existing ones, shared with the rescue program.
 using platform::CreateNewFile;
 using platform::CreateNewFolder;

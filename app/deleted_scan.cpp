@@ -51,12 +51,18 @@ NameTypeIcon ReadAttributes(VolumeContext* volume, const FileEntry& entry, std::
 
 ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buffers) {
     NameTypeIcon fromEa = ReadAttributes(volume, entry, buffers.attributes);
-    bool noData = true;
+    // A folder's data are its children, which the list finds when it is saved.
+    const bool isFolder = (entry.attributes & FILE_ATTR_DIRECTORY) != 0;
+    bool noData = !isFolder;
     std::uint32_t refused = 0;
     IconIndex dataIcon = IconIndex::None;
-    if (entry.size != 0) {
+    // A partly taken file reads no start (its reader refuses), yet has data to save.
+    RecoverableShare share{};
+    const bool shareKnown = JFSQueryRecoverable(volume, entry.inode, 0, &share) == 0;
+    const bool partlyTaken = shareKnown && share.percent > 0 && share.percent < 100;
+    if (entry.size != 0 && !isFolder) {
         DataStart start = ReadDataStart(volume, entry, buffers.firstBlock);
-        noData = !start.readable;
+        noData = !start.readable && !partlyTaken;
         refused = start.refused;
         if (start.readable && fromEa.type.empty()) {
             fromEa.type = start.type;
@@ -77,6 +83,7 @@ ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buf
     char folder[1024];
     if (JFSQueryFolder(volume, entry.inode, 0, folder, sizeof folder) == 0) record.originalFolder = folder;
     record.noData = noData;
+    record.recoverable = noData ? 0 : shareKnown && !isFolder ? share.percent : 100;
     record.dataCode = refused;
     record.type = std::move(fromEa.type);
     // The no-data picture replaces one of the attributes.
@@ -84,6 +91,12 @@ ScannedEntry ScanEntry(VolumeContext* volume, FileEntry& entry, ScanBuffers& buf
     else record.iconImage = std::move(fromEa.iconImage);
     FillRecordTexts(record);
     return scanned;
+}
+
+bool IsNtfsVolume(const std::string& drive, const PartitionEntry& partition) {
+    std::string fileSystem(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
+    return fileSystem == "NTFS" ||
+           (fileSystem.empty() && platform::QueryFileSystem(drive, fileSystem) == 0 && fileSystem == "NTFS");
 }
 
 std::uint32_t DeletedScanMode(const std::string& drive, const PartitionEntry& partition, bool deep) {
@@ -97,7 +110,8 @@ std::uint32_t DeletedScanMode(const std::string& drive, const PartitionEntry& pa
     return fileSystem == "JFS" ? kDeepScanMode : 0;
 }
 
-std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink) {
+std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink,
+                               bool withFolders) {
     std::uint32_t start = kFirstInode;
     std::vector<FileEntry> batch(kScanBatchSize);
     ScanBuffers buffers;
@@ -109,7 +123,8 @@ std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const S
         if (count == 0) return code;
         std::vector<ScannedEntry> found;
         for (std::uint32_t i = 0; i < count; ++i)
-            if ((batch[i].attributes & FILE_ATTR_DIRECTORY) == 0) found.push_back(ScanEntry(volume, batch[i], buffers));
+            if (withFolders || (batch[i].attributes & FILE_ATTR_DIRECTORY) == 0)
+                found.push_back(ScanEntry(volume, batch[i], buffers));
         if (!sink(found, start)) return JTE_CANCELLED;
         if (count < kScanBatchSize || code == JTE_CANCELLED) return code;
         // A reader that does not move forward would keep the scan going round.

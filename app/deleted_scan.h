@@ -39,13 +39,20 @@ inline constexpr std::uint32_t kDeepScanMode = 2;  // JFSFind's `all` for the de
 // false stops the scan.
 using ScanBatchSink = std::function<bool(std::vector<ScannedEntry>& batch, std::uint32_t reached)>;
 
+// Whether the volume at `drive` (or `partition`, when its disk number is not 0) is NTFS:
+// there a removed folder comes back from its children's parent references, so the scan
+// lists removed folders; JFS empties a folder before it removes it.
+bool IsNtfsVolume(const std::string& drive, const PartitionEntry& partition);
+
 // JFSFind's `all` for the scan of the volume at `drive` (or of `partition` when it names
 // its file system): the deep scan (2) when asked for on JFS; NTFS has none (2 there would
 // list every record in use), nor does a volume whose file system cannot be learnt.
 std::uint32_t DeletedScanMode(const std::string& drive, const PartitionEntry& partition, bool deep);
 
 // Walks every deleted inode from 2 on with JFSFind(`all`) until the end, a stop, or a
-// failing batch: 0, JTE_CANCELLED, or the code of the batch that failed.
-std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink);
+// failing batch: 0, JTE_CANCELLED, or the code of the batch that failed. Deleted folders
+// go to the sink too when asked (the list saves one as its tree).
+std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const ScanBatchSink& sink,
+                               bool withFolders = false);
 
 }  // namespace nalo

@@ -49,7 +49,7 @@ constexpr std::uint32_t kRootInode = 2;
 
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
                                         "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE",
-                                        "CCT_ORIGINAL_FOLDER"};
+                                        "CCT_ORIGINAL_FOLDER", "CCT_RECOVERABLE"};
 
 // A path of rows from the top, to order selected records as the list shows them.
 std::vector<int> RowPath(QModelIndex index) {
@@ -132,7 +132,7 @@ FileList::~FileList() {
 void FileList::setColumnWidths() {
     QFontMetrics metrics(view_->font());
     auto width = [&metrics](const char* sample) { return metrics.horizontalAdvance(QLatin1String(sample)) + 16; };
-    const int widths[kColumnOriginalFolder + 1] = {28,
+    const int widths[kColumnRecoverable + 1] = {28,
                                       width("0000000"),
                                       width("A long recovered file name.txt"),
                                       width("Exe or Dll"),
@@ -142,7 +142,8 @@ void FileList::setColumnWidths() {
                                       width("00.00.0000  00:00:00"),
                                       width("RAHS"),
                                       width("00000"),
-                                      width("/a folder/of a deleted file")};
+                                      width("/a folder/of a deleted file"),
+                                      width("100 %")};
     for (std::size_t i = 0; i < std::size(widths); ++i) {
         int column = static_cast<int>(i);
         int title = metrics.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 16;
@@ -303,7 +304,8 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
 
 void FileList::StartScan() {
     ResetTypeList(filter_);
-    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); }, scanMode_);
+    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); }, scanMode_,
+                     IsNtfsVolume(volumeName_, volume_->partition));
     scanning_ = true;
     shownPercent_ = -1;
     QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);

@@ -36,7 +36,7 @@ void FileListModel::setUndeleteMode(bool undelete) {
 
 void FileListModel::setColumnTitles(const QStringList& titles) {
     titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, kColumnOriginalFolder);
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnRecoverable);
 }
 
 bool FileListModel::before(const Node& a, const Node& b) const {
@@ -154,7 +154,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(nodeOf(parent)->children.size());
 }
 
-int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnOriginalFolder + 1 : 1; }
+int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnRecoverable + 1 : 1; }
 
 QVariant FileListModel::displayText(const FileRecord& record, int column) const {
     if (!undeleteMode_) return QString::fromLocal8Bit(record.fileName.data(), static_cast<qsizetype>(record.fileName.size()));
@@ -172,6 +172,7 @@ QVariant FileListModel::displayText(const FileRecord& record, int column) const 
         case kColumnFlags: return text(record.flagsText);
         case kColumnEaSize: return record.eaSize;
         case kColumnOriginalFolder: return text(record.originalFolder);
+        case kColumnRecoverable: return text(RecoverableText(record.recoverable));
         default: return QVariant();
     }
 }
@@ -182,7 +183,8 @@ QVariant FileListModel::alignment(int column) const {
         case kColumnIcon:
         case kColumnInode: return QVariant::fromValue(Qt::AlignCenter);
         case kColumnSize:
-        case kColumnEaSize: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        case kColumnEaSize:
+        case kColumnRecoverable: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         default: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }

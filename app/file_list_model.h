@@ -28,7 +28,7 @@ public:
     // Undelete mode: ten columns; recovery mode: one column with the tree.
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
-    void setColumnTitles(const QStringList& titles);  // the ten titles of columns 1 to 10
+    void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
     // The tooltip of a folder whose entries could not all be read.
     void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
     // Marks the folder at `index` as not read whole (code not 0), or as read whole.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace nalo {
 
@@ -14,6 +15,8 @@ std::string FlagsText(std::uint32_t attributes) {
     if (attributes & FILE_ATTR_SYSTEM) text[3] = 'S';
     return text;
 }
+
+std::string RecoverableText(std::uint32_t percent) { return std::to_string(percent > 100 ? 100 : percent) + " %"; }
 
 std::string RecoveryName(std::uint64_t inode) {
     char name[24];

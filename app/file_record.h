@@ -45,6 +45,9 @@ struct FileRecord {
     std::uint32_t attributes = 0;
     std::uint32_t eaSize = 0;
     std::string originalFolder;  // where a deleted file was, "" when unknown
+    // Of the file's data blocks, the share in percent still its own (JFSQueryRecoverable);
+    // 0: nothing left to save, below 100: a save gives zeros where another file took blocks.
+    std::uint32_t recoverable = 100;
     bool childrenLoaded = false;
     // A folder whose listing lost entries: the code it ended with (0: read whole).
     std::uint32_t listingCode = 0;
@@ -60,7 +63,11 @@ struct FileRecord {
     InodeInfo info{};
 
     bool isDirectory() const { return (attributes & FILE_ATTR_DIRECTORY) != 0; }
+    bool partlyTaken() const { return recoverable > 0 && recoverable < 100; }
 };
+
+// "90 %": the recoverable share as the list shows it.
+std::string RecoverableText(std::uint32_t percent);
 
 // "----" with R, A, H, S in positions 1 to 4 for read-only, archive, hidden, system.
 std::string FlagsText(std::uint32_t attributes);

@@ -31,11 +31,11 @@ constexpr std::uint32_t kRootInode = 2;
 constexpr std::size_t kProgressEntries = 256;
 
 std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t all, std::uint32_t& failureCode,
-                                      bool showProgress) {
+                                      bool showProgress, bool withFolders) {
     std::vector<FileRecord> records;
     ScanWorker worker;
     worker.setCompletionPause(0);
-    worker.prepare(volume, nullptr, all);
+    worker.prepare(volume, nullptr, all, withFolders);
     QObject::connect(&worker, &ScanWorker::batchFound, [&records](const RecordBatch& batch) {
         std::move(batch->begin(), batch->end(), std::back_inserter(records));
     });
@@ -53,12 +53,6 @@ std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t all, 
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
 // NTFS gives its creation time as the list's creation date; JFS its last status change.
-CreationDate CreationDateOf(const std::string& path, const PartitionEntry& partition) {
-    std::string fileSystem(partition.fileSystemName, strnlen(partition.fileSystemName, sizeof partition.fileSystemName));
-    bool ntfs = fileSystem == "NTFS" || (fileSystem.empty() && platform::QueryFileSystem(path, fileSystem) == 0 &&
-                                         fileSystem == "NTFS");
-    return ntfs ? CreationDate::Creation : CreationDate::StatusChange;
-}
 
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "nalo: %s\n%s", error.c_str(), UsageText().c_str());
@@ -73,7 +67,8 @@ bool WriteOut(const std::string& text) {
 // finds by inode, or the recovery tree below the root, folders first, each folder
 // followed by its contents. `records` keeps the records the entries point into.
 std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::uint32_t all, std::vector<FileRecord>& records,
-                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread) {
+                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread,
+                                    bool withFolders) {
     std::vector<ListedFile> files;
     if (recovery) {
         auto read = [volume](std::uint32_t directory) {
@@ -93,7 +88,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::u
         for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
         if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
-        records = RunScanWorker(volume, all, failureCode, showProgress);
+        records = RunScanWorker(volume, all, failureCode, showProgress, withFolders);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, true) < 0;
         });
@@ -153,10 +148,11 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     std::vector<FileRecord> records;
     std::uint32_t failure = 0;
     std::vector<UnreadFolder> unread;
+    const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
     std::vector<ListedFile> files =
         ScanForList(volume.get(), line.recovery, DeletedScanMode(line.volume, volume->partition, line.deep), records,
-                    failure, isatty(STDERR_FILENO) == 1, unread);
-    const CreationDate creation = CreationDateOf(line.volume, volume->partition);
+                    failure, isatty(STDERR_FILENO) == 1, unread, ntfs);
+    const CreationDate creation = ntfs ? CreationDate::Creation : CreationDate::StatusChange;
     JFSClose(volume.get());
     bool written = WriteOut(FormatList(line.format, files, creation));
     for (const UnreadFolder& folder : unread)

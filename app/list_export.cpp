@@ -59,7 +59,8 @@ std::string CsvLine(const ListedFile& file, CreationDate creation) {
     std::string line = std::to_string(r.inode) + ',' + CsvField(file.name) + ',' + CsvField(r.type) + ',' +
                        std::to_string(r.size) + ',' + dates.write + ',' + dates.access +
                        ',' + dates.creation + ',' + FlagsText(r.attributes) + ',' +
-                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData) + ',' + CsvField(r.originalFolder);
+                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData) + ',' + std::to_string(r.recoverable) + ',' +
+                       CsvField(r.originalFolder);
     return line + "\n";
 }
 
@@ -73,6 +74,7 @@ std::string JsonObject(const ListedFile& file, CreationDate creation) {
            ",\"last_write\":" + JsonDate(dates.write) + ",\"last_access\":" + JsonDate(dates.access) +
            ",\"creation\":" + JsonDate(dates.creation) + ",\"attributes\":\"" + FlagsText(r.attributes) +
            "\",\"ea_size\":" + std::to_string(r.eaSize) + ",\"recoverable\":" + TrueFalse(!r.noData) +
+           ",\"recoverable_percent\":" + std::to_string(r.recoverable) +
            ",\"original_folder\":" + (r.originalFolder.empty() ? "null" : JsonString(r.originalFolder)) + "}";
 }
 
@@ -102,13 +104,16 @@ std::string BodyMode(const ListedFile& file) {
     return readOnly ? "r/rr--r--r--" : "r/rrw-r--r--";
 }
 
-// A deleted file under the folder it was in, when the volume still tells it.
+// A deleted file under the folder it was in, when the volume still tells it; one
+// another file took part of says how much of it is left.
 std::string BodyPath(const ListedFile& file) {
     std::string folder = file.deleted ? file.record->originalFolder : std::string();
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     if (!folder.empty() && folder.front() != '/') folder.insert(folder.begin(), '/');
     std::string path = BodyName(folder) + '/' + BodyName(file.name);
-    return file.deleted ? path + " (deleted)" : path;
+    if (!file.deleted) return path;
+    if (file.record->recoverable >= 100) return path + " (deleted)";
+    return path + " (deleted, " + RecoverableText(file.record->recoverable) + " recoverable)";
 }
 
 std::string BodySeconds(const InodeTime& value) { return std::to_string(value.seconds); }
@@ -201,7 +206,7 @@ std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, 
     switch (format) {
         case ListFormat::Csv:
             out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
-                  "original_folder\n";
+                  "recoverable_percent,original_folder\n";
             for (const ListedFile& file : files) out += CsvLine(file, creation);
             break;
         case ListFormat::Json:

@@ -31,6 +31,8 @@ struct ListedFile {
 enum class CreationDate { StatusChange, Creation };
 
 // The whole listing: CSV with a header line, a JSON array of objects, or bodyfile lines.
+// "recoverable" says whether anything is left to save, "recoverable_percent" how much
+// (the list's column); a bodyfile name marks a partly taken deleted file with its share.
 // Times are as the volume keeps them (UTC on volumes written by Linux): ISO 8601 without
 // a zone in CSV and JSON, the volume's seconds since 1970 in the bodyfile, whatever the
 // process's time zone, so that mactime -z shows them in the zone asked for.

@@ -41,11 +41,18 @@ SaveItem ItemOfRecord(const FileRecord& record) {
     item.directory = record.isDirectory();
     item.times = FileTimes::Of(PreciseTime(record, RecordTime::Access), PreciseTime(record, RecordTime::Write));
     item.originalFolder = record.originalFolder;
+    item.recoverable = record.isDirectory() ? 100 : record.recoverable;
     return item;
 }
 
 QString SummaryText(const SaveOutcome& outcome) {
     QString text = SummaryLine(outcome.saved, outcome.planned);
+    if (!outcome.partial.empty()) {
+        text += QLatin1Char('\n') + SaveText("FSP_PARTIAL");
+        for (const PartialSave& saved : outcome.partial)
+            text += QLatin1Char('\n') + Local(saved.path) + QStringLiteral(": ") +
+                    QString::fromStdString(RecoverableText(saved.percent));
+    }
     if (outcome.aborted) text += QLatin1Char('\n') + SaveText("FSP_ABORTED");
     return text;
 }
@@ -60,36 +67,52 @@ QString FailureLines(const SaveOutcome& outcome) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Whether the selection holds files another file took part of; once asked, those are
+// saved in part (zeros where their data were taken) or, when the user says no, refused.
+std::vector<SaveItem> AskAboutPartialCopies(const std::vector<SaveItem>& selection, SaveUi& ui) {
+    std::vector<SaveItem> items = selection;
+    auto partlyTaken = [](const SaveItem& item) {
+        return !item.directory && item.recoverable > 0 && item.recoverable < 100;
+    };
+    if (std::none_of(items.begin(), items.end(), partlyTaken)) return items;
+    const bool partial = ui.askYesNo(SaveText("MM_SAVE_PARTIAL"));
+    for (SaveItem& item : items) item.partial = partial && partlyTaken(item);
+    return items;
+}
+
 std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
     if (source.volume == nullptr || source.selection.empty()) return std::nullopt;
     const std::vector<dev_t> devices = VolumeDevices(source.drive, source.partition);
     auto sameDriveAgain = [&](const std::string& destination) {
         return DestinationOnVolume(destination, devices) && ui.askYesNo(SaveText("MM_SAME_DRIVE"));
     };
-    if (KindOf(source.selection) == SaveKind::SingleFile) {
+    const std::vector<SaveItem> selection = AskAboutPartialCopies(source.selection, ui);
+    if (KindOf(selection) == SaveKind::SingleFile) {
+        const SaveItem& item = selection.front();
         std::optional<std::string> path;
         do {
-            path = ui.askSaveFile(SafeComponentName(source.selection.front().name));
+            const std::string name = SafeComponentName(item.name);
+            path = ui.askSaveFile(item.partial ? PartialName(name) : name);
             if (!path || path->empty()) return std::nullopt;
             if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local(*path)))) return std::nullopt;
         } while (sameDriveAgain(*path));
-        SaveOutcome outcome = ui.runSave(source.volume, *path, source.selection, source.recoveryMode);
+        SaveOutcome outcome = ui.runSave(source.volume, *path, selection, source.recoveryMode);
         if (!outcome.failures.empty() && outcome.failures.front().code != JTE_CANCELLED)
             ui.showError(outcome.failures.front().code);
+        if (!outcome.partial.empty()) ui.showSummary(SummaryText(outcome), FailureLines(outcome), false);
         return outcome;
     }
     // Several files whose folders are known may go into those folders again, when asked.
     const bool foldersKnown =
-        KindOf(source.selection) == SaveKind::Several &&
-        std::any_of(source.selection.begin(), source.selection.end(),
-                    [](const SaveItem& item) { return !item.originalFolder.empty(); });
+        KindOf(selection) == SaveKind::Several &&
+        std::any_of(selection.begin(), selection.end(), [](const SaveItem& item) { return !item.originalFolder.empty(); });
     bool recreateFolders = false;
     std::optional<std::string> folder;
     do {
         folder = ui.askFolder(foldersKnown ? &recreateFolders : nullptr);
         if (!folder || folder->empty()) return std::nullopt;
     } while (sameDriveAgain(*folder));
-    std::vector<SaveItem> items = source.selection;
+    std::vector<SaveItem> items = selection;
     if (!recreateFolders)
         for (SaveItem& item : items) item.originalFolder.clear();
     SaveOutcome outcome = ui.runSave(source.volume, *folder, items, source.recoveryMode);

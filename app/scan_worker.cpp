@@ -34,9 +34,10 @@ ScanWorker::ScanWorker(QObject* parent) : QObject(parent) {
     IconScreenSize();  // remembered on the main thread, before the scan's thread decodes icons
 }
 
-void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all) {
+void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all, bool withFolders) {
     volume_ = volume;
     all_ = all;
+    withFolders_ = withFolders;
     typeSink_ = std::move(typeSink);
     found_ = 0;
     stop_ = false;
@@ -93,7 +94,7 @@ void ScanWorker::scanLoop() {
         }
         if (!records.empty()) emit batchFound(std::make_shared<std::vector<FileRecord>>(std::move(records)));
         return !stop_.load();
-    });
+    }, withFolders_);
     passing = false;
     if (watcher.joinable()) watcher.join();
     const bool failed = code != 0 && code != JTE_CANCELLED;

@@ -38,7 +38,8 @@ public:
     // for the deep scan (see DeletedScanMode), whose first call reads the volume's free
     // space: its progress shows as the first half of the percentage, the inodes listed
     // after it as the second.
-    void prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all = 0);
+    // withFolders: removed folders are listed too (see IsNtfsVolume).
+    void prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all = 0, bool withFolders = false);
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
     bool stopRequested() const { return stop_.load(); }
@@ -63,6 +64,7 @@ private:
     VolumeContext* volume_ = nullptr;
     TypeSink typeSink_;
     std::atomic<bool> stop_{false};
+    bool withFolders_ = false;
     std::uint32_t found_ = 0;
     std::uint32_t all_ = 0;
     int completionPause_ = 3000;

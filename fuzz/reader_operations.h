@@ -142,8 +142,9 @@ inline void RunOperation(ReaderBinding& binding, VolumeContext* context, const O
     case OperationKind::CopyOut: {
         std::uint64_t written = 0;
         Rewind(output);
-        binding.readAll(context, 0, static_cast<std::uint32_t>(output), Catalogue::Pick(catalogue.files, op.pick), 0,
-                        &written);
+        // With the flag's second bit, the partial copy: zeros for blocks another file took.
+        binding.readAll(context, 0, static_cast<std::uint32_t>(output), Catalogue::Pick(catalogue.files, op.pick),
+                        op.flags & 2 ? JFSREADALL_PARTIAL : 0, &written);
         break;
     }
     case OperationKind::QueryFolder: {
@@ -153,6 +154,10 @@ inline void RunOperation(ReaderBinding& binding, VolumeContext* context, const O
         if (binding.queryInodeInfo != nullptr) {
             InodeInfo info;
             binding.queryInodeInfo(context, inode, 0, &info);
+        }
+        if (binding.queryRecoverable != nullptr) {
+            RecoverableShare share;
+            binding.queryRecoverable(context, inode, 0, &share);
         }
         if (binding.queryFolder == nullptr || !rules.folderQueries) break;
         char folder[4096];

@@ -1,6 +1,7 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
- * plug-ins) and libfstessel.so (readers built in) both provide, the folder and inode
- * queries beyond them (JFSQueryFolder, JFSQueryInodeInfo), and the diagnostic sink.
+ * plug-ins) and libfstessel.so (readers built in) both provide, the folder, share and
+ * inode queries beyond them (JFSQueryFolder, JFSQueryRecoverable, JFSQueryInodeInfo),
+ * and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
  * Conventions for every function below
@@ -11,6 +12,7 @@
  * - In/out counts: on entry the capacity of the caller's array in records, on return the
  *   number of records filled. The records after those filled are left as they were.
  * - "reserved": the high half of a 64-bit inode number; pass 0, the readers ignore it.
+ *   (No inode number needs its top bit: JFSReadAll takes JFSREADALL_PARTIAL there.)
  * - Inode numbers are JFS inode numbers or NTFS MFT record numbers. The root directory
  *   is inode 2 on both (on NTFS, 2 is taken to mean record 5, the root, and 5 record 2).
  * - The caller owns the VolumeContext, the FileEntry and PartitionEntry arrays and every
@@ -99,9 +101,10 @@ TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume);
  * 11 or 13 when its run list or attribute list does not cover the range, or a device
  * code, with *length the bytes placed before it. A deleted record (one JFSFind lists with
  * all = 0) is read only while its data are still its own: JTE_FILE_OVERWRITTEN (*length
- * 0) when the cluster bitmap marks any of its clusters in use, JTE_UNABLE (*length 0)
- * when a part of its run list is gone (an extension record taken by another record or
- * cut from its attribute list, a damaged run list). */
+ * 0) when another file has taken any of its clusters (see JFSQueryRecoverable),
+ * JTE_UNABLE (*length 0) when a part of its run list is gone (an extension record taken
+ * by another record, a damaged run list). An attribute list its writer cut short while
+ * freeing the record is read on to the end of its clusters. */
 TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                uint64_t offset, void* buffer, uint32_t* length);
 
@@ -132,9 +135,18 @@ TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t r
  * written stay in the file and the code of the failing step is returned (a device code,
  * the output's code, e.g. 112 disk full). JFS: JTE_INODE_NOT_FOUND when the inode cannot
  * be read or is a directory, JTE_UNABLE when no data block is left, JTE_FILE_OVERWRITTEN
- * for an extent outside the volume or a damaged tree. NTFS: 1 when the record cannot be
+ * for an extent outside the volume or a damaged tree, and, before anything is written,
+ * for a deleted inode some of whose blocks the block allocation map now gives to another
+ * file (a dmap page that cannot be read counts its blocks as given; when the map's inode
+ * cannot be read, the copy goes ahead as without the map). NTFS: 1 when the record cannot be
  * read or has no unnamed data attribute, 11 or 13 as for JFSRead; for a deleted record,
- * before anything is written, JTE_FILE_OVERWRITTEN or JTE_UNABLE as for JFSRead. */
+ * before anything is written, JTE_FILE_OVERWRITTEN or JTE_UNABLE as for JFSRead.
+ * Partial copy: with JFSREADALL_PARTIAL set in reserved, a deleted file of which another
+ * file took some blocks (JFSQueryRecoverable: percent below 100) is copied all the same:
+ * its intact blocks get their bytes and the taken ones zeros (a taken cluster of an
+ * NTFS compression unit makes the whole unit zeros), never another file's bytes. The
+ * size and the block count are those of a whole copy. A file whose parts cannot be found
+ * still gives JTE_UNABLE. */
 TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore,
                                   uint32_t outputFile, uint32_t inode, uint32_t reserved,
                                   uint64_t* blocksWritten);
@@ -241,6 +253,25 @@ TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries,
  * otherwise "". Needs no JFSFind before it. */
 TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                       char* folder, uint32_t size);
+
+/* How much of a file's data is still its own, into *share (see RecoverableShare): its
+ * data blocks up to its size, and those of them no other file has been given since it
+ * was deleted. Holes and sparse runs count as intact; a live file is intact whole; data
+ * held in the inode or record itself count as no blocks, 100 percent.
+ * JFS: a block of a deleted inode's extents is taken when the block allocation map does
+ * not mark it free now (rm clears the file's own bits; a dmap page that cannot be read
+ * counts its blocks as taken).
+ * NTFS: a cluster of a deleted record is taken when the cluster bitmap marks it in use
+ * and a record in use other than the file's own (its extension records, its attribute
+ * list) claims it in its run lists; a bit the writer left set with no live claim does
+ * not count. When the volume's records in use cannot all be read, every marked cluster
+ * counts as taken. A compressed unit with a taken cluster is taken whole.
+ * Codes: 0; 87 when share is NULL; JTE_FILE_UNKNOWNFS when no reader is bound or the
+ * reader has no answer; JTE_INODE_NOT_FOUND when the inode cannot be read; JTE_UNABLE
+ * when the data of a deleted file cannot be found (percent 0); JTE_INTERNAL_ERROR for a
+ * directory; a device code. On failure *share is zero but for what the code says. */
+TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                           RecoverableShare* share);
 
 /* Beyond the twelve exports: what the volume keeps of an inode (live or deleted, as
  * JFSFind and JFSReadDir name it) at full precision, beyond the packed two-second dates

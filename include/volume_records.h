@@ -68,6 +68,18 @@ typedef struct FileEntry {
     char name[1024];          /* zero-terminated, process code page; empty when unknown */
 } FileEntry;
 
+/* How much of a file's data is still its own (JFSQueryRecoverable). */
+typedef struct RecoverableShare {
+    uint64_t blocks;        /* data blocks (JFS blocks, NTFS clusters) up to the size, holes included */
+    uint64_t intactBlocks;  /* of them, not given to another file since: holes always */
+    uint32_t percent;       /* intactBlocks of blocks, rounded down; 100 only when all are
+                               intact (and for a file without blocks), 0 only when none is */
+    uint32_t reserved;
+} RecoverableShare;
+
+/* JFSReadAll's partial copy, in the top bit of its reserved word (see JFSReadAll). */
+#define JFSREADALL_PARTIAL 0x80000000u
+
 #define FILE_ATTR_READONLY  0x01u
 #define FILE_ATTR_HIDDEN    0x02u
 #define FILE_ATTR_SYSTEM    0x04u
@@ -99,9 +111,12 @@ typedef uint32_t (*ReaderReadDirFn)(VolumeContext* volume, FileEntry* entries,
 typedef uint32_t (*ReaderReadAllFn)(VolumeContext* volume, uint32_t eventSemaphore,
                                     uint32_t outputFile, uint32_t inode, uint32_t reserved,
                                     uint64_t* blocksWritten);
-/* Beyond the seven: the folder a deleted inode was in (see JFSQueryFolder). */
+/* Beyond the seven: the folder a deleted inode was in (see JFSQueryFolder), and how
+ * much of its data is still its own (see JFSQueryRecoverable). */
 typedef uint32_t (*ReaderQueryFolderFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                         char* folder, uint32_t size);
+typedef uint32_t (*ReaderQueryRecoverableFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                             RecoverableShare* share);
 
 /* A moment as the volume keeps it: seconds since 1970 UTC (negative before) and the
  * nanoseconds within that second. */
@@ -157,9 +172,9 @@ struct VolumeContext {
 #define READER_BINDING_SIZE 4096
 #define DRIVE_GEOMETRY_SIZE 36
 /* Everything before the reader's private state: two pointers, the geometry block padded
- * to pointer alignment, and the nine entry points. */
+ * to pointer alignment, and the ten entry points. */
 #define READER_BINDING_HEAD_SIZE                                                      \
-    (11 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
+    (12 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
 
 /* The 4096-byte block the library allocates per open volume. */
 struct ReaderBinding {
@@ -174,6 +189,7 @@ struct ReaderBinding {
     ReaderReadDirFn readDir;   /* ordinal 6 */
     ReaderReadAllFn readAll;   /* ordinal 7 */
     ReaderQueryFolderFn queryFolder; /* ordinal 8; null when the plug-in has none */
+    ReaderQueryRecoverableFn queryRecoverable; /* ordinal 9; null when the plug-in has none */
     ReaderQueryInodeInfoFn queryInodeInfo; /* ordinal 10; null when the plug-in has none */
     uint8_t readerState[READER_BINDING_SIZE - READER_BINDING_HEAD_SIZE];
 };

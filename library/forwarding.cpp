@@ -55,6 +55,14 @@ TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uin
     return query ? query(volume, inode, reserved, folder, size) : NO_ERROR;
 }
 
+TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                           RecoverableShare* share) {
+    if (share == nullptr) return ERROR_INVALID_PARAMETER;
+    *share = RecoverableShare{};
+    auto query = BoundEntry(volume, &ReaderBinding::queryRecoverable);
+    return query ? query(volume, inode, reserved, share) : JTE_FILE_UNKNOWNFS;
+}
+
 TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved, InodeInfo* info) {
     if (info == nullptr) return ERROR_INVALID_PARAMETER;
     *info = InodeInfo{};

@@ -35,8 +35,9 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
                     Take(module, READER_ORDINAL_CLOSE, binding.close) &&
                     Take(module, READER_ORDINAL_READ_DIR, binding.readDir) &&
                     Take(module, READER_ORDINAL_READ_ALL, binding.readAll);
-    // A plug-in without the folder query still reads; its folders are unknown.
+    // A plug-in without the folder or share query still reads; those stay unknown.
     Take(module, READER_ORDINAL_QUERY_FOLDER, binding.queryFolder);
+    Take(module, READER_ORDINAL_QUERY_RECOVERABLE, binding.queryRecoverable);
     // Without the inode query the packed dates of the entries are all there is.
     Take(module, READER_ORDINAL_QUERY_INODE_INFO, binding.queryInodeInfo);
     return complete ? NO_ERROR : JTE_FILE_UNKNOWNFS;

@@ -45,21 +45,54 @@ bool OnFreeBlocks(std::uint64_t address, std::uint64_t length, BlockMap& map) {
     return length != 0 && address >= kFirstDataBlock && map.free(address, length);
 }
 
-// A file's root: entries in logical order, none past the size, each on free blocks.
-bool PlausibleFileTree(const platform::ByteView& image, const Dinode& d, const FreedInodeRules& rules, BlockMap& map) {
-    auto root = XtreeNode::Open(TreeRootOf(image));
-    if (!root || (root->flag() & XtreeNode::kRoot) == 0 || root->leaf() == root->internal()) return false;
-    if (root->nextIndex() > root->slotCount() || root->end() <= XtreeNode::kFirstEntry) return false;
-    const std::uint64_t sizeBlocks = (d.size + (std::uint64_t{1} << rules.l2BlockSize) - 1) >> rules.l2BlockSize;
-    std::uint64_t next = 0;
-    for (int i = XtreeNode::kFirstEntry; i < root->end(); ++i) {
-        auto xad = *root->entry(i);
-        if ((xad.flag & ~kXadFlags) != 0) return false;
-        const std::uint64_t blocks = root->leaf() ? xad.length : std::uint64_t{kPageSize} >> rules.l2BlockSize;
-        if (xad.offset < next || !OnFreeBlocks(xad.address, blocks, map)) return false;
-        next = xad.offset + (root->leaf() ? xad.length : 1);
-        if (root->leaf() && next > sizeBlocks) return false;
+// A file's tree: entries in logical order, none past the size, each on free blocks, the
+// pages below the root read (each where its own descriptor says) and judged alike. A tree
+// of more pages than a check may read is not taken.
+constexpr int kMostTreeDepth = 8;
+constexpr int kMostTreePagesChecked = 1024;
+constexpr std::size_t kXtreeSelfAt = 24;
+
+struct FileTreeCheck {
+    const FreedInodeRules& rules;
+    BlockMap& map;
+    const PageReader& read;
+    std::uint64_t sizeBlocks;
+    int pagesLeft = kMostTreePagesChecked;
+    std::set<std::uint64_t> visited;
+
+    bool node(const XtreeNode& tree, int depth) {
+        if (tree.leaf() == tree.internal() || tree.nextIndex() > tree.slotCount() || tree.end() <= XtreeNode::kFirstEntry)
+            return false;
+        const std::uint64_t pageBlocks = std::uint64_t{kPageSize} >> rules.l2BlockSize;
+        std::uint64_t next = 0;
+        for (int i = XtreeNode::kFirstEntry; i < tree.end(); ++i) {
+            auto xad = *tree.entry(i);
+            if ((xad.flag & ~kXadFlags) != 0 || xad.offset < next) return false;
+            if (!OnFreeBlocks(xad.address, tree.leaf() ? xad.length : pageBlocks, map)) return false;
+            next = xad.offset + (tree.leaf() ? xad.length : 1);
+            if (tree.leaf() && next > sizeBlocks) return false;
+            if (tree.internal() && !child(xad.address, depth)) return false;
+        }
+        return true;
     }
+
+    bool child(std::uint64_t block, int depth) {
+        if (depth >= kMostTreeDepth || --pagesLeft < 0 || !visited.insert(block).second) return false;
+        std::vector<std::uint8_t> page(kPageSize);
+        if (read(block, page.data()) != 0) return false;
+        platform::ByteView view(page.data(), page.size());
+        auto tree = XtreeNode::Open(view);
+        return tree && Address40(view, kXtreeSelfAt + 3, kXtreeSelfAt + 4) == block && node(*tree, depth + 1);
+    }
+};
+
+bool PlausibleFileTree(const platform::ByteView& image, const Dinode& d, const FreedInodeRules& rules, BlockMap& map,
+                       const PageReader& read) {
+    auto root = XtreeNode::Open(TreeRootOf(image));
+    if (!root || (root->flag() & XtreeNode::kRoot) == 0) return false;
+    const std::uint64_t sizeBlocks = (d.size + (std::uint64_t{1} << rules.l2BlockSize) - 1) >> rules.l2BlockSize;
+    FileTreeCheck check{rules, map, read, sizeBlocks, kMostTreePagesChecked, {}};
+    if (!check.node(*root, 0)) return false;
     auto held = image.u64(kBlocksHeldAt);
     return held && *held <= map.blocks();
 }
@@ -101,7 +134,7 @@ bool PlausibleFolderRoot(const platform::ByteView& image, const Dinode& d, const
 }  // namespace
 
 bool PlausibleFreedInode(const platform::ByteView& image, std::uint64_t at, const FreedInodeRules& rules,
-                         BlockMap& map) {
+                         BlockMap& map, const PageReader& readPage) {
     // Most of free space is no inode: two words tell, before anything is decoded.
     if (image.u32(kStampAt) != rules.stamp || image.u32(kFilesetAt) != rules.fileset) return false;
     auto d = DecodeDinode(image);
@@ -111,7 +144,7 @@ bool PlausibleFreedInode(const platform::ByteView& image, std::uint64_t at, cons
     if (d->linkCount > kMostLinks || d->number >= rules.inodeLimit) return false;
     if (!SitsInOwnExtent(image, *d, at, rules, map) || !PlausibleAttributes(*d, map)) return false;
     if (d->isDirectory()) return PlausibleFolderRoot(image, *d, rules);
-    return PlausibleFileTree(image, *d, rules, map);
+    return PlausibleFileTree(image, *d, rules, map, readPage);
 }
 
 bool ScanFreeSpace(const FreeSpaceSource& source, BlockMap& runs, BlockMap& map, FreedInodes& found) {
@@ -121,6 +154,9 @@ bool ScanFreeSpace(const FreeSpaceSource& source, BlockMap& runs, BlockMap& map,
     std::set<std::uint32_t> doubled;
     std::uint64_t blocksRead = 0;
     bool stopped = false;
+    const PageReader readPage = [&source, l2](std::uint64_t block, std::uint8_t* page) {
+        return source.readBlocks(block, static_cast<std::uint32_t>(std::uint64_t{kPageSize} >> l2), page);
+    };
     auto look = [&](std::uint64_t block, std::uint32_t count) {
         const std::uint64_t base = block << l2;
         for (std::uint64_t offset = 0; offset < (std::uint64_t{count} << l2); offset += kInodeSize) {
@@ -130,7 +166,7 @@ bool ScanFreeSpace(const FreeSpaceSource& source, BlockMap& runs, BlockMap& map,
                 platform::LoadLe<std::uint32_t>(bytes + kFilesetAt) != source.rules.fileset)
                 continue;
             platform::ByteView slot(bytes, kInodeSize);
-            if (!PlausibleFreedInode(slot, base + offset, source.rules, map)) continue;
+            if (!PlausibleFreedInode(slot, base + offset, source.rules, map, readPage)) continue;
             const std::uint32_t number = *slot.u32(8);
             if (source.mapHolds(number)) continue;
             if (!found.emplace(number, base + offset).second) doubled.insert(number);

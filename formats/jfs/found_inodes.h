@@ -31,12 +31,13 @@ struct FreedInodeRules {
 // stamp of its inodes, sitting where its own extent address says (the inline log holds
 // copies of dinodes elsewhere), its whole extent free; a file or a directory made before
 // it last changed and not after `now`, with a link count the volume allows; a file's
-// extent tree a root whose entries lie in order on free blocks of the volume and within
-// its size, a directory's tree a root whose table and free list fit its slots, with a
+// extent tree one whose entries lie in order on free blocks of the volume and within its
+// size, down through its pages (read through `readPage`, each where its own descriptor
+// says), a directory's tree a root whose table and free list fit its slots, with a
 // parent below the inode limit; attribute descriptors of a known kind, an
 // extended-attribute extent on free blocks.
 bool PlausibleFreedInode(const platform::ByteView& image, std::uint64_t at, const FreedInodeRules& rules,
-                         BlockMap& map);
+                         BlockMap& map, const PageReader& readPage);
 
 struct FreeSpaceSource {
     FreedInodeRules rules;

@@ -1,5 +1,5 @@
 // The exports of a reader plug-in module: the seven entry points under the library's
-// names and the folder and inode queries beyond them, the sink for its diagnostic lines, and the table that binds them by ordinal.
+// names and the folder, share and inode queries beyond them, the sink for its diagnostic lines, and the table that binds them by ordinal.
 // A plug-in's one source file expands READER_PLUGIN_EXPORTS with its reader's namespace,
 // which provides Open(VolumeContext*) and the *Entry functions.
 #pragma once
@@ -36,6 +36,10 @@
                                           uint32_t size) {                                                     \
         return reader::QueryFolderEntry(volume, inode, reserved, folder, size);                                \
     }                                                                                                          \
+    TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode, uint32_t reserved,       \
+                                               RecoverableShare* share) {                                      \
+        return reader::QueryRecoverableEntry(volume, inode, reserved, share);                                  \
+    }                                                                                                          \
     TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved,     \
                                              InodeInfo* info) {                                                \
         return reader::QueryInodeInfoEntry(volume, inode, reserved, info);                                     \
@@ -49,6 +53,7 @@
         {READER_ORDINAL_READ_DIR, reinterpret_cast<void (*)()>(&JFSReadDir)},                                  \
         {READER_ORDINAL_READ_ALL, reinterpret_cast<void (*)()>(&JFSReadAll)},                                  \
         {READER_ORDINAL_QUERY_FOLDER, reinterpret_cast<void (*)()>(&JFSQueryFolder)},                          \
+        {READER_ORDINAL_QUERY_RECOVERABLE, reinterpret_cast<void (*)()>(&JFSQueryRecoverable)},                \
         {READER_ORDINAL_QUERY_INODE_INFO, reinterpret_cast<void (*)()>(&JFSQueryInodeInfo)},                   \
         {0, nullptr},                                                                                          \
     };                                                                                                         \

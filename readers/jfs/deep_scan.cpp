@@ -45,17 +45,6 @@ std::shared_ptr<const DeepTable> TableOf(const VolumeContext* volume) {
     return found == Registry().end() ? nullptr : found->second;
 }
 
-std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
-    auto at = BlockAddress(volume, block);
-    if (!at) return JTE_JFS_ERROR;
-    return ReadAligned(volume, *at, kPageSize, page);
-}
-
-std::uint64_t AggregateBlocks(const VolumeContext* volume) {
-    const int shift = volume->l2BlockSize - 9;
-    return shift > 0 ? volume->volumeSize >> shift : volume->volumeSize;
-}
-
 // Per mille of the volume the free-space scan has passed, for a progress display on
 // another thread.
 void ShowProgress(VolumeContext* volume, std::uint64_t reached) {

@@ -21,12 +21,6 @@
 namespace jfs {
 namespace {
 
-std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
-    auto at = BlockAddress(volume, block);
-    if (!at) return JTE_JFS_ERROR;
-    return ReadAligned(volume, *at, kPageSize, page);
-}
-
 // Lists entries first .. n - 1 of one dtree node into `entries`; `next` gets the entry
 // after the last one gone over.
 // An entry whose inode cannot be had (beyond the inode map, its map page or extent

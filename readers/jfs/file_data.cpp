@@ -14,6 +14,8 @@
 #include "memory.h"
 #include "result_codes.h"
 #include "semaphores.h"
+#include "recoverable.h"
+#include "recoverable_share.h"
 #include "volume_access.h"
 
 namespace jfs {
@@ -263,7 +265,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
 }
 
 std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
-                      std::uint32_t inode, std::uint64_t* blocksWritten) {
+                      std::uint32_t inode, std::uint64_t* blocksWritten, bool partial) {
     std::uint64_t ignored = 0;
     if (blocksWritten == nullptr) blocksWritten = &ignored;
     const std::uint32_t blockSize = volume->blockSize;
@@ -276,6 +278,11 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     // Refused before anything is written: an output this size would be all holes.
     if (!SizeFitsXtree(dinode.size, volume->l2BlockSize)) return JTE_SIZE_IMPOSSIBLE;
     if (dinode.size == 0) return NO_ERROR;  // nothing to find, nothing to write
+    // Blocks of a deleted file the map gives to another file now are refused, or zeros in
+    // a partial copy; a map that cannot be read leaves the copy as it always was.
+    std::vector<readers::BlockRange> taken;
+    if (dinode.linkCount == 0 && FindTakenBlocks(volume, image.data(), taken) != NO_ERROR) taken.clear();
+    if (!partial && !taken.empty()) return JTE_FILE_OVERWRITTEN;
     // Runs are read up to kBlocksPerRequest blocks at a time; a small file needs less room.
     const std::uint32_t perRequest = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(kBlocksPerRequest, dinode.size / blockSize + 2));
@@ -291,6 +298,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
         if (address == 0) return JTE_UNABLE;
         if (std::uint32_t code = ReadBlocks(volume, address, 1, run.data())) return code;
         if (eventSemaphore != 0) platform::PostEventSem(eventSemaphore);
+        readers::ZeroTakenBlocks(taken, 0, 1, run.data(), blockSize);
         std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(dinode.size, blockSize));
         if (std::uint32_t code = copy.output.write(run.data(), length)) return code;
         ++*blocksWritten;
@@ -308,6 +316,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
             if (good == 0) return JTE_FILE_OVERWRITTEN;
             std::uint32_t read = 0;
             std::uint32_t failed = ReadRunOrItsHead(volume, block, good, run.data(), read);
+            readers::ZeroTakenBlocks(taken, xad.offset + done, read, run.data(), blockSize);
             // What was read goes out before a failure is reported.
             if (std::uint32_t code = copy.emit(run.data(), read)) return code;
             if (failed != NO_ERROR) return failed;

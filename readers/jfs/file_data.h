@@ -23,7 +23,9 @@ std::uint32_t ReadFileBlocks(VolumeContext* volume, BlockRequest& request, const
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t offset, void* buffer,
                    std::uint32_t* length);
+// partial: a deleted file of which the block map gave blocks to another file is copied
+// with zeros for those (JFSREADALL_PARTIAL) instead of refused.
 std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
-                      std::uint32_t inode, std::uint64_t* blocksWritten);
+                      std::uint32_t inode, std::uint64_t* blocksWritten, bool partial = false);
 
 }  // namespace jfs

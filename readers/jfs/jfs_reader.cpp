@@ -6,6 +6,7 @@
 #include "jfs/deep_scan.h"
 #include "jfs/directory.h"
 #include "jfs/names_pass.h"
+#include "recoverable.h"
 #include "inode.h"
 #include "extended_attributes.h"
 #include "jfs/file_data.h"
@@ -73,6 +74,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
+    binding.queryRecoverable = QueryRecoverableEntry;
     binding.queryInodeInfo = QueryInodeInfoEntry;
 }
 
@@ -104,8 +106,8 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 }
 
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t inode,
-                           std::uint32_t, std::uint64_t* blocksWritten) {
-    return ReadAll(volume, semaphore, file, inode, blocksWritten);
+                           std::uint32_t flags, std::uint64_t* blocksWritten) {
+    return ReadAll(volume, semaphore, file, inode, blocksWritten, (flags & JFSREADALL_PARTIAL) != 0);
 }
 
 }  // namespace jfs
@@ -116,6 +118,12 @@ std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::
                                std::uint32_t size) {
     if (auto deep = DeepFolder(volume, inode, folder, size)) return *deep;
     return QueryFolder(volume, inode, folder, size);
+}
+
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t,
+                                    RecoverableShare* share) {
+    if (volume == nullptr) return ERROR_INVALID_PARAMETER;
+    return QueryRecoverable(volume, inode, share);
 }
 
 namespace {

@@ -35,6 +35,8 @@ std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::
                            std::uint32_t reserved, std::uint64_t* blocksWritten);
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved, char* folder,
                                std::uint32_t size);
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved,
+                                    RecoverableShare* share);
 std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved, InodeInfo* info);
 
 }  // namespace jfs

@@ -179,4 +179,15 @@ std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t
     return NO_ERROR;
 }
 
+std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
+    auto at = BlockAddress(volume, block);
+    if (!at) return JTE_JFS_ERROR;
+    return ReadAligned(volume, *at, kPageSize, page);
+}
+
+std::uint64_t AggregateBlocks(const VolumeContext* volume) {
+    const int shift = volume->l2BlockSize - 9;
+    return shift > 0 ? volume->volumeSize >> shift : volume->volumeSize;
+}
+
 }  // namespace jfs

@@ -89,4 +89,11 @@ std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t
 // Byte address of an aggregate block; nothing when it does not fit 64 bits.
 std::optional<std::uint64_t> BlockAddress(const VolumeContext* volume, std::uint64_t block);
 
+// The 4096-byte page at aggregate block `block`: 0, JTE_JFS_ERROR when the block has no
+// address, or the read's code.
+std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page);
+
+// The aggregate's size in its own blocks (the context counts 512-byte blocks).
+std::uint64_t AggregateBlocks(const VolumeContext* volume);
+
 }  // namespace jfs

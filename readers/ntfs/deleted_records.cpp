@@ -11,6 +11,7 @@
 #include "live_clusters.h"
 #include "memory.h"
 #include "name_conversion.h"
+#include "recoverable_share.h"
 #include "ntfs/directory.h"
 #include "result_codes.h"
 #include "run_list.h"
@@ -119,7 +120,7 @@ struct TakenWalk {
     ClusterBitmap bitmap;
     const LiveClusters* live = nullptr;
     bool liveLooked = false;
-    std::vector<VcnRange> taken;
+    std::vector<readers::BlockRange> taken;
 
     // Clusters [lcn, lcn + count) of a run starting at `vcn`: those taken, as VCN ranges.
     std::uint32_t checkClusters(std::uint64_t vcn, std::uint64_t lcn, std::uint64_t count) {
@@ -158,21 +159,22 @@ std::uint32_t CheckPart(const Attribute& part, std::uint64_t from, std::uint64_t
     return NO_ERROR;
 }
 
-// Sorts and joins ranges; a compressed file loses whole units, since a unit decodes
-// only from all of its clusters.
-std::vector<VcnRange> Normalised(std::vector<VcnRange> ranges, std::uint64_t unit, std::uint64_t needed) {
-    if (unit > 1)
-        for (VcnRange& range : ranges) {
-            const std::uint64_t first = range.vcn / unit * unit;
-            const std::uint64_t end = std::min(platform::CeilDiv(range.vcn + range.count, unit) * unit, needed);
-            range = {first, end - first};
-        }
-    std::sort(ranges.begin(), ranges.end(), [](const VcnRange& a, const VcnRange& b) { return a.vcn < b.vcn; });
-    std::vector<VcnRange> joined;
-    for (const VcnRange& range : ranges) {
-        if (!joined.empty() && range.vcn <= joined.back().vcn + joined.back().count) {
-            const std::uint64_t end = std::max(joined.back().vcn + joined.back().count, range.vcn + range.count);
-            joined.back().count = end - joined.back().vcn;
+// Sorts and joins ranges, cut at `clusters`; a compressed file loses whole units, since
+// a unit decodes only from all of its clusters.
+std::vector<readers::BlockRange> Normalised(std::vector<readers::BlockRange> ranges, std::uint64_t unit, std::uint64_t clusters) {
+    std::vector<readers::BlockRange> cut;
+    for (const readers::BlockRange& range : ranges) {
+        const std::uint64_t first = range.first / unit * unit;
+        const std::uint64_t end = std::min(platform::CeilDiv(range.first + range.count, unit) * unit, clusters);
+        if (first < end) cut.push_back({first, end - first});
+    }
+    ranges = std::move(cut);
+    std::sort(ranges.begin(), ranges.end(), [](const readers::BlockRange& a, const readers::BlockRange& b) { return a.first < b.first; });
+    std::vector<readers::BlockRange> joined;
+    for (const readers::BlockRange& range : ranges) {
+        if (!joined.empty() && range.first <= joined.back().first + joined.back().count) {
+            const std::uint64_t end = std::max(joined.back().first + joined.back().count, range.first + range.count);
+            joined.back().count = end - joined.back().first;
         } else {
             joined.push_back(range);
         }
@@ -207,6 +209,27 @@ void PutBestName(VolumeContext* volume, std::uint64_t number, const std::uint8_t
     if (auto chosen = BestName(volume, number, record)) ConvertUtf16(chosen->name, entry.name);
 }
 
+bool IsDirectoryRecord(VolumeContext* volume, const std::uint8_t* record) {
+    auto header = HeaderOf(volume, record);
+    return header && (header->flags & kRecordIsDirectory) != 0;
+}
+
+// The entry of a deleted record read into `record` (a folder, or a file that still
+// carries an unnamed data attribute) into `entry`, counted in `count`; nothing else.
+void PutDeletedEntry(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record, FileEntry& entry,
+                     std::uint32_t& count) {
+    const bool folder = IsDirectoryRecord(volume, record);
+    auto data = folder ? std::nullopt : FindOwnAttribute(volume, number, record, kAttributeData, 0);
+    if (!folder && !data) return;
+    const std::uint64_t size = data ? data->size() : 0;
+    std::memset(&entry, 0, sizeof entry);
+    entry.inode = static_cast<std::uint32_t>(number);
+    FillFromRecord(volume, record, entry, true);
+    entry.size = size;
+    PutBestName(volume, number, record, entry);
+    ++count;
+}
+
 // Whether the record read into `record` is still the directory a file name's parent
 // reference means: a directory base record with the sequence number the reference
 // carries, or, freed since, one more.
@@ -219,24 +242,29 @@ bool IsNamedDirectory(VolumeContext* volume, const std::uint8_t* record, std::ui
 // Deeper than any real tree; a chain of parents this long is a loop in a damaged volume.
 constexpr int kMaxFolderDepth = 256;
 
-// The folder names from the root down to the parent of `number`, or nothing when a
-// folder on the way up cannot be read, is another record by now, or has no name.
+// The folder names from the root down to the parent of `number`, or nothing when the
+// record has no name. A folder on the way up that is another record by now, cannot be
+// read or has no name ends the path there: an orphan's folders start with one named for
+// that folder's record number.
 std::optional<std::vector<std::string>> FolderNames(VolumeContext* volume, std::uint32_t number, std::uint8_t* record) {
     if (ReadFileRecord(volume, number, record) != NO_ERROR) return std::nullopt;
     auto name = BestName(volume, number, record);
+    if (!name) return std::nullopt;
     std::vector<std::string> names;
-    for (int depth = 0; name && depth < kMaxFolderDepth; ++depth) {
+    auto from = [&names](std::uint64_t top) {
+        if (top != kRootDirectoryRecord) names.push_back(std::to_string(top));
+        std::reverse(names.begin(), names.end());
+        return names;
+    };
+    for (int depth = 0; depth < kMaxFolderDepth; ++depth) {
         const std::uint64_t parent = name->parent;
-        if (parent == kRootDirectoryRecord) {
-            std::reverse(names.begin(), names.end());
-            return names;
-        }
+        if (parent == kRootDirectoryRecord) return from(parent);
         const std::uint16_t sequence = name->parentSequence;
         if (parent < kFirstFileRecord || ReadFileRecord(volume, parent, record) != NO_ERROR ||
             !IsNamedDirectory(volume, record, sequence))
-            return std::nullopt;
+            return from(parent);
         name = BestName(volume, parent, record);
-        if (!name || name->name.empty()) return std::nullopt;
+        if (!name || name->name.empty()) return from(parent);
         char text[readers::kNameBufferSize] = {};
         ConvertUtf16(name->name, text);
         names.emplace_back(text);
@@ -282,14 +310,15 @@ std::uint32_t FindTakenClusters(VolumeContext* volume, std::uint64_t number, con
         if (std::uint32_t code = CheckPart(*part, vcn, end, walk)) return code;
         vcn = end;
     }
-    result.clusters = needed;
-    result.taken = Normalised(std::move(walk.taken), unit, needed);
+    // What the file lost counts up to its size; a compressed unit reaches past it.
+    result.clusters = platform::CeilDiv(first->dataSize, std::uint64_t{volume->blockSize});
+    result.taken = Normalised(std::move(walk.taken), unit, result.clusters);
     return NO_ERROR;
 }
 
 std::uint64_t TakenClusters::takenCount() const {
     std::uint64_t count = 0;
-    for (const VcnRange& range : taken) count += range.count;
+    for (const readers::BlockRange& range : taken) count += range.count;
     return count;
 }
 
@@ -297,6 +326,29 @@ std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, cons
     TakenClusters found;
     if (std::uint32_t code = FindTakenClusters(volume, number, record, found)) return code;
     return found.taken.empty() ? NO_ERROR : JTE_FILE_OVERWRITTEN;
+}
+
+std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t number, RecoverableShare* share) {
+    if (share == nullptr) return ERROR_INVALID_PARAMETER;
+    *share = RecoverableShare{};
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    auto header = HeaderOf(volume, record.data());
+    if (!header || header->baseReference != 0) return JTE_INODE_NOT_FOUND;
+    if ((header->flags & kRecordIsDirectory) != 0) return JTE_INTERNAL_ERROR;
+    if (!IsDeletedRecord(volume, number, record.data())) {
+        auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
+        if (!data) return JTE_INTERNAL_ERROR;
+        const std::uint64_t clusters =
+            data->nonResident ? platform::CeilDiv(data->dataSize, std::uint64_t{volume->blockSize}) : 0;
+        *share = readers::MakeShare(clusters, clusters);
+        return NO_ERROR;
+    }
+    TakenClusters found;
+    if (std::uint32_t code = FindTakenClusters(volume, number, record.data(), found)) return code;
+    *share = readers::MakeShare(found.clusters, found.clusters - std::min(found.takenCount(), found.clusters));
+    return NO_ERROR;
 }
 
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size) {
@@ -313,6 +365,44 @@ std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* fol
     return NO_ERROR;
 }
 
+bool IsDeletedFolder(VolumeContext* volume, std::uint32_t number) {
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok() || number < kFirstFileRecord || ReadFileRecord(volume, number, record.data()) != NO_ERROR)
+        return false;
+    return IsDeletedRecord(volume, number, record.data()) && IsDirectoryRecord(volume, record.data());
+}
+
+std::uint32_t ListDeletedFolder(VolumeContext* volume, FileEntry* entries, std::uint32_t folder, std::uint32_t* count,
+                                std::uint32_t skip) {
+    if (count == nullptr) return ERROR_INVALID_PARAMETER;
+    const std::uint32_t capacity = *count;
+    *count = 0;
+    platform::Block record(StateOf(volume).bufferSize);
+    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadFileRecord(volume, folder, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    auto header = HeaderOf(volume, record.data());
+    if (!header) return JTE_INODE_NOT_FOUND;
+    const std::uint16_t sequence = header->sequence;
+    const MftMap map = MapMft(volume);
+    const std::uint64_t end = std::min<std::uint64_t>(map.records, std::uint64_t{UINT32_MAX} + 1);
+    std::uint32_t passed = 0;
+    for (std::uint64_t n = kFirstFileRecord; n < end && *count < capacity; ++n) {
+        if (platform::CancelRequested(volume->scanCancel)) return JTE_CANCELLED;
+        std::uint32_t code = ReadMappedRecord(volume, map, n, record.data());
+        if (code == ERROR_INVALID_PARAMETER) break;
+        if (code != NO_ERROR || n == folder || !IsDeletedRecord(volume, n, record.data())) continue;
+        // A child freed with its folder names the sequence number the folder had: one
+        // less than the folder's now.
+        auto name = BestName(volume, n, record.data());
+        if (!name || name->parent != folder ||
+            (name->parentSequence != sequence && NextSequence(name->parentSequence) != sequence))
+            continue;
+        if (passed++ < skip) continue;
+        PutDeletedEntry(volume, n, record.data(), entries[*count], *count);
+    }
+    return NO_ERROR;
+}
+
 std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count) {
     if (count == nullptr) return ERROR_INVALID_PARAMETER;
     const std::uint32_t capacity = *count;
@@ -326,15 +416,7 @@ std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32
         std::uint32_t code = ReadMappedRecord(volume, map, n, record.data());
         if (code == ERROR_INVALID_PARAMETER) break;  // the device ends here: no record lies beyond
         if (code != NO_ERROR || !IsDeletedRecord(volume, n, record.data())) continue;
-        auto data = FindOwnAttribute(volume, n, record.data(), kAttributeData, 0);
-        if (!data) continue;
-        const std::uint64_t size = data->size();
-        FileEntry& entry = entries[(*count)++];
-        std::memset(&entry, 0, sizeof entry);
-        entry.inode = static_cast<std::uint32_t>(n);
-        FillFromRecord(volume, record.data(), entry, true);
-        entry.size = size;
-        PutBestName(volume, n, record.data(), entry);
+        PutDeletedEntry(volume, n, record.data(), entries[*count], *count);
     }
     return NO_ERROR;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "attribute_io.h"
+#include "recoverable_share.h"
 #include "volume_records.h"
 
 namespace ntfs {
@@ -25,20 +26,14 @@ bool IsDeletedRecord(VolumeContext* volume, std::uint64_t number, const std::uin
 std::optional<Attribute> FindOwnAttribute(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record,
                                           std::uint32_t type, std::uint64_t vcn);
 
-// VCNs [vcn, vcn + count) of a file's data.
-struct VcnRange {
-    std::uint64_t vcn = 0;
-    std::uint64_t count = 0;
-};
-
-// The data clusters of a deleted file (up to its size, whole compression units when
-// compressed) and those of them another file has taken since: clusters the cluster
+// The data clusters of a deleted file (up to its size; the check covers whole
+// compression units when compressed) and those of them another file has taken since: clusters the cluster
 // bitmap marks in use and a record in use other than the file's own claims (when the
 // volume's records in use cannot all be read, every marked cluster counts). Sparse
 // VCNs are never taken; a compressed unit with a taken cluster is taken whole.
 struct TakenClusters {
     std::uint64_t clusters = 0;    // 0 for resident data
-    std::vector<VcnRange> taken;   // in order, apart
+    std::vector<readers::BlockRange> taken;   // in order, apart
     std::uint64_t takenCount() const;
 };
 
@@ -54,15 +49,32 @@ std::uint32_t FindTakenClusters(VolumeContext* volume, std::uint64_t number, con
 // FindTakenClusters' code.
 std::uint32_t CheckDeletedData(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record);
 
-// JFSFind with all = 0: from record `first` on, up to *count deleted records that still
-// carry an unnamed data attribute. JTE_CANCELLED (with what was found) when the
+// The JFSQueryRecoverable answer for a record: a live file is its own whole, a deleted
+// one has lost what FindTakenClusters finds taken; resident data count as no clusters.
+std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t number, RecoverableShare* share);
+
+// JFSFind with all = 0: from record `first` on, up to *count deleted records: folders,
+// and files that still carry an unnamed data attribute. JTE_CANCELLED (with what was found) when the
 // volume's scanCancel word is set.
 std::uint32_t FindDeleted(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t* count);
 
+// Whether `number` is a deleted folder record: one whose in-use flag is clear (or that
+// the MFT bitmap marks free). Its index is not to be trusted; its children say where
+// they were.
+bool IsDeletedFolder(VolumeContext* volume, std::uint32_t number);
+
+// JFSReadDir of a deleted folder: the deleted records (files and folders) whose name's
+// parent reference names it, with the sequence number it had before it was freed (or
+// has now), in record order, after passing over `skip` of them; up to *count.
+std::uint32_t ListDeletedFolder(VolumeContext* volume, FileEntry* entries, std::uint32_t folder, std::uint32_t* count,
+                                std::uint32_t skip);
+
 // The folder a file's name (as the scan chose it) says it was in, from the root ("/",
 // "/docs/old"): each directory on the way up must still be the record its child's
-// reference names (same sequence number, or one more once freed). "" with 0 when that
-// chain breaks or the file has no name; 111 (folder "") when the path does not fit.
+// reference names (same sequence number, or one more once freed) and have a name. Where
+// that chain breaks, the path starts with a folder named for the record number the
+// reference gave ("/1234/old"): the orphan's folder. "" with 0 when the file has no
+// name; 111 (folder "") when the path does not fit.
 std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* folder, std::uint32_t size);
 
 }  // namespace ntfs

@@ -17,6 +17,7 @@
 #include "result_codes.h"
 #include "semaphores.h"
 #include "state.h"
+#include "recoverable_share.h"
 #include "volume.h"
 
 namespace ntfs {
@@ -120,7 +121,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
 }
 
 std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
-                      std::uint32_t number, std::uint64_t* clustersWritten) {
+                      std::uint32_t number, std::uint64_t* clustersWritten, bool partial) {
     std::uint64_t ignored = 0;
     if (clustersWritten == nullptr) clustersWritten = &ignored;
     NtfsState& state = StateOf(volume);
@@ -128,9 +129,13 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (!record.ok()) return kNoData;
     if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
     *clustersWritten = 0;
-    // A deleted file's clusters may belong to another file by now: refuse rather than copy those.
-    if (IsDeletedRecord(volume, number, record.data()))
-        if (std::uint32_t code = CheckDeletedData(volume, number, record.data())) return code;
+    // A deleted file's clusters may belong to another file by now: refuse rather than
+    // copy those, or, for a partial copy, write zeros in their place.
+    TakenClusters taken;
+    if (IsDeletedRecord(volume, number, record.data())) {
+        if (std::uint32_t code = FindTakenClusters(volume, number, record.data(), taken)) return code;
+        if (!partial && !taken.taken.empty()) return JTE_FILE_OVERWRITTEN;
+    }
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
     auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
     if (!data) return kNoData;
@@ -156,6 +161,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
             }
         }
         ZeroUninitialised(attribute, vcn * clusterSize, batch.data(), clusters * clusterSize);
+        readers::ZeroTakenBlocks(taken.taken, vcn, clusters, batch.data(), clusterSize);
         // Each cluster is checked against the cancel flag on its own; the semaphore's
         // counter takes the batch's clusters in one post.
         std::uint64_t bytes = 0;

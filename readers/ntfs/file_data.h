@@ -10,7 +10,9 @@ namespace ntfs {
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t record, std::uint64_t offset, void* buffer,
                    std::uint32_t* length);
+// partial: a deleted file of which another file took clusters is copied with zeros for
+// those (JFSREADALL_PARTIAL) instead of refused.
 std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
-                      std::uint32_t record, std::uint64_t* clustersWritten);
+                      std::uint32_t record, std::uint64_t* clustersWritten, bool partial = false);
 
 }  // namespace ntfs

@@ -37,6 +37,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.readDir = ReadDirEntry;
     binding.readAll = ReadAllEntry;
     binding.queryFolder = QueryFolderEntry;
+    binding.queryRecoverable = QueryRecoverableEntry;
     binding.queryInodeInfo = QueryInodeInfoEntry;
 }
 
@@ -67,18 +68,26 @@ std::uint32_t ReadEAEntry(VolumeContext*, std::uint32_t, std::uint32_t, void* bu
 
 std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t directory, std::uint32_t,
                            std::uint32_t* count, std::uint32_t start, std::uint32_t) {
+    // A deleted folder's index may be cut or its blocks reused: its children say it.
+    if (IsDeletedFolder(volume, directory)) return ListDeletedFolder(volume, entries, directory, count, start);
     return ReadDir(volume, entries, directory, count, start);
 }
 
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
-                           std::uint32_t, std::uint64_t* clustersWritten) {
-    return ReadAll(volume, semaphore, file, record, clustersWritten);
+                           std::uint32_t flags, std::uint64_t* clustersWritten) {
+    return ReadAll(volume, semaphore, file, record, clustersWritten, (flags & JFSREADALL_PARTIAL) != 0);
 }
 
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, char* folder,
                                std::uint32_t size) {
     if (volume == nullptr) return ERROR_INVALID_PARAMETER;
     return QueryFolder(volume, record, folder, size);
+}
+
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t,
+                                    RecoverableShare* share) {
+    if (volume == nullptr) return ERROR_INVALID_PARAMETER;
+    return QueryRecoverable(volume, record, share);
 }
 
 std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, InodeInfo* info) {

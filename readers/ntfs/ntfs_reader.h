@@ -31,5 +31,7 @@ std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::
 std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, InodeInfo* info);
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, char* folder,
                                std::uint32_t size);
+std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved,
+                                    RecoverableShare* share);
 
 }  // namespace ntfs

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "copy_job.h"
+#include "copy_plan.h"
 #include "result_codes.h"
 #include "fixtures.h"
 #include "saved_tree.h"
@@ -113,6 +115,91 @@ TEST_F(Save, AnNtfsFileWhoseClustersWereTakenIsNotSaved) {
     EXPECT_EQ(outcome.failures[0].code, JTE_FILE_OVERWRITTEN);
     EXPECT_EQ(outcome.failures[0].keptAs, "");
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Every removed file the scan lists, saved together: the intact ones byte for byte (the
+// fragmented file ntfs-3g cut the attribute list of, compressed files on 512-byte
+// clusters among them), the partly taken ones, once the user agreed, under a .partial
+// name with exactly their intact clusters and zeros, listed in the outcome with their share.
+class ShapesSave : public Save, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShapesSave, IntactFilesComeBackWholeAndPartlyTakenOnesInPart) {
+    open(GetParam());
+    const auto& raw = manifest->raw.at("entries");
+    std::vector<SaveItem> items;
+    std::map<std::string, std::pair<const Entry*, std::string>> expected;  // saved name -> entry, digest
+    std::map<std::string, std::uint32_t> shares;
+    for (std::size_t i = 0; i < manifest->entries.size(); ++i) {
+        const Entry& removed = manifest->entries[i];
+        if (!removed.deleted || removed.type != "file") continue;
+        SaveItem item = ItemOf(removed);
+        const std::uint64_t clusters = raw[i]["recoverable"]["clusters"], intact = raw[i]["recoverable"]["intact"];
+        item.recoverable = intact == clusters ? 100 : static_cast<std::uint32_t>(intact * 100 / clusters);
+        item.partial = item.recoverable < 100;
+        // Names repeat across the fixture's folders: each goes to a folder of its own record.
+        item.originalFolder = "/" + std::to_string(removed.inode);
+        const std::string name = item.partial ? PartialName(removed.name()) : removed.name();
+        const std::string saved = std::to_string(removed.inode) + "/" + name;
+        expected[saved] = {&removed, item.partial ? raw[i]["partial_sha256"].get<std::string>() : *removed.sha256};
+        if (item.partial) shares[saved] = item.recoverable;
+        items.push_back(item);
+    }
+    ASSERT_GE(shares.size(), 2u);
+    SaveOutcome outcome = save(items, folder, false);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.saved, items.size());
+    for (const auto& [saved, want] : expected) {
+        ASSERT_TRUE(fs::is_regular_file(folder / saved)) << saved;
+        EXPECT_EQ(nalo_testing::DigestOf(folder / saved), want.second) << saved;
+        EXPECT_EQ(fs::file_size(folder / saved), want.first->size) << saved;
+    }
+    std::map<std::string, std::uint32_t> listed;
+    for (const PartialSave& partial : outcome.partial) listed[partial.path] = partial.percent;
+    EXPECT_EQ(listed, shares);
+
+    // Without the user's yes a partly taken file is refused, and nothing of it is left.
+    SaveItem refused = items.front();
+    for (const SaveItem& item : items)
+        if (item.partial) refused = item;
+    refused.partial = false;
+    refused.originalFolder.clear();
+    SaveOutcome no = save({refused}, folder / "refused.bin", false);
+    ASSERT_EQ(no.failures.size(), 1u);
+    EXPECT_EQ(no.failures[0].code, JTE_FILE_OVERWRITTEN);
+    EXPECT_FALSE(fs::exists(folder / "refused.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, ShapesSave, ::testing::Values("ntfs-shapes-512.img", "ntfs-shapes-4096.img"));
+
+// A removed folder saved as a tree: its removed files and folders, from their parent
+// references, with their bytes and times.
+TEST_P(ShapesSave, ARemovedFolderComesBackAsAFolderTree) {
+    open(GetParam());
+    SaveOutcome outcome = save({ItemOf(entry("/gone"))}, folder, false);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.saved, 3u);
+    for (const char* path : {"/gone/a.txt", "/gone/sub/b.txt", "/gone/sub/deeper/c.bin"}) {
+        const Entry& removed = entry(path);
+        const fs::path saved = folder / std::string(path + 6);
+        expectFile(saved, removed);
+        struct stat status {};
+        ASSERT_EQ(stat(saved.c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_mtime, removed.mtime) << path;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "sub" / "deeper"));
+}
+
+TEST(PartialNames, SayPartialAndKeepTheExtension) {
+    EXPECT_EQ(PartialName("report.txt"), "report.partial.txt");
+    EXPECT_EQ(PartialName("README"), "README.partial");
+    EXPECT_EQ(PartialName(".profile"), ".profile.partial");
+    EXPECT_EQ(PartialName("archive.tar.gz"), "archive.tar.partial.gz");
+    // A name at the longest a component may be is cut to make room, never past it.
+    const std::string longest(NAME_MAX - 24, 'x');
+    EXPECT_TRUE(PartialName(longest + ".txt").ends_with("x.partial.txt"));
+    EXPECT_LE(PartialName(longest + ".txt").size(), longest.size());
+    EXPECT_TRUE(PartialName(longest).ends_with("x.partial"));
+    EXPECT_LE(PartialName(longest).size(), longest.size());
 }
 
 TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {

@@ -297,6 +297,51 @@ private slots:
         QCOMPARE(list().firstSelected()->fileName, selected);
     }
 
+    // On NTFS the scan lists removed folders as folders, and every removed file with its
+    // share; hiding the unrecoverable ones hides those with nothing left, never a partly
+    // taken one.
+    void ntfsScanListsRemovedFoldersAndEachFilesShare() {
+        const std::string image = "ntfs-shapes-512.img";
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image);
+        QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
+        list().waitForScanEnd();
+        QVERIFY(errors_.empty());
+        std::map<std::uint64_t, const FileRecord*> listed;
+        for (const FileRecord* record : Shown(list())) listed[record->inode] = record;
+        const auto& raw = manifest.raw.at("entries");
+        std::size_t folders = 0, partial = 0;
+        for (std::size_t i = 0; i < manifest.entries.size(); ++i) {
+            const fixtures::Entry& entry = manifest.entries[i];
+            if (!entry.deleted) continue;
+            auto found = listed.find(entry.inode);
+            QVERIFY2(found != listed.end(), entry.path.c_str());
+            const FileRecord& record = *found->second;
+            if (entry.type == "dir") {
+                ++folders;
+                QVERIFY(record.isDirectory());
+                QVERIFY(!record.noData);
+                QCOMPARE(record.icon, IconIndex::Directory);
+                continue;
+            }
+            const std::uint64_t clusters = raw[i]["recoverable"]["clusters"], intact = raw[i]["recoverable"]["intact"];
+            const std::uint32_t percent = intact == clusters ? 100u : static_cast<std::uint32_t>(intact * 100 / clusters);
+            QCOMPARE(record.recoverable, percent);
+            const QModelIndex shown = IndexOf(*list().model(), record).siblingAtColumn(kColumnRecoverable);
+            QCOMPARE(list().model()->data(shown).toString(), QString::number(percent) + QStringLiteral(" %"));
+            partial += record.partlyTaken();
+        }
+        QVERIFY(folders >= 3);
+        QCOMPARE(partial, std::size_t{2});
+        window_->DispatchCommand(kHideUnrecoverable);
+        std::size_t stillShown = 0;
+        for (const FileRecord* record : Shown(list())) {
+            QVERIFY(record->recoverable > 0);
+            stillShown += record->partlyTaken();
+        }
+        QCOMPARE(stillShown, std::size_t{2});
+        window_->DispatchCommand(kHideUnrecoverable);
+    }
+
     void hidingUnrecoverableAndBack() {
         addSynthetic();
         window_->DispatchCommand(kSortSize);

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <map>
 #include <set>
@@ -186,7 +187,8 @@ private slots:
     void jsonListsWhatTheWindowLists_data() {
         QTest::addColumn<QString>("image");
         for (const std::string& image : fixtures::CommittedImages())
-            if (image.rfind("jfs-", 0) == 0) QTest::newRow(image.c_str()) << QString::fromStdString(image);
+            if (image.rfind("jfs-", 0) == 0 || image.rfind("ntfs-shapes-", 0) == 0)
+                QTest::newRow(image.c_str()) << QString::fromStdString(image);
     }
     void jsonListsWhatTheWindowLists() {
         QFETCH(QString, image);
@@ -216,9 +218,47 @@ private slots:
             QCOMPARE(cell(row, kColumnFlags), QString::fromStdString(file["attributes"].get<std::string>()));
             QCOMPARE(cell(row, kColumnEaSize), QString::number(file["ea_size"].get<std::uint32_t>()));
             QCOMPARE(file["recoverable"].get<bool>(), !record->noData);
+            QCOMPARE(cell(row, kColumnRecoverable),
+                     QString::fromStdString(RecoverableText(file["recoverable_percent"].get<std::uint32_t>())));
             QCOMPARE(cell(row, kColumnOriginalFolder),
                      file["original_folder"].is_null() ? QString() : QString::fromStdString(file["original_folder"]));
         }
+    }
+
+    // The share of every removed file, in every format, as the volume's maker worked it out.
+    void listGivesEveryRemovedFileItsShare_data() {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("512") << "ntfs-shapes-512.img";
+        QTest::newRow("4096") << "ntfs-shapes-4096.img";
+    }
+    void listGivesEveryRemovedFileItsShare() {
+        QFETCH(QString, image);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image.toStdString());
+        std::string path = fixtures::ImagePath(image.toStdString());
+        testing_support::ProgramResult run = RunNalo({"--list", "--format=json", path});
+        QCOMPARE(run.exitCode, 0);
+        std::map<std::uint64_t, std::uint32_t> listed;
+        for (const json& file : json::parse(run.out)) listed[file["inode"]] = file["recoverable_percent"];
+        testing_support::ProgramResult csv = RunNalo({"--list", "--format=csv", path});
+        testing_support::ProgramResult body = RunNalo({"--list", "--format=body", path});
+        std::size_t partial = 0;
+        const auto& raw = manifest.raw.at("entries");
+        for (std::size_t i = 0; i < manifest.entries.size(); ++i) {
+            const fixtures::Entry& entry = manifest.entries[i];
+            if (!entry.deleted || entry.type != "file") continue;
+            const std::uint64_t clusters = raw[i]["recoverable"]["clusters"], intact = raw[i]["recoverable"]["intact"];
+            const std::uint32_t percent = intact == clusters ? 100u : static_cast<std::uint32_t>(intact * 100 / clusters);
+            QVERIFY2(listed.count(entry.inode), entry.path.c_str());
+            QCOMPARE(listed[entry.inode], percent);
+            const std::string name = entry.name();
+            if (percent == 100) continue;
+            ++partial;
+            QVERIFY2(csv.out.find(std::to_string(entry.inode) + "," + name) != std::string::npos, name.c_str());
+            QVERIFY2(csv.out.find(",yes," + std::to_string(percent) + ",") != std::string::npos, name.c_str());
+            QVERIFY2(body.out.find(name + " (deleted, " + std::to_string(percent) + " % recoverable)") != std::string::npos,
+                     name.c_str());
+        }
+        QVERIFY(partial >= 2);
     }
 
     // --deep lists what the window's deep scan shows: more than the plain scan, the
@@ -293,10 +333,10 @@ private slots:
     // fls also lists deleted folders and its orphan entries, which the scan does not.
     void bodyfileTimelineOfNtfsIsTheSleuthKits_data() {
         QTest::addColumn<QString>("image");
-        QTest::addColumn<int>("shared");  // files both list
-        QTest::newRow("ntfs-512") << "ntfs-512.img" << 6;
-        QTest::newRow("ntfs-4096") << "ntfs-4096.img" << 6;
-        QTest::newRow("ntfs-deleted") << "ntfs-deleted.img" << 57;
+        QTest::addColumn<int>("shared");  // files and folders both list
+        QTest::newRow("ntfs-512") << "ntfs-512.img" << 8;
+        QTest::newRow("ntfs-4096") << "ntfs-4096.img" << 8;
+        QTest::newRow("ntfs-deleted") << "ntfs-deleted.img" << 61;
     }
     void bodyfileTimelineOfNtfsIsTheSleuthKits() {
         QFETCH(QString, image);
@@ -431,12 +471,13 @@ private slots:
         list().SortBy(kSortSize);
 
         std::vector<std::string> expected{
-            "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,original_folder"};
+            "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,recoverable_percent,"
+            "original_folder"};
         for (int row = 0; row < list().proxy()->rowCount(); ++row) {
             const FileRecord* record = list().proxy()->record(list().proxy()->index(row, 0));
             QVERIFY(!record->noData && record->size >= 2000 && record->size <= 11000);
             expected.push_back(std::to_string(record->inode) + "," + record->fileName + ",," + std::to_string(record->size) +
-                               ",2003-03-01T01:02:04,,,----,0,yes,");
+                               ",2003-03-01T01:02:04,,,----,0,yes,100,");
         }
         QVERIFY(expected.size() > 3 && expected.size() < 13);
         QTemporaryDir scratch;

@@ -26,6 +26,7 @@ FileRecord Record(std::uint64_t inode, std::string name, std::uint32_t attribute
     record.attributes = attributes;
     record.eaSize = 70;
     record.noData = noData;
+    record.recoverable = noData ? 0 : 100;
     return record;
 }
 
@@ -88,20 +89,28 @@ TEST_F(ListInAnotherZone, EveryFormatCarriesEveryField) {
     FileRecord file = Record(374, "Removed, \"letter\".txt", FILE_ATTR_READONLY | FILE_ATTR_ARCHIVED);
     file.originalFolder = "/doomed/a|b";
     FileRecord empty = Record(9, "I0000009.RCN", 0, true);
-    std::vector<ListedFile> files{{&file, file.fileName, true}, {&empty, empty.fileName, true}};
+    FileRecord partial = Record(12, "taken.bin");
+    partial.recoverable = 90;
+    std::vector<ListedFile> files{{&file, file.fileName, true}, {&empty, empty.fileName, true},
+                                  {&partial, partial.fileName, true}};
 
     EXPECT_EQ(FormatList(ListFormat::Csv, files),
-              "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,original_folder\n"
+              "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,recoverable_percent,"
+              "original_folder\n"
               "374,\"Removed, \"\"letter\"\".txt\",Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,RA--,70,yes,"
-              "/doomed/a|b\n"
-              "9,I0000009.RCN,Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,----,70,no,\n");
+              "100,/doomed/a|b\n"
+              "9,I0000009.RCN,Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,----,70,no,0,\n"
+              "12,taken.bin,Plain Text,1234567,2026-12-22T14:38:46,2003-02-01T04:05:06,,----,70,yes,90,\n");
 
     nlohmann::json json = nlohmann::json::parse(FormatList(ListFormat::Json, files));
-    ASSERT_EQ(json.size(), 2u);
+    ASSERT_EQ(json.size(), 3u);
     EXPECT_EQ(json[0], nlohmann::json::parse(R"({"inode":374,"name":"Removed, \"letter\".txt","type":"Plain Text",
         "size":1234567,"last_write":"2026-12-22T14:38:46","last_access":"2003-02-01T04:05:06","creation":null,
-        "attributes":"RA--","ea_size":70,"recoverable":true,"original_folder":"/doomed/a|b"})"));
+        "attributes":"RA--","ea_size":70,"recoverable":true,"recoverable_percent":100,"original_folder":"/doomed/a|b"})"));
     EXPECT_EQ(json[1]["recoverable"], false);
+    EXPECT_EQ(json[1]["recoverable_percent"], 0);
+    EXPECT_EQ(json[2]["recoverable"], true);
+    EXPECT_EQ(json[2]["recoverable_percent"], 90);
     EXPECT_TRUE(json[1]["original_folder"].is_null());
     EXPECT_EQ(nlohmann::json::parse(FormatList(ListFormat::Json, {})), nlohmann::json::array());
 
@@ -115,6 +124,9 @@ TEST_F(ListInAnotherZone, EveryFormatCarriesEveryField) {
     EXPECT_EQ(FormatList(ListFormat::Body, {files[0]}, CreationDate::Creation),
               "0|/doomed/a\\x7Cb/Removed, \"letter\".txt (deleted)|374|r/rr--r--r--|0|0|1234567|1044072306|1797950326|"
               "0|1044057598\n");
+    // A deleted file another file took part of carries its share in its name.
+    EXPECT_EQ(FormatList(ListFormat::Body, {files[2]}, CreationDate::Creation),
+              "0|/taken.bin (deleted, 90 % recoverable)|12|r/rrw-r--r--|0|0|1234567|1044072306|1797950326|0|1044057598\n");
     // The recovery tree's entries keep their paths; a folder they are not taken from.
     FileRecord folder = Record(64, "big", FILE_ATTR_DIRECTORY);
     folder.originalFolder = "/elsewhere";

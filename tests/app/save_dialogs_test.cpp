@@ -374,6 +374,69 @@ private slots:
         }
     }
 
+    // Files another file took part of: one question for all of them; yes saves them in
+    // part under a .partial name and the summary lists each with its share, no refuses them.
+    void partlyTakenFilesAreAskedAboutOnceAndListedWithTheirShare() {
+        testing_support::OpenVolume volume;
+        QCOMPARE(volume.open(fixtures::ImagePath("ntfs-shapes-4096.img")), 0u);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest("ntfs-shapes-4096.img");
+        std::vector<SaveItem> taken;
+        for (const char* path : {"/part/plain.bin", "/part/sparse.bin"}) {
+            SaveItem item = ItemOf(*manifest.find(path));
+            RecoverableShare share{};
+            QCOMPARE(JFSQueryRecoverable(volume.get(), item.inode, 0, &share), 0u);
+            QVERIFY(share.percent > 0 && share.percent < 100);
+            item.recoverable = share.percent;
+            taken.push_back(item);
+        }
+        SaveItem whole = ItemOf(*manifest.find("/gone/a.txt"));
+        SaveSource source{volume.get(), std::string(), PartitionEntry{}, false, {taken[0], whole, taken[1]}};
+        {
+            ScriptedUi ui;
+            ui.destinations = {scratch.string()};
+            ui.answers = {true};
+            std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
+            QVERIFY(outcome && outcome->complete());
+            QCOMPARE(ui.questions, QStringList({SaveText("MM_SAVE_PARTIAL")}));
+            QCOMPARE(outcome->saved, 3u);
+            QVERIFY(fs::exists(scratch / "plain.partial.bin"));
+            QVERIFY(fs::exists(scratch / "sparse.partial.bin"));
+            QCOMPARE(DigestOf(scratch / "a.txt"), *manifest.find("/gone/a.txt")->sha256);
+            QVERIFY(ui.summary.contains(SaveText("FSP_PARTIAL")));
+            QVERIFY(ui.summary.contains(QStringLiteral("plain.partial.bin: %1 %").arg(taken[0].recoverable)));
+            QVERIFY(ui.summary.contains(QStringLiteral("sparse.partial.bin: %1 %").arg(taken[1].recoverable)));
+        }
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        {
+            ScriptedUi ui;
+            ui.destinations = {scratch.string()};
+            ui.answers = {false};
+            std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
+            QVERIFY(outcome);
+            QCOMPARE(outcome->saved, 1u);
+            QCOMPARE(outcome->failures.size(), std::size_t{2});
+            for (const SaveFailure& failure : outcome->failures) QCOMPARE(failure.code, JTE_FILE_OVERWRITTEN);
+            QVERIFY(!ui.summary.contains(SaveText("FSP_PARTIAL")));
+        }
+        {
+            ScriptedUi ui;  // one file: the name offered says partial, the summary its share
+            SaveSource single = source;
+            single.selection = {taken[0]};
+            const fs::path target = scratch / "chosen.bin";
+            ui.destinations = {target.string()};
+            ui.answers = {true};
+            std::optional<SaveOutcome> outcome = SaveSelection(single, ui);
+            QVERIFY(outcome && outcome->complete());
+            QCOMPARE(ui.suggestedName, std::string("plain.partial.bin"));
+            QCOMPARE(DigestOf(target), manifest.raw.at("entries")[static_cast<std::size_t>(
+                                           manifest.find("/part/plain.bin") - manifest.entries.data())]
+                                           .at("partial_sha256")
+                                           .get<std::string>());
+            QVERIFY(ui.summary.contains(QStringLiteral("chosen.bin: %1 %").arg(taken[0].recoverable)));
+        }
+    }
+
     void aBatchEndsWithASummaryOfWhatFailed() {
         testing_support::OpenVolume volume;
         openJfs(volume);

@@ -78,12 +78,18 @@ TEST(Binding, ForwardsEveryReaderCallWithItsArgumentsUnchanged) {
     EXPECT_EQ(JFSReadEA(&volume, 9, 4, buffer), 0u);
     EXPECT_EQ(JFSReadDir(&volume, entries, 2, 6, &count, 16, 1), 106u);
     EXPECT_EQ(JFSReadAll(&volume, 11, 12, 13, 14, &blocks), 107u);
+    RecoverableShare share{};
+    share.blocks = 99;
+    EXPECT_EQ(JFSQueryRecoverable(&volume, 15, 16, &share), 109u);
+    EXPECT_EQ(share.blocks, 0u) << "the library clears the share before the reader answers";
+    EXPECT_EQ(share.percent, 42u);
     std::string e = Pointer(entries), c = Pointer(&count), b = Pointer(buffer);
     EXPECT_EQ(jfs.take(), "read 7 3 78187493520 " + b + " " + Pointer(&length) + "\n" +
                               "find " + e + " 2 5 " + c + " 1\n" +
                               "readEA 9 4 " + b + "\n" +
                               "readDir " + e + " 2 6 " + c + " 16 1\n" +
-                              "readAll 11 12 13 14 " + Pointer(&blocks) + "\n");
+                              "readAll 11 12 13 14 " + Pointer(&blocks) + "\n" +
+                              "recoverable 15 16 " + Pointer(&share) + "\n");
     JFSClose(&volume);
 }
 
@@ -134,6 +140,9 @@ TEST(Binding, ReaderCallsOnAnUnboundContextAreRefused) {
     EXPECT_EQ(JFSReadEA(&volume, 2, 0, nullptr), JTE_FILE_UNKNOWNFS);
     EXPECT_EQ(JFSReadDir(&volume, &entry, 2, 0, &count, 0, 0), JTE_FILE_UNKNOWNFS);
     EXPECT_EQ(JFSReadAll(&volume, 0, 0, 2, 0, &blocks), JTE_FILE_UNKNOWNFS);
+    RecoverableShare share{};
+    EXPECT_EQ(JFSQueryRecoverable(&volume, 2, 0, &share), JTE_FILE_UNKNOWNFS);
+    EXPECT_EQ(JFSQueryRecoverable(&volume, 2, 0, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(JFSClose(&volume), JTE_FILE_UNKNOWNFS);
     EXPECT_EQ(JFSRead(nullptr, 2, 0, 0, nullptr, &count), JTE_FILE_UNKNOWNFS);
     InodeInfo info;

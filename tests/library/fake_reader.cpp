@@ -87,6 +87,12 @@ TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext*, uint32_t semaphore, uint32_t f
     return 107;
 }
 
+TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext*, uint32_t inode, uint32_t reserved, RecoverableShare* share) {
+    Record("recoverable %u %u %p", inode, reserved, static_cast<void*>(share));
+    share->percent = 42;
+    return 109;
+}
+
 #define ENTRY(f) reinterpret_cast<void (*)()>(&f)
 const ModuleOrdinal ModuleOrdinalTable[] = {
     {READER_ORDINAL_OPEN, ENTRY(JFSOpen)},
@@ -98,6 +104,7 @@ const ModuleOrdinal ModuleOrdinalTable[] = {
     {READER_ORDINAL_READ_DIR, ENTRY(JFSReadDir)},
 #endif
     {READER_ORDINAL_READ_ALL, ENTRY(JFSReadAll)},
+    {READER_ORDINAL_QUERY_RECOVERABLE, ENTRY(JFSQueryRecoverable)},
     {0, nullptr},
 };
 

@@ -30,6 +30,13 @@ TEST(BuiltInReaders, OpenAnswers) {
             uint32_t count = 4;
             EXPECT_EQ(JFSReadDir(&volume, entries, 2, 0, &count, 0, 1), 0u);
             EXPECT_EQ(volume.blockSize, 4096u);
+            // The share query is bound too: a live file of the root is its own whole.
+            for (uint32_t i = 0; i < count; ++i) {
+                if ((entries[i].attributes & FILE_ATTR_DIRECTORY) != 0) continue;
+                RecoverableShare share{};
+                EXPECT_EQ(JFSQueryRecoverable(&volume, entries[i].inode, 0, &share), 0u) << entries[i].name;
+                EXPECT_EQ(share.percent, 100u) << entries[i].name;
+            }
         }
         JFSClose(&volume);
         EXPECT_EQ(volume.binding, nullptr);

@@ -59,6 +59,25 @@ struct Planting {
     std::uint64_t original;     // byte address of the real dinode copied
     std::uint32_t number() const { return kPlanted; }
     std::uint64_t at() const { return extent * kBlock + std::uint64_t{kPlanted % 32} * 512; }
+    // The root of the moved dinode made internal, its one entry pointing at a page in the
+    // free stretch after the extent that holds the root's former leaf entry; the page's
+    // self descriptor names `self`.
+    std::uint64_t pageBlock() const { return extent + 4; }
+    void plantWithTreePage(std::uint64_t self) {
+        plantMoved();
+        const std::uint64_t root = at() + 224, page = pageBlock() * kBlock;
+        std::memset(image.bytes().data() + page, 0, kBlock);
+        image.put<std::uint8_t>(page + 16, 0x02);                     // a leaf
+        image.put<std::uint16_t>(page + 18, 3);                       // one entry
+        image.put<std::uint16_t>(page + 20, 256);
+        image.put<std::uint32_t>(page + 24, 1);                       // self: length 1 ...
+        image.put<std::uint32_t>(page + 28, static_cast<std::uint32_t>(self));  // ... at `self`
+        std::memcpy(image.bytes().data() + page + 32, image.bytes().data() + root + 32, 16);
+        image.put<std::uint8_t>(root + 16, 0x05);                     // root, internal
+        std::memset(image.bytes().data() + root + 32, 0, 16);
+        image.put<std::uint8_t>(root + 32 + 8, 1);                    // covers one page
+        image.put<std::uint32_t>(root + 32 + 12, static_cast<std::uint32_t>(pageBlock()));
+    }
     // The real dinode, renumbered and moved into the free extent, as a crafted one would be.
     void plantMoved() {
         std::memcpy(image.bytes().data() + at(), image.bytes().data() + original, 512);
@@ -121,6 +140,16 @@ TEST_F(PlantedInodes, NoPlantedInodeBecomesAFile) {
          [](Planting& p) { p.plantMoved(); p.image.put<std::uint32_t>(p.at() + 20, static_cast<std::uint32_t>(p.extent + 4)); }},
         {"its own extent of another length",
          [](Planting& p) { p.plantMoved(); p.image.put<std::uint8_t>(p.at() + 16, 8); }},
+        {"its tree page where it does not say it is",
+         [](Planting& p) { p.plantWithTreePage(p.pageBlock() + 1); }},
+        {"its tree page on blocks in use", [](Planting& p) {
+             p.plantWithTreePage(p.pageBlock());
+             p.image.put<std::uint32_t>(p.at() + 224 + 32 + 12, 20);
+         }},
+        {"its tree page's extent on blocks in use", [](Planting& p) {
+             p.plantWithTreePage(p.pageBlock());
+             p.image.put<std::uint32_t>(p.pageBlock() * kBlock + 32 + 12, 20);
+         }},
         {"two plausible dinodes claiming one number", [](Planting& p) {
              p.plantMoved();
              Planting twin{p.image, p.extent + 4, p.original};
@@ -149,6 +178,23 @@ TEST_F(PlantedInodes, AWellFormedInodeInAFreeExtentIsFoundWithItsBytes) {
     std::set<std::uint32_t> found = DeepFound(image.context());
     EXPECT_EQ(found.count(kPlanted), 1u);
     EXPECT_EQ(found.size(), baseline.size() + 1);
+    jfs::Close(image.context());
+}
+
+TEST_F(PlantedInodes, AWellFormedTreeOfPagesIsFoundAndReadThroughItsPage) {
+    MemoryVolume image = MemoryVolume::FromFile(fixtures::ImagePath(kImage));
+    Planting planting{image, FreeExtent(image), original};
+    planting.plantWithTreePage(planting.pageBlock());
+    ASSERT_EQ(jfs::Open(image.context(), {false, false}), 0u);
+    ASSERT_EQ(DeepFound(image.context()).count(kPlanted), 1u);
+    std::vector<std::uint8_t> planted(9000), real(9000);
+    std::uint32_t length = static_cast<std::uint32_t>(planted.size());
+    EXPECT_EQ(jfs::ReadEntry(image.context(), kPlanted, 0, 0, planted.data(), &length), 0u);
+    EXPECT_EQ(length, 9000u);
+    const std::uint32_t realInode = image.get<std::uint32_t>(original + 8);
+    length = static_cast<std::uint32_t>(real.size());
+    EXPECT_EQ(jfs::ReadEntry(image.context(), realInode, 0, 0, real.data(), &length), 0u);
+    EXPECT_EQ(planted, real) << "the same data, reached through the page";
     jfs::Close(image.context());
 }
 

@@ -413,6 +413,8 @@ TEST_F(DamagedNtfs, FreedFilesAreListedAndCopiedWhileTheirRecordsAreStillTheirOw
 
 // /doomed/tree/sub/two.bin was removed with its folders: the folder query goes up through
 // freed directories and gives up where one is no longer the record its child names.
+// Where the chain breaks, the orphan's path starts with a folder named for the record
+// number its child's reference gave ("{tree}" below).
 TEST_F(DamagedNtfs, FolderQueryStopsWhereAParentIsAnotherRecordByNow) {
     // The parent reference in the first file name of the record at r.
     auto parentReference = [](MemoryVolume& v, std::uint64_t r) {
@@ -429,12 +431,12 @@ TEST_F(DamagedNtfs, FolderQueryStopsWhereAParentIsAnotherRecordByNow) {
          [](MemoryVolume& v, std::uint64_t, std::uint64_t tree) {
              v.put<std::uint16_t>(tree + 16, static_cast<std::uint16_t>(v.get<std::uint16_t>(tree + 16) + 2));
          },
-         ""},
+         "/{tree}/sub"},
         {"a folder record that is a file now",
          [](MemoryVolume& v, std::uint64_t, std::uint64_t tree) {
              v.put<std::uint16_t>(tree + 22, static_cast<std::uint16_t>(v.get<std::uint16_t>(tree + 22) & ~2u));
          },
-         ""},
+         "/{tree}/sub"},
         {"two folders that name each other as parent",
          [&](MemoryVolume& v, std::uint64_t sub, std::uint64_t tree) {
              std::uint64_t subNumber = v.get<std::uint32_t>(sub + 44);
@@ -449,7 +451,10 @@ TEST_F(DamagedNtfs, FolderQueryStopsWhereAParentIsAnotherRecordByNow) {
         char folder[256] = "x";
         EXPECT_EQ(ntfs::QueryFolder(image.context(), InodeOf("/doomed/tree/sub/two.bin"), folder, sizeof folder), 0u)
             << c.what;
-        EXPECT_STREQ(folder, c.folder) << c.what;
+        std::string expected = c.folder;
+        if (auto at = expected.find("{tree}"); at != std::string::npos)
+            expected.replace(at, 6, std::to_string(InodeOf("/doomed/tree")));
+        EXPECT_EQ(std::string(folder), expected) << c.what;
         ntfs::Close(image.context());
     }
 }

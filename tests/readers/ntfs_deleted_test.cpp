@@ -48,6 +48,8 @@ protected:
             r.names.insert(entry.name());
         }
         for (const auto& scaffold : manifest->raw.at("scaffolding")) scaffolding.insert(scaffold.at("inode").get<std::uint32_t>());
+        for (const Entry& entry : manifest->entries)
+            if (entry.deleted && entry.type == "dir") removedFolders[entry.inode] = &entry;
     }
 
     std::map<std::uint32_t, FileEntry> Scan() {
@@ -64,6 +66,7 @@ protected:
     OpenVolume volume;
     std::map<std::uint32_t, Removed> removed;
     std::set<std::uint32_t> scaffolding;  // the generator's own removed helper files
+    std::map<std::uint32_t, const Entry*> removedFolders;
 };
 
 }  // namespace
@@ -91,8 +94,14 @@ TEST_F(NtfsDeleted, ScanListsEveryRemovedFileWithItsFactsAndNoLiveOne) {
         if (!entry.deleted) {
             EXPECT_EQ(found.count(entry.inode), 0u) << entry.path << " is not removed";
         }
+    for (const auto& [inode, folder] : removedFolders) {
+        auto it = found.find(inode);
+        ASSERT_NE(it, found.end()) << folder->path << " not listed";
+        EXPECT_NE(it->second.attributes & FILE_ATTR_DIRECTORY, 0u) << folder->path;
+    }
     for (const auto& [inode, got] : found)
-        EXPECT_TRUE(removed.count(inode) || scaffolding.count(inode)) << inode << " " << got.name << ": not removed";
+        EXPECT_TRUE(removed.count(inode) || scaffolding.count(inode) || removedFolders.count(inode))
+            << inode << " " << got.name << ": not removed";
 }
 
 TEST_F(NtfsDeleted, IntactAndListCutFilesCopyByteForByteAndReusedClustersAreRefused) {
@@ -154,9 +163,12 @@ TEST_F(NtfsDeleted, FolderOfARemovedFileFollowsItsNameUpToTheRoot) {
     for (const auto& [inode, r] : removed) {
         // Links of one record all lie in one folder on this volume. ntfs-3g removed
         // /keep/attrlist, whose index had grown an attribute list, without its name.
+        // Its index, though, went on: the files' folder is named for its record number.
         std::string path = r.entry->path;
-        bool unknown = r.listCut || path.starts_with("/keep/attrlist/");
-        std::string expected = unknown ? "" : path.substr(0, path.rfind('/'));
+        std::string expected = r.listCut ? ""
+                               : path.starts_with("/keep/attrlist/")
+                                   ? "/" + std::to_string(manifest->find("/keep/attrlist")->inode)
+                                   : path.substr(0, path.rfind('/'));
         EXPECT_EQ(folderOf(inode), std::make_pair(0u, expected)) << path;
     }
     const Entry* live = manifest->find("/keep/listed-y.bin");

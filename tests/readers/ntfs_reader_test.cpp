@@ -177,13 +177,21 @@ TEST_P(NtfsImage, ReadsInsideAndAcrossCompressionUnitsGiveTheFileBytes) {
     }
 }
 
-TEST_P(NtfsImage, FindOfDeletedFilesListsTheRemovedFilesOnly) {
+TEST_P(NtfsImage, FindOfDeletedFilesListsTheRemovedFilesAndFoldersOnly) {
     std::uint32_t code = 1;
     std::map<std::uint32_t, FileEntry> found;
     for (const FileEntry& entry : testing_support::FindAll(volume.get(), 0, &code)) found[entry.inode] = entry;
     EXPECT_EQ(code, 0u);
     std::size_t removed = 0;
     for (const Entry& entry : manifest->entries) {
+        if (entry.deleted && entry.type == "dir") {
+            // A removed folder is listed as one, with its name and no data.
+            ASSERT_EQ(found.count(entry.inode), 1u) << entry.path;
+            EXPECT_NE(found[entry.inode].attributes & FILE_ATTR_DIRECTORY, 0u) << entry.path;
+            EXPECT_EQ(found[entry.inode].name, entry.name());
+            EXPECT_EQ(found[entry.inode].size, 0u) << entry.path;
+            continue;
+        }
         if (!entry.deleted || entry.type != "file") {
             EXPECT_EQ(found.count(entry.inode), 0u) << entry.path;
             continue;

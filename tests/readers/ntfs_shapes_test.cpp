@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "fixtures.h"
 #include "result_codes.h"
@@ -21,6 +22,7 @@ struct Removed {
     const Entry* entry = nullptr;
     std::uint64_t clusters = 0;   // data clusters, sparse ones included
     std::uint64_t intact = 0;     // of them, not taken by another file
+    std::string partialSha256;    // of a partial copy: zeros over the taken clusters
     bool sleuthkitWhole = false;  // icat gave its bytes whole
 };
 
@@ -39,6 +41,7 @@ protected:
             r.clusters = raw[i].at("recoverable").at("clusters").get<std::uint64_t>();
             r.intact = raw[i].at("recoverable").at("intact").get<std::uint64_t>();
             r.sleuthkitWhole = raw[i].at("sleuthkit").get<std::string>().starts_with("recovered whole");
+            if (raw[i].contains("partial_sha256")) r.partialSha256 = raw[i].at("partial_sha256").get<std::string>();
         }
     }
 
@@ -76,6 +79,73 @@ TEST_P(NtfsShapes, EveryIntactRemovedFileCopiesByteForByteAndAPartlyTakenOneIsRe
     const Entry* listed = manifest->find("/keep/listed-x.bin");
     ASSERT_NE(listed, nullptr);
     EXPECT_FALSE(removed.at(listed->inode).sleuthkitWhole) << "the shape icat cannot copy";
+}
+
+TEST_P(NtfsShapes, RecoverableShareOfEveryFileIsTheManifests) {
+    for (const auto& [inode, r] : removed) {
+        RecoverableShare share{};
+        ASSERT_EQ(JFSQueryRecoverable(volume.get(), inode, 0, &share), 0u) << r.entry->path;
+        EXPECT_EQ(share.blocks, r.clusters) << r.entry->path;
+        EXPECT_EQ(share.intactBlocks, r.intact) << r.entry->path;
+        const std::uint32_t percent = r.intact == r.clusters ? 100u : static_cast<std::uint32_t>(r.intact * 100 / r.clusters);
+        EXPECT_EQ(share.percent, percent) << r.entry->path;
+    }
+    for (const Entry& entry : manifest->entries)
+        if (!entry.deleted && entry.type == "file") {
+            RecoverableShare share{};
+            ASSERT_EQ(JFSQueryRecoverable(volume.get(), entry.inode, 0, &share), 0u) << entry.path;
+            EXPECT_EQ(share.percent, 100u) << entry.path;
+        }
+    RecoverableShare share{};
+    EXPECT_EQ(JFSQueryRecoverable(volume.get(), manifest->find("/live")->inode, 0, &share), JTE_INTERNAL_ERROR);
+    EXPECT_EQ(JFSQueryRecoverable(volume.get(), 2, 0, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_P(NtfsShapes, PartialCopyWritesTheIntactClustersAndZerosForTheTakenOnes) {
+    std::size_t partial = 0;
+    for (const auto& [inode, r] : removed) {
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), inode, 0, JFSREADALL_PARTIAL);
+        ASSERT_EQ(copy.code, 0u) << r.entry->path;
+        ASSERT_EQ(copy.bytes.size(), r.entry->size) << r.entry->path;
+        // An intact file copies whole as without the flag; a partly taken one as the manifest's partial bytes.
+        const std::string expected = r.intact < r.clusters ? r.partialSha256 : *r.entry->sha256;
+        EXPECT_EQ(testing_support::Sha256Hex(copy.bytes), expected) << r.entry->path;
+        partial += r.intact < r.clusters;
+    }
+    EXPECT_GE(partial, 2u);
+}
+
+// A removed folder is listed by the scan as a folder, and listing it gives back what its
+// removed children's names say they were in, down the whole tree.
+TEST_P(NtfsShapes, ARemovedFolderListsItsRemovedChildrenDownTheTree) {
+    std::map<std::uint32_t, FileEntry> scanned;
+    for (const FileEntry& entry : testing_support::FindAll(volume.get(), 0)) scanned[entry.inode] = entry;
+    std::size_t folders = 0;
+    for (const Entry& folder : manifest->entries) {
+        if (!folder.deleted || folder.type != "dir" || !folder.path.starts_with("/gone")) continue;
+        ++folders;
+        ASSERT_EQ(scanned.count(folder.inode), 1u) << folder.path;
+        EXPECT_NE(scanned[folder.inode].attributes & FILE_ATTR_DIRECTORY, 0u) << folder.path;
+        std::vector<char> original(1024);
+        ASSERT_EQ(JFSQueryFolder(volume.get(), folder.inode, 0, original.data(), 1024), 0u);
+        EXPECT_EQ(std::string(original.data()), folder.path.substr(0, std::max<std::size_t>(1, folder.path.rfind('/'))));
+        std::set<std::string> expected, listed;
+        for (const Entry* child : manifest->children(folder.path, true)) expected.insert(child->name());
+        std::uint32_t code = 1;
+        for (const FileEntry& child : testing_support::ListDirectory(volume.get(), folder.inode, 0, &code, 2)) {
+            listed.insert(child.name);
+            const Entry* known = manifest->find(folder.path + "/" + child.name);
+            ASSERT_NE(known, nullptr) << child.name;
+            EXPECT_EQ(child.inode, known->inode) << child.name;
+            EXPECT_EQ((child.attributes & FILE_ATTR_DIRECTORY) != 0, known->type == "dir") << child.name;
+            if (known->type == "file") {
+                EXPECT_EQ(child.size, known->size) << child.name;
+            }
+        }
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(listed, expected) << folder.path;
+    }
+    EXPECT_EQ(folders, 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsShapes, ::testing::Values("ntfs-shapes-512.img", "ntfs-shapes-4096.img"),

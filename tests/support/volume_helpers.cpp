@@ -2,14 +2,15 @@
 
 namespace testing_support {
 
-CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32_t eventSemaphore) {
+CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32_t eventSemaphore,
+                         std::uint32_t flags) {
     CopyResult result;
     int fd = memfd_create("copy", MFD_CLOEXEC);
     if (fd < 0) {
         result.code = 0xFFFFFFFF;
         return result;
     }
-    result.code = JFSReadAll(volume, eventSemaphore, static_cast<std::uint32_t>(fd), inode, 0, &result.blocks);
+    result.code = JFSReadAll(volume, eventSemaphore, static_cast<std::uint32_t>(fd), inode, flags, &result.blocks);
     off_t size = lseek(fd, 0, SEEK_END);
     result.bytes.resize(static_cast<std::size_t>(size));
     if (size > 0) pread(fd, result.bytes.data(), result.bytes.size(), 0);

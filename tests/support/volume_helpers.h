@@ -31,7 +31,9 @@ struct CopyResult {
 };
 
 // JFSReadAll into an anonymous file, then the bytes it holds.
-CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32_t eventSemaphore = 0);
+// flags: JFSReadAll's reserved word (JFSREADALL_PARTIAL).
+CopyResult ReadWholeFile(VolumeContext* volume, std::uint32_t inode, std::uint32_t eventSemaphore = 0,
+                         std::uint32_t flags = 0);
 
 // Every entry of a directory, in batches (of 16, as the application lists) with skip.
 std::vector<FileEntry> ListDirectory(VolumeContext* volume, std::uint32_t inode, std::uint32_t all,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <ctime>
 #include <thread>
@@ -46,6 +48,80 @@ std::string HashOfReads(const MountedVolume& mounted, std::size_t node, std::siz
         if (got != static_cast<long>(length)) return "";
     }
     return testing_support::Sha256Hex(bytes);
+}
+
+TEST(MountTree, ShowsTheVolumesRightsWithoutWriteBitsAndAlwaysReadableByTheOwner) {
+    struct Case {
+        bool directory;
+        std::optional<std::uint32_t> stored;
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {false, 0100644, 0444}, {false, 0100600, 0400}, {false, 0100000, 0400}, {false, 0104755, 0555},
+        {true, 040755, 0555},   {true, 040700, 0500},   {true, 040000, 0500},   {false, std::nullopt, 0444},
+        {true, std::nullopt, 0555},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MountTree::ShownPermissions(c.directory, c.stored), c.shown) << std::oct << c.stored.value_or(0);
+}
+
+nalo::FileRecord Deleted(const char* name, const char* folder, std::uint64_t size, bool noData) {
+    nalo::FileRecord record;
+    record.inode = 100;
+    record.fileName = name;
+    record.originalFolder = folder;
+    record.size = size;
+    record.noData = noData;
+    return record;
+}
+
+// Where deleted files land under .deleted/, and what a file nothing can be read of shows.
+TEST(MountTree, PlacesDeletedFilesInTheirFoldersAndNotesTheUnreadable) {
+    MountTree tree(0);
+    DeletedFolder deleted(tree);
+    struct Case {
+        nalo::FileRecord record;
+        const char* path;
+        std::uint64_t size;
+        bool noted;
+    };
+    const Case cases[] = {
+        {Deleted("a.txt", "/docs/old", 10, false), "/.deleted/docs/old/a.txt", 10, false},
+        {Deleted("a.txt", "/docs/old", 20, false), "/.deleted/docs/old/a (1).txt", 20, false},
+        {Deleted("I0000123.RCN", "", 30, false), "/.deleted/I0000123.RCN", 30, false},
+        {Deleted("top.bin", "/", 40, false), "/.deleted/top.bin", 40, false},
+        {Deleted("gone.bin", "/docs", 5000, true), "/.deleted/docs/gone.bin", 0, true},
+        {Deleted("empty", "/docs", 0, true), "/.deleted/docs/empty", 0, false},
+        {Deleted("x/y", "/a\x01" "b", 1, false), "/.deleted/a_b/x_y", 1, false},
+    };
+    for (const Case& c : cases) deleted.place(c.record);
+    VolumePool pool("", PartitionEntry{}, 1, nullptr);
+    MountedVolume mounted(std::move(tree), pool, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        long node = mounted.lookup(c.path);
+        ASSERT_GE(node, 0);
+        const auto index = static_cast<std::size_t>(node);
+        EXPECT_EQ(mounted.tree().node(index).size, c.size);
+        char value[256] = {};
+        long length = mounted.attribute(index, kStateAttribute, value, sizeof value);
+        if (!c.noted) {
+            EXPECT_EQ(length, -ENODATA);
+            EXPECT_EQ(mounted.attributeNames(index, value, sizeof value), 0);
+            continue;
+        }
+        ASSERT_GT(length, 0);
+        EXPECT_NE(std::string(value, static_cast<std::size_t>(length)).find("nothing of its 5000 bytes"), std::string::npos);
+        EXPECT_EQ(mounted.attribute(index, kStateAttribute, nullptr, 0), length);
+        EXPECT_EQ(mounted.attribute(index, kStateAttribute, value, 4), -ERANGE);
+        EXPECT_EQ(mounted.attribute(index, "user.other", value, sizeof value), -ENODATA);
+        EXPECT_EQ(mounted.attributeNames(index, value, sizeof value), static_cast<long>(std::strlen(kStateAttribute) + 1));
+        EXPECT_STREQ(value, kStateAttribute);
+        char none[1];
+        EXPECT_EQ(mounted.read(index, none, sizeof none, 0), 0);
+    }
+    // One folder made for all the files of /docs/old.
+    EXPECT_EQ(mounted.tree().node(static_cast<std::size_t>(mounted.lookup("/.deleted/docs/old"))).children.size(), 2u);
 }
 
 class MountConcurrentReads : public testing::TestWithParam<const char*> {};

@@ -97,6 +97,9 @@ TEST_P(MountedVolume, ShowsTheManifestsLiveTreeWithSizesBytesAndTimes) {
         if (entry.type != "dir") {
             EXPECT_EQ(status.st_mtime, entry.mtime);
         }
+        // The volume's rights, without the write bits, always readable by the owner.
+        EXPECT_EQ(status.st_mode & 07777, (std::stoul(entry.mode, nullptr, 8) & 0555) | (entry.type == "dir" ? 0500 : 0400))
+            << entry.mode;
     }
     for (const auto& [path, file] : WalkWhole(mount_->point()))
         if (!UnderDeleted(path) && !IsNtfsMetadata(path)) {
@@ -123,7 +126,8 @@ TEST_P(MountedVolume, CopyOfDeletedEqualsExtraction) {
         EXPECT_EQ(same->second.directory, file.directory);
         if (file.directory) continue;
         EXPECT_EQ(Sha256Of(copied + "/d/" + path), Sha256Of(extracted + "/" + path));
-        EXPECT_EQ(same->second.status.st_mtime, file.status.st_mtime);
+        EXPECT_EQ(same->second.status.st_mtim.tv_sec, file.status.st_mtim.tv_sec);
+        EXPECT_EQ(same->second.status.st_mtim.tv_nsec, file.status.st_mtim.tv_nsec);
     }
     for (const auto& [path, file] : fromMount) {
         if (fromExtract.count(path) || file.directory) continue;
@@ -277,34 +281,38 @@ std::string DamagedCopy(const std::string& image, unsigned seed) {
     return copy;
 }
 
+// Mounts a damaged volume and walks it whole, reading every file: every listing and read
+// that fails says EIO, and the program is still there to be unmounted. Counts what was
+// mounted and what failed.
+void WalkDamaged(const std::string& image, int& mounted, int& failures) {
+    Mount mount(NALOFS_BINARY, image);
+    if (!mount.mounted()) {
+        // A volume too damaged to open is refused before mounting, with a message.
+        EXPECT_EQ(mount.unmount(), 1) << mount.log();
+        EXPECT_NE(mount.log().find("nalofs: "), std::string::npos);
+        return;
+    }
+    std::map<std::string, WalkedFile> found;
+    std::vector<std::pair<std::string, int>> errors;
+    mount_testing::Walk(mount.point(), "", found, errors);
+    for (const auto& [path, file] : found) {
+        std::vector<std::uint8_t> bytes;
+        if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
+    }
+    mounted += 1;
+    failures += static_cast<int>(errors.size());
+    for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path << ": " << std::strerror(error);
+    EXPECT_TRUE(mount.alive()) << mount.log();
+    EXPECT_EQ(mount.unmount(), 0) << mount.log();
+}
+
 TEST_F(NalofsProgram, DamagedVolumeGivesEioAndNeverACrash) {
     int mounted = 0, failures = 0;
     for (const std::string& name : VolumeImages()) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(name + " seed " + std::to_string(seed));
             const std::string copy = DamagedCopy(fixtures::ImagePath(name), seed);
-            {
-                Mount mount(NALOFS_BINARY, copy);
-                if (!mount.mounted()) {
-                    // A volume too damaged to open is refused before mounting, with a message.
-                    EXPECT_EQ(mount.unmount(), 1) << mount.log();
-                    EXPECT_NE(mount.log().find("nalofs: "), std::string::npos);
-                    continue;
-                }
-                std::map<std::string, WalkedFile> found;
-                std::vector<std::pair<std::string, int>> errors;
-                mount_testing::Walk(mount.point(), "", found, errors);
-                for (const auto& [path, file] : found) {
-                    std::vector<std::uint8_t> bytes;
-                    if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes))
-                        errors.emplace_back(path, errno);
-                }
-                mounted += 1;
-                failures += static_cast<int>(errors.size());
-                for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path << ": " << std::strerror(error);
-                EXPECT_TRUE(mount.alive()) << mount.log();
-                EXPECT_EQ(mount.unmount(), 0) << mount.log();
-            }
+            WalkDamaged(copy, mounted, failures);
             std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
         }
     }
@@ -312,6 +320,48 @@ TEST_F(NalofsProgram, DamagedVolumeGivesEioAndNeverACrash) {
     std::printf("damaged volumes mounted: %d, failed listings and reads: %d\n", mounted, failures);
     EXPECT_GT(mounted, 0);
     EXPECT_GT(failures, 0);
+}
+
+// The inputs of a reader's fuzz target: its regressions and every eighth of its corpus.
+std::vector<std::string> FuzzInputs(const std::string& target) {
+    std::vector<std::string> inputs, corpus;
+    const std::filesystem::path top = NALO_FUZZ_CORPORA;
+    for (const char* folder : {"regressions", "corpus"}) {
+        std::vector<std::string>& into = std::string(folder) == "corpus" ? corpus : inputs;
+        if (!std::filesystem::is_directory(top / folder / target)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(top / folder / target)) into.push_back(entry.path());
+    }
+    std::sort(corpus.begin(), corpus.end());
+    for (std::size_t i = 0; i < corpus.size(); i += std::max<std::size_t>(1, corpus.size() / 8)) inputs.push_back(corpus[i]);
+    return inputs;
+}
+
+// The damage the fuzzers found in the readers' metadata (superblocks, inode tables, the
+// inode map, directory and extent pages; the boot sector, MFT records, INDX blocks).
+TEST_F(NalofsProgram, VolumesDamagedAsTheFuzzCorporaDamageThemGiveEio) {
+    struct Target {
+        const char* reader;
+        const char* image;
+        const char* fuzzer;
+    };
+    int mounted = 0, failures = 0, inputs = 0;
+    for (const Target& target : {Target{"jfs", "jfs-legacy.img", "jfs_reader_fuzz"},
+                                 Target{"ntfs", "ntfs-4096.img", "ntfs_reader_fuzz"}}) {
+        for (const std::string& input : FuzzInputs(target.fuzzer)) {
+            SCOPED_TRACE(input);
+            const std::string folder = mount_testing::MakeFolder("nalofs-fuzzed");
+            const std::string image = folder + "/volume.img";
+            auto patched = testing_support::RunProgram(PATCHED_IMAGE_BINARY,
+                                                       {target.reader, fixtures::ImagePath(target.image), input, image});
+            ASSERT_EQ(patched.exitCode, 0) << patched.out;
+            WalkDamaged(image, mounted, failures);
+            inputs += 1;
+            std::filesystem::remove_all(folder);
+        }
+    }
+    std::printf("fuzz inputs: %d, mounted: %d, failed listings and reads: %d\n", inputs, mounted, failures);
+    EXPECT_GE(inputs, 16);
+    EXPECT_GT(mounted, 0);
 }
 
 TEST(NalofsCommandLine, HelpVersionAndWrongLines) {

@@ -16,9 +16,7 @@ constexpr std::uint32_t kRootInode = 2;
 // volume holds so many equal names in one folder.
 constexpr unsigned kMostVariants = 100000;
 
-timespec TimespecOf(const InodeTime& time) {
-    return timespec{static_cast<std::time_t>(time.seconds), static_cast<long>(time.nanoseconds)};
-}
+InodeTime SecondsOnly(std::time_t seconds) { return InodeTime{seconds, 0, 0}; }
 
 MountNode NodeOfRecord(const nalo::FileRecord& record) {
     MountNode node;
@@ -26,9 +24,13 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
     node.directory = record.isDirectory();
     node.inode = static_cast<std::uint32_t>(record.inode);
     node.size = node.directory ? 0 : record.size;
-    node.access = TimespecOf(nalo::PreciseTime(record, nalo::RecordTime::Access));
-    node.modify = TimespecOf(nalo::PreciseTime(record, nalo::RecordTime::Write));
-    node.change = TimespecOf(nalo::PreciseTime(record, nalo::RecordTime::Change));
+    node.access = nalo::PreciseTime(record, nalo::RecordTime::Access);
+    node.modify = nalo::PreciseTime(record, nalo::RecordTime::Write);
+    // Without the volume's own change time, the list's "creation": on JFS its last change.
+    node.change = (record.info.kept & INODE_INFO_TIMES) != 0 ? record.info.change
+                                                            : SecondsOnly(nalo::TimeFromDateTime(record.creation));
+    const bool kept = (record.info.kept & (INODE_INFO_MODE | INODE_INFO_MODE_DERIVED)) != 0;
+    node.permissions = MountTree::ShownPermissions(node.directory, kept ? std::optional(record.info.mode) : std::nullopt);
     return node;
 }
 
@@ -62,58 +64,37 @@ std::string UnreadableNote(std::uint64_t size) {
            " bytes can be read any more (its blocks were taken by another file or are lost)";
 }
 
+// The readers refuse a file another file took part of; nalo saves what is left of it.
+std::string PartlyTakenNote(const nalo::FileRecord& record) {
+    return "unreadable here: another file took part of its blocks; " + nalo::RecoverableText(record.recoverable) +
+           " of its " + std::to_string(record.size) + " bytes are still its own (nalo saves them as a .partial copy)";
+}
+
 MountNode NodeOfDeleted(const nalo::FileRecord& record) {
     MountNode node = NodeOfRecord(record);
     node.deleted = true;
-    if (record.noData && record.size != 0) {
+    if ((record.noData || record.partlyTaken()) && record.size != 0) {
         node.size = 0;
-        node.state = UnreadableNote(record.size);
+        node.state = record.noData ? UnreadableNote(record.size) : PartlyTakenNote(record);
     }
     return node;
 }
 
-// Deleted files go under ".deleted/", in the folder they were in when it is known,
-// recreated once for all of its files.
-class DeletedPlacement {
-public:
-    explicit DeletedPlacement(MountTree& tree) : tree_(tree), top_(tree.addFolder(MountTree::kRoot, kDeletedFolder)) {}
-
-    void place(const nalo::FileRecord& record) {
-        std::size_t folder = folderOf(record.originalFolder);
-        if (folder != MountTree::kRoot) tree_.add(folder, NodeOfDeleted(record));
-    }
-
-private:
-    std::size_t folderOf(const std::string& original) {
-        std::size_t folder = top_;
-        std::string path;
-        for (std::size_t at = 0; at < original.size() && folder != MountTree::kRoot;) {
-            std::size_t end = std::min(original.find('/', at), original.size());
-            if (end > at) {
-                std::string part = original.substr(at, end - at);
-                path += "/" + part;
-                auto made = made_.find(path);
-                if (made == made_.end())
-                    made = made_.emplace(path, tree_.addFolder(folder, nalo::SafeComponentName(part))).first;
-                folder = made->second;
-            }
-            at = end + 1;
-        }
-        return folder;
-    }
-
-    MountTree& tree_;
-    std::size_t top_;
-    std::unordered_map<std::string, std::size_t> made_;  // original folder -> its node
-};
-
 }  // namespace
+
+std::uint32_t MountTree::ShownPermissions(bool directory, std::optional<std::uint32_t> stored) {
+    constexpr std::uint32_t kReadAndEnter = 0555, kOwnerReads = 0400, kOwnerEnters = 0100;
+    if (!stored) return directory ? 0555 : 0444;
+    const std::uint32_t owner = directory ? kOwnerReads | kOwnerEnters : kOwnerReads;
+    return (*stored & kReadAndEnter) | owner;
+}
 
 MountTree::MountTree(std::time_t made) : made_(made) {
     MountNode root;
     root.directory = true;
     root.inode = kRootInode;
-    root.access = root.modify = root.change = timespec{made, 0};
+    root.access = root.modify = root.change = SecondsOnly(made);
+    root.permissions = ShownPermissions(true, std::nullopt);
     nodes_.push_back(root);
     byPath_.emplace("/", kRoot);
 }
@@ -152,14 +133,39 @@ std::size_t MountTree::addFolder(std::size_t parent, const std::string& name) {
     MountNode folder;
     folder.name = name;
     folder.directory = true;
-    folder.access = folder.modify = folder.change = timespec{made_, 0};
+    folder.access = folder.modify = folder.change = SecondsOnly(made_);
+    folder.permissions = ShownPermissions(true, std::nullopt);
     return add(parent, std::move(folder));
+}
+
+DeletedFolder::DeletedFolder(MountTree& tree) : tree_(tree), top_(tree.addFolder(MountTree::kRoot, kDeletedFolder)) {}
+
+void DeletedFolder::place(const nalo::FileRecord& record) {
+    std::size_t folder = folderOf(record.originalFolder);
+    if (folder != MountTree::kRoot) tree_.add(folder, NodeOfDeleted(record));
+}
+
+std::size_t DeletedFolder::folderOf(const std::string& original) {
+    std::size_t folder = top_;
+    std::string path;
+    for (std::size_t at = 0; at < original.size() && folder != MountTree::kRoot;) {
+        std::size_t end = std::min(original.find('/', at), original.size());
+        if (end > at) {
+            std::string part = original.substr(at, end - at);
+            path += "/" + part;
+            auto made = made_.find(path);
+            if (made == made_.end()) made = made_.emplace(path, tree_.addFolder(folder, nalo::SafeComponentName(part))).first;
+            folder = made->second;
+        }
+        at = end + 1;
+    }
+    return folder;
 }
 
 MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode) {
     MountTree tree(now);
     AddLiveTree(tree, volume);
-    DeletedPlacement deleted(tree);
+    DeletedFolder deleted(tree);
     scanCode = nalo::ScanDeletedFiles(volume, all, [&deleted](std::vector<nalo::ScannedEntry>& batch, std::uint32_t) {
         for (const nalo::ScannedEntry& scanned : batch) deleted.place(scanned.record);
         return true;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_record.h"
 #include "tessel.h"
 
 namespace nalofs {
@@ -27,7 +28,10 @@ struct MountNode {
     bool deleted = false;
     std::uint32_t inode = 0;  // 0 for a folder the mount made to hold deleted files
     std::uint64_t size = 0;   // what reads give: 0 for a file nothing can be read of
-    timespec access{}, modify{}, change{};  // at the precision the volume keeps
+    InodeTime access{}, modify{}, change{};
+    // The rights the volume keeps (none kept: 0555/0444), never writable, always readable
+    // and enterable by the owner of the mount.
+    std::uint32_t permissions = 0;
     std::string state;        // the note of kStateAttribute; empty: none
     std::uint32_t listCode = 0;  // a directory the volume could not list whole
     std::vector<std::size_t> children;  // in the volume's order
@@ -38,6 +42,10 @@ public:
     static constexpr std::size_t kRoot = 0;
 
     explicit MountTree(std::time_t made);
+
+    // The rights shown for what the volume keeps as `stored` (INODE_INFO_MODE), or for a
+    // file or folder whose rights it does not keep.
+    static std::uint32_t ShownPermissions(bool directory, std::optional<std::uint32_t> stored);
     const MountNode& node(std::size_t index) const { return nodes_[index]; }
     MountNode& at(std::size_t index) { return nodes_[index]; }
     std::size_t size() const { return nodes_.size(); }
@@ -56,6 +64,23 @@ private:
     std::vector<MountNode> nodes_;
     std::unordered_map<std::string, std::size_t> byPath_;
     std::time_t made_;
+};
+
+// ".deleted/" of a tree, made at once: each deleted file goes into the folder it was in
+// when the volume tells it (made once for all of its files; "/" and "" are the top), its
+// name made safe and, where taken, a free variant of it; a file nothing can be read of
+// any more is shown with size 0 and the note of kStateAttribute.
+class DeletedFolder {
+public:
+    explicit DeletedFolder(MountTree& tree);
+    void place(const nalo::FileRecord& record);
+
+private:
+    std::size_t folderOf(const std::string& original);
+
+    MountTree& tree_;
+    std::size_t top_;
+    std::unordered_map<std::string, std::size_t> made_;  // original folder -> its node
 };
 
 // Reads the live tree below the root and scans for deleted files (JFSFind with `all`).

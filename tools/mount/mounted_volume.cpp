@@ -12,6 +12,13 @@ namespace {
 constexpr std::uint32_t kMostPerCall = 1u << 30;
 constexpr blksize_t kBlockSize = 4096;
 
+timespec TimeOf(const InodeTime& time) {
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(time.seconds);
+    at.tv_nsec = time.nanoseconds < 1000000000u ? static_cast<long>(time.nanoseconds) : 0;
+    return at;
+}
+
 }  // namespace
 
 int ErrnoOfCode(std::uint32_t code) {
@@ -34,18 +41,19 @@ long MountedVolume::lookup(std::string_view path) const {
 void MountedVolume::attributes(std::size_t index, struct stat& status) const {
     const MountNode& node = tree_.node(index);
     std::memset(&status, 0, sizeof status);
-    // Nothing here can be changed, by anyone: read and enter only.
-    status.st_mode = node.directory ? (S_IFDIR | 0555) : (S_IFREG | 0444);
+    // The volume's rights without the write bits: nothing here can be changed.
+    status.st_mode = (node.directory ? S_IFDIR : S_IFREG) | node.permissions;
     status.st_nlink = node.directory ? 2 : 1;
     status.st_uid = owner_;
     status.st_gid = group_;
     status.st_size = static_cast<off_t>(std::min<std::uint64_t>(node.size, std::numeric_limits<off_t>::max()));
     status.st_blksize = kBlockSize;
-    status.st_blocks = static_cast<blkcnt_t>(static_cast<std::uint64_t>(status.st_size) / 512 + (status.st_size % 512 != 0));
+    // In 512-byte units, rounded up; a damaged size at the top of the range must not overflow.
+    status.st_blocks = status.st_size / 512 + (status.st_size % 512 != 0 ? 1 : 0);
     status.st_ino = index + 1;
-    status.st_atim = node.access;
-    status.st_mtim = node.modify;
-    status.st_ctim = node.change;
+    status.st_atim = TimeOf(node.access);
+    status.st_mtim = TimeOf(node.modify);
+    status.st_ctim = TimeOf(node.change);
 }
 
 int MountedVolume::listing(std::size_t index, std::vector<std::size_t>& children) const {

@@ -1,0 +1,81 @@
+#include "recoverable.h"
+
+#include <algorithm>
+
+#include "arithmetic.h"
+#include "block_map.h"
+#include "extent_walk.h"
+#include "inode.h"
+#include "layout.h"
+#include "memory.h"
+#include "result_codes.h"
+#include "volume_access.h"
+
+namespace jfs {
+namespace {
+
+constexpr WalkCodes kShareCodes{JTE_JFS_ERROR, JTE_JFS_ERROR, JTE_JFS_ERROR, JTE_JFS_ERROR, JTE_JFS_ERROR};
+
+void AddTaken(std::vector<readers::BlockRange>& taken, std::uint64_t logical) {
+    if (!taken.empty() && taken.back().first + taken.back().count == logical) {
+        ++taken.back().count;
+    } else {
+        taken.push_back({logical, 1});
+    }
+}
+
+}  // namespace
+
+std::uint32_t FindTakenBlocks(VolumeContext* volume, const std::uint8_t* inodeImage,
+                              std::vector<readers::BlockRange>& taken) {
+    taken.clear();
+    const Dinode dinode = *DecodeDinode(platform::ByteView(inodeImage, kInodeSize));
+    const std::uint64_t blocks = platform::CeilDiv(dinode.size, std::uint64_t{volume->blockSize});
+    auto root = XtreeNode::Open(TreeRootOf(platform::ByteView(inodeImage, kInodeSize)));
+    if (!root) return JTE_UNABLE;
+    std::uint8_t mapInode[kInodeSize];
+    if (ReadAligned(volume, kBlockMapInodeAt, kInodeSize, mapInode) != NO_ERROR) return JTE_JFS_ERROR;
+    BlockMap map(mapInode, volume->l2BlockSize, AggregateBlocks(volume),
+                 [volume](std::uint64_t block, std::uint8_t* page) { return ReadPageAt(volume, block, page); });
+    if (root->nextIndex() <= XtreeNode::kFirstEntry) {
+        // A root whose entries were released still names the one block left.
+        auto first = root->entry(XtreeNode::kFirstEntry);
+        if (!first || first->address == 0) return JTE_UNABLE;
+        if (blocks != 0 && !map.free(first->address, 1)) AddTaken(taken, 0);
+        return NO_ERROR;
+    }
+    return WalkLeaves(volume, *root, kShareCodes, [&](const Xad& xad) -> std::uint32_t {
+        if (xad.offset >= blocks) return kStopWalk;
+        const std::uint64_t end = std::min<std::uint64_t>(xad.offset + xad.length, blocks);
+        for (std::uint64_t logical = xad.offset; logical < end; ++logical) {
+            const std::uint64_t block = xad.address + (logical - xad.offset);
+            if (!PlausibleDataBlock(volume, block)) return JTE_UNABLE;
+            if (!map.free(block, 1)) AddTaken(taken, logical);
+        }
+        return NO_ERROR;
+    });
+}
+
+std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t inode, RecoverableShare* share) {
+    if (share == nullptr) return ERROR_INVALID_PARAMETER;
+    *share = RecoverableShare{};
+    platform::Block image(kInodeSize);
+    if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    const Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
+    if (dinode.number != inode) return JTE_FILE_OVERWRITTEN;
+    if (dinode.isDirectory()) return JTE_INTERNAL_ERROR;
+    const std::uint64_t blocks = platform::CeilDiv(dinode.size, std::uint64_t{volume->blockSize});
+    if (dinode.linkCount != 0) {
+        *share = readers::MakeShare(blocks, blocks);
+        return NO_ERROR;
+    }
+    std::vector<readers::BlockRange> taken;
+    if (std::uint32_t code = FindTakenBlocks(volume, image.data(), taken)) return code;
+    std::uint64_t lost = 0;
+    for (const readers::BlockRange& range : taken) lost += range.count;
+    *share = readers::MakeShare(blocks, blocks - std::min(lost, blocks));
+    return NO_ERROR;
+}
+
+}  // namespace jfs
