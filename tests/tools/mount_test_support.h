@@ -63,7 +63,8 @@ public:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
-        for (int waited = 0; waited < 600 && !IsMountPoint(point_) && alive(); ++waited)
+        // Generous: a sanitizer build on a loaded machine builds a damaged volume's tree slowly.
+        for (int waited = 0; waited < 2400 && !IsMountPoint(point_) && alive(); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Mount() {
@@ -101,7 +102,7 @@ public:
 
 private:
     int waitForExit() {
-        for (int waited = 0; waited < 400 && alive(); ++waited)
+        for (int waited = 0; waited < 1200 && alive(); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (alive()) {
             kill(pid_, SIGKILL);
