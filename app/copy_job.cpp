@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "codes.h"
+#include "file_streams.h"
 #include "semaphores.h"
 #include "tessel.h"
 
@@ -160,8 +161,16 @@ CopyJob::Listing CopyJob::readListing(std::uint32_t directory) {
         for (std::uint32_t i = 0; i < count; ++i) {
             FileEntry& entry = batch[i];
             entry.name[sizeof entry.name - 1] = '\0';
-            listing.entries.push_back(
-                {entry.inode, entry.name, entry.size, (entry.attributes & FILE_ATTR_DIRECTORY) != 0, PreciseTimesOf(volume_, entry), {}});
+            const bool directory = (entry.attributes & FILE_ATTR_DIRECTORY) != 0;
+            SaveItem file{entry.inode, entry.name, entry.size, directory, PreciseTimesOf(volume_, entry), {}};
+            listing.entries.push_back(file);
+            for (const StreamEntry& stream : StreamsOfFile(volume_, entry.inode, directory)) {
+                SaveItem named = file;
+                named.stream = stream.ordinal;
+                named.name = StreamFileName(file.name, stream);
+                named.size = stream.size;
+                listing.entries.push_back(named);
+            }
         }
         // A batch that could not read everything still holds what it read.
         if (listing.code != NO_ERROR) break;
@@ -311,7 +320,7 @@ void CopyJob::endFile(const SaveItem& item, bool whole) {
 }
 
 void CopyJob::copyInto(int fd, const std::string& path, const std::string& relative, const SaveItem& item) {
-    const std::uint32_t flags = item.partial ? JFSREADALL_PARTIAL : 0;
+    const std::uint32_t flags = (item.partial ? JFSREADALL_PARTIAL : 0) | item.stream;
     std::uint32_t code = JFSReadAll(volume_, semaphore_, static_cast<std::uint32_t>(fd), item.inode, flags, &blockCounter_);
     off_t written = WrittenLength(fd);
     if (code == NO_ERROR) {

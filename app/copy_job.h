@@ -34,6 +34,7 @@ struct SaveItem {
     // file all the same, zeros where another file took its data, under a name that says so.
     std::uint32_t recoverable = 100;
     bool partial = false;
+    std::uint32_t stream = 0;  // a named stream's ordinal (JFSReadAll's reserved word); 0: the file's data
 };
 
 // What the selection asks for (the three cases of a save).

@@ -50,6 +50,18 @@ private:
     std::vector<TreeRecord> entries_;
 };
 
+// A record for each named stream of `file`, right after it.
+void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
+    const FileRecord file = records.back();
+    for (const StreamEntry& stream : StreamsOfFile(volume, static_cast<std::uint32_t>(file.inode), file.isDirectory())) {
+        FileRecord named = file;
+        named.stream = stream.ordinal;
+        named.fileName = StreamFileName(named.fileName, stream);
+        named.size = stream.size;
+        records.push_back(std::move(named));
+    }
+}
+
 }  // namespace
 
 std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
@@ -69,6 +81,7 @@ std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_
         for (std::uint32_t i = 0; i < count; ++i) {
             children.push_back(RecordOfEntry(batch[i]));
             JFSQueryInodeInfo(volume, batch[i].inode, 0, &children.back().info);
+            AppendStreams(volume, children);
         }
         if (ended != NO_ERROR) break;
         start += count;

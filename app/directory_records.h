@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "file_record.h"
+#include "file_streams.h"
 
 namespace nalo {
 
-// What JFSReadDir gives for `directory`, in the reader's order; reading stops at the
+// What JFSReadDir gives for `directory`, each file followed by its named streams, in the reader's order; reading stops at the
 // first failing batch, keeping what it and the batches before it read. `code` (may be
 // null) gets that batch's code: not 0 when the directory could not be read whole.
 std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory,

@@ -29,6 +29,9 @@ enum class IconIndex : std::uint8_t {
 
 struct FileRecord {
     std::uint64_t inode = 0;
+    // 0: the file's own data; n: its named stream n (JFSQueryStreams), listed right after
+    // the file as "file:stream" with the file's dates.
+    std::uint32_t stream = 0;
     std::string fileName;
     std::string type;
     std::string sizeText;

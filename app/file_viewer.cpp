@@ -121,7 +121,7 @@ void ViewINodeDialog::Show() {
     activateWindow();
     shownOnce_ = true;
     visible_ = true;
-    inodeLow_ = inodeHigh_ = 0;
+    inodeLow_ = inodeHigh_ = stream_ = 0;
 }
 
 void ViewINodeDialog::closeEvent(QCloseEvent* event) {
@@ -141,10 +141,12 @@ void ViewINodeDialog::Clear() {
     setWindowTitle(QString());
 }
 
-void ViewINodeDialog::SetFile(VolumeContext* volume, std::uint32_t inodeLow, std::uint32_t inodeHigh) {
-    if (inodeLow == inodeLow_ && inodeHigh == inodeHigh_) return;
+void ViewINodeDialog::SetFile(VolumeContext* volume, std::uint32_t inodeLow, std::uint32_t inodeHigh,
+                              std::uint32_t stream) {
+    if (inodeLow == inodeLow_ && inodeHigh == inodeHigh_ && stream == stream_) return;
     inodeLow_ = inodeLow;
     inodeHigh_ = inodeHigh;
+    stream_ = stream;
     Clear();
     if (!visible_ || (inodeLow == 0 && inodeHigh == 0) || volume == nullptr) return;
     Load(volume);
@@ -174,7 +176,7 @@ void ViewINodeDialog::Load(VolumeContext* volume) {
     std::vector<std::uint8_t> buffer(kReadSize);
     volume->copyCancel = 0;
     std::uint32_t length = kReadSize;
-    const std::uint32_t result = JFSRead(volume, inodeLow_, inodeHigh_, 0, buffer.data(), &length);
+    const std::uint32_t result = JFSRead(volume, inodeLow_, stream_, 0, buffer.data(), &length);
     const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(volume);
     if (result != 0) {
         setWindowTitle(title);
@@ -185,7 +187,7 @@ void ViewINodeDialog::Load(VolumeContext* volume) {
     bytes_.assign(buffer.begin(), buffer.begin() + length);
     if (length == kReadSize) {
         length = kReadSize;
-        const std::uint32_t second = JFSRead(volume, inodeLow_, inodeHigh_, kReadSize, buffer.data(), &length);
+        const std::uint32_t second = JFSRead(volume, inodeLow_, stream_, kReadSize, buffer.data(), &length);
         if (second == 0 && length > 0) bytes_.insert(bytes_.end(), buffer.begin(), buffer.begin() + std::min(length, kReadSize));
         if (second != 0 || length >= kReadSize) complete = false;
     }
@@ -209,7 +211,7 @@ void ViewINodeDialog::ReadPicture(VolumeContext* volume, bool complete) {
         std::vector<std::uint8_t> buffer(kPictureStep);
         while (whole.size() < kPictureLimit) {
             std::uint32_t length = kPictureStep;
-            if (JFSRead(volume, inodeLow_, inodeHigh_, whole.size(), buffer.data(), &length) != 0 || length == 0) break;
+            if (JFSRead(volume, inodeLow_, stream_, whole.size(), buffer.data(), &length) != 0 || length == 0) break;
             length = std::min(length, kPictureStep);
             whole.insert(whole.end(), buffer.begin(), buffer.begin() + length);
             if (length < kPictureStep) break;

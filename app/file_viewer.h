@@ -31,7 +31,8 @@ public:
     // Command 104: shows the window and makes the next SetFile read.
     void Show();
     // The selected file (0/0: none). Reads only while shown.
-    void SetFile(VolumeContext* volume, std::uint32_t inodeLow, std::uint32_t inodeHigh);
+    // stream: a named stream's ordinal (JFSQueryStreams) to show instead of the file's data.
+    void SetFile(VolumeContext* volume, std::uint32_t inodeLow, std::uint32_t inodeHigh, std::uint32_t stream = 0);
 
     bool isViewerVisible() const { return visible_; }
     View currentView() const;
@@ -61,6 +62,7 @@ private:
 
     std::uint32_t inodeLow_ = 0;
     std::uint32_t inodeHigh_ = 0;
+    std::uint32_t stream_ = 0;
     bool shownOnce_ = false;
     bool visible_ = false;
     std::vector<std::uint8_t> bytes_;

@@ -36,6 +36,7 @@ QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_st
 SaveItem ItemOfRecord(const FileRecord& record) {
     SaveItem item;
     item.inode = static_cast<std::uint32_t>(record.inode);
+    item.stream = record.stream;
     item.name = record.fileName;
     item.size = record.size;
     item.directory = record.isDirectory();

@@ -43,7 +43,8 @@ void ViewerCommands::FollowSelection() {
     const SelectionStates states = ComputeSelectionStates(static_cast<int>(selected.size()), first);
     VolumeContext* volume = list_.volume();
     const std::uint64_t fileInode = volume && first && states.viewFile ? first->inode : 0;
-    fileViewer_->SetFile(volume, static_cast<std::uint32_t>(fileInode), static_cast<std::uint32_t>(fileInode >> 32));
+    fileViewer_->SetFile(volume, static_cast<std::uint32_t>(fileInode), static_cast<std::uint32_t>(fileInode >> 32),
+                         fileInode != 0 ? first->stream : 0);
     const bool withEa = volume && first && states.viewEa;
     eaViewer_->SetEaTarget(volume, withEa ? first->inode : 0, withEa ? first->eaSize : 0);
 }

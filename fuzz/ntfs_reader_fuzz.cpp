@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "ntfs/directory.h"
 #include "ntfs/file_data.h"
+#include "ntfs/streams.h"
 #include "ntfs_windows.h"
 #include "ntfs_reader.h"
 
@@ -16,6 +17,21 @@ namespace {
 fuzzing::PatchedVolume* volume = nullptr;
 int output = -1;
 constexpr std::uint32_t kFirstRemovedRecord = 420;  // /doomed on ntfs-4096.img
+
+// Each named stream of a record (/ea/streams.txt has one), listed and read whole.
+void ReadStreams(VolumeContext* context, std::uint32_t record) {
+    StreamEntry streams[4];
+    std::uint32_t count = 4;
+    if (ntfs::QueryStreams(context, record, streams, &count) != 0) return;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t buffer[4096];
+        std::uint32_t length = sizeof buffer;
+        ntfs::Read(context, record, 0, buffer, &length, streams[i].ordinal);
+        std::uint64_t clusters = 0;
+        fuzzing::Rewind(output);
+        ntfs::ReadAll(context, 0, static_cast<std::uint32_t>(output), record, &clusters, false, streams[i].ordinal);
+    }
+}
 
 void WalkTree(VolumeContext* context, std::uint32_t directory, int depth, int& budget) {
     std::vector<FileEntry> entries(16);
@@ -34,6 +50,7 @@ void WalkTree(VolumeContext* context, std::uint32_t directory, int depth, int& b
             std::uint64_t clusters = 0;
             fuzzing::Rewind(output);
             ntfs::ReadAll(context, 0, static_cast<std::uint32_t>(output), e.inode, &clusters);
+            ReadStreams(context, e.inode);
         }
         if (count < 16) return;
     }
@@ -54,6 +71,7 @@ void ScanDeleted(VolumeContext* context) {
         ntfs::ReadAll(context, 0, static_cast<std::uint32_t>(output), found[i].inode, &clusters);
         char folder[256];
         ntfs::QueryFolder(context, found[i].inode, folder, sizeof folder);
+        ReadStreams(context, found[i].inode);
     }
 }
 

@@ -1,6 +1,7 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
- * plug-ins) and libfstessel.so (readers built in) both provide, the folder, share and
- * inode queries beyond them (JFSQueryFolder, JFSQueryRecoverable, JFSQueryInodeInfo),
+ * plug-ins) and libfstessel.so (readers built in) both provide, the folder, share,
+ * inode and stream queries beyond them (JFSQueryFolder, JFSQueryRecoverable,
+ * JFSQueryInodeInfo, JFSQueryStreams),
  * and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
@@ -13,6 +14,11 @@
  *   number of records filled. The records after those filled are left as they were.
  * - "reserved": the high half of a 64-bit inode number; pass 0, the readers ignore it.
  *   (No inode number needs its top bit: JFSReadAll takes JFSREADALL_PARTIAL there.)
+ *   JFSRead and JFSReadAll are the exception: their reserved word's low 31 bits choose
+ *   the data read, 0 the file's own (unnamed) data, n the named stream of ordinal n as
+ *   JFSQueryStreams lists it (NTFS). JFS has no named streams: a stream ordinal not 0
+ *   gives 87. On NTFS an ordinal the record has no stream of gives JTE_INTERNAL_ERROR
+ *   (JFSRead) or 1 (JFSReadAll).
  * - Inode numbers are JFS inode numbers or NTFS MFT record numbers. The root directory
  *   is inode 2 on both (on NTFS, 2 is taken to mean record 5, the root, and 5 record 2).
  * - The caller owns the VolumeContext, the FileEntry and PartitionEntry arrays and every
@@ -290,6 +296,23 @@ TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode
  * cannot be read. Ordinal 10 of a reader plug-in. */
 TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                          InodeInfo* info);
+
+/* Beyond the twelve exports: the named streams of an inode (NTFS: the named data
+ * attributes of a file record, shown as file:stream) into entries, in/out *count (see
+ * StreamEntry). Each entry's ordinal is what JFSRead and JFSReadAll take in their reserved
+ * word to read that stream; ordinals count from 1 in the order the record holds its
+ * named data attributes, a stream split over several records counted once.
+ * A deleted record lists only the streams held in the record itself (resident): clusters
+ * it had may have been given to another file since.
+ * Codes: 0; 87 when count is NULL, or entries NULL with *count not 0;
+ * ERROR_BUFFER_OVERFLOW (111) when there is room for fewer streams than the record has
+ * (*count then says how many it has, no entry filled); JTE_FILE_UNKNOWNFS when no reader
+ * is bound; 0 with *count 0 when the plug-in has no stream query; JTE_INODE_NOT_FOUND
+ * when the record cannot be read or is an extension record.
+ * JFS keeps no named streams: 0 with *count 0 for every inode. Ordinal 11 of a reader
+ * plug-in. */
+TESSEL_EXPORT uint32_t JFSQueryStreams(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                       StreamEntry* entries, uint32_t* count);
 
 /* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
  * for a file. */

@@ -77,6 +77,15 @@ typedef struct RecoverableShare {
     uint32_t reserved;
 } RecoverableShare;
 
+/* One named stream of a file (JFSQueryStreams): NTFS's named data attributes, shown
+ * as file:stream. */
+typedef struct StreamEntry {
+    uint32_t ordinal;         /* from 1, in the record's order; JFSRead's and JFSReadAll's reserved word */
+    uint32_t reserved;
+    uint64_t size;            /* bytes */
+    char name[1024];          /* zero-terminated, process code page (converted as FileEntry's name) */
+} StreamEntry;
+
 /* JFSReadAll's partial copy, in the top bit of its reserved word (see JFSReadAll). */
 #define JFSREADALL_PARTIAL 0x80000000u
 
@@ -151,6 +160,8 @@ typedef struct InodeInfo {
 
 typedef uint32_t (*ReaderQueryInodeInfoFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                            InodeInfo* info);
+typedef uint32_t (*ReaderQueryStreamsFn)(VolumeContext* volume, uint32_t inode, uint32_t reserved,
+                                         StreamEntry* entries, uint32_t* count);
 
 /* One per open volume; allocated and zeroed by the caller. */
 struct VolumeContext {
@@ -172,9 +183,9 @@ struct VolumeContext {
 #define READER_BINDING_SIZE 4096
 #define DRIVE_GEOMETRY_SIZE 36
 /* Everything before the reader's private state: two pointers, the geometry block padded
- * to pointer alignment, and the ten entry points. */
+ * to pointer alignment, and the eleven entry points. */
 #define READER_BINDING_HEAD_SIZE                                                      \
-    (12 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
+    (13 * sizeof(void*) + (DRIVE_GEOMETRY_SIZE + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
 
 /* The 4096-byte block the library allocates per open volume. */
 struct ReaderBinding {
@@ -191,6 +202,7 @@ struct ReaderBinding {
     ReaderQueryFolderFn queryFolder; /* ordinal 8; null when the plug-in has none */
     ReaderQueryRecoverableFn queryRecoverable; /* ordinal 9; null when the plug-in has none */
     ReaderQueryInodeInfoFn queryInodeInfo; /* ordinal 10; null when the plug-in has none */
+    ReaderQueryStreamsFn queryStreams; /* ordinal 11; null when the plug-in has none */
     uint8_t readerState[READER_BINDING_SIZE - READER_BINDING_HEAD_SIZE];
 };
 
@@ -209,6 +221,9 @@ TESSEL_STATIC_ASSERT(offsetof(PartitionEntry, partitionStart) == 8, "PartitionEn
 TESSEL_STATIC_ASSERT(offsetof(PartitionEntry, fileSystemName) == 16, "PartitionEntry layout");
 TESSEL_STATIC_ASSERT(sizeof(InodeInfo) == 88, "InodeInfo is 88 bytes");
 TESSEL_STATIC_ASSERT(offsetof(InodeInfo, access) == 24, "InodeInfo layout");
+TESSEL_STATIC_ASSERT(sizeof(StreamEntry) == 1040, "StreamEntry is 1040 bytes");
+TESSEL_STATIC_ASSERT(offsetof(StreamEntry, size) == 8, "StreamEntry layout");
+TESSEL_STATIC_ASSERT(offsetof(StreamEntry, name) == 16, "StreamEntry layout");
 TESSEL_STATIC_ASSERT(sizeof(FileEntry) == 1064, "FileEntry is 1064 bytes");
 TESSEL_STATIC_ASSERT(offsetof(FileEntry, size) == 16, "FileEntry layout");
 TESSEL_STATIC_ASSERT(offsetof(FileEntry, attributes) == 24, "FileEntry layout");

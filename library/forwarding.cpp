@@ -71,6 +71,21 @@ TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, 
     return query ? query(volume, inode, reserved, info) : NO_ERROR;
 }
 
+TESSEL_EXPORT uint32_t JFSQueryStreams(VolumeContext* volume, uint32_t inode, uint32_t reserved, StreamEntry* entries,
+                                       uint32_t* count) {
+    if (count == nullptr || (entries == nullptr && *count != 0)) return ERROR_INVALID_PARAMETER;
+    if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) {
+        *count = 0;
+        return JTE_FILE_UNKNOWNFS;
+    }
+    auto query = volume->binding->queryStreams;
+    if (query == nullptr) {
+        *count = 0;
+        return NO_ERROR;
+    }
+    return query(volume, inode, reserved, entries, count);
+}
+
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
     auto close = BoundEntry(volume, &ReaderBinding::close);
     if (close == nullptr) return JTE_FILE_UNKNOWNFS;

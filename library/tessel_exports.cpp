@@ -40,6 +40,8 @@ std::uint32_t BindPlugin(const std::string& fileSystem, ReaderBinding& binding) 
     Take(module, READER_ORDINAL_QUERY_RECOVERABLE, binding.queryRecoverable);
     // Without the inode query the packed dates of the entries are all there is.
     Take(module, READER_ORDINAL_QUERY_INODE_INFO, binding.queryInodeInfo);
+    // Without the stream query a file shows no named streams.
+    Take(module, READER_ORDINAL_QUERY_STREAMS, binding.queryStreams);
     return complete ? NO_ERROR : JTE_FILE_UNKNOWNFS;
 }
 

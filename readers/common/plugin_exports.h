@@ -1,5 +1,5 @@
 // The exports of a reader plug-in module: the seven entry points under the library's
-// names and the folder, share and inode queries beyond them, the sink for its diagnostic lines, and the table that binds them by ordinal.
+// names and the folder, share, inode and stream queries beyond them, the sink for its diagnostic lines, and the table that binds them by ordinal.
 // A plug-in's one source file expands READER_PLUGIN_EXPORTS with its reader's namespace,
 // which provides Open(VolumeContext*) and the *Entry functions.
 #pragma once
@@ -44,6 +44,10 @@
                                              InodeInfo* info) {                                                \
         return reader::QueryInodeInfoEntry(volume, inode, reserved, info);                                     \
     }                                                                                                          \
+    TESSEL_EXPORT uint32_t JFSQueryStreams(VolumeContext* volume, uint32_t inode, uint32_t reserved,           \
+                                           StreamEntry* entries, uint32_t* count) {                            \
+        return reader::QueryStreamsEntry(volume, inode, reserved, entries, count);                             \
+    }                                                                                                          \
     const ModuleOrdinal ModuleOrdinalTable[] = {                                                               \
         {READER_ORDINAL_OPEN, reinterpret_cast<void (*)()>(&JFSOpen)},                                         \
         {READER_ORDINAL_READ, reinterpret_cast<void (*)()>(&JFSRead)},                                         \
@@ -55,6 +59,7 @@
         {READER_ORDINAL_QUERY_FOLDER, reinterpret_cast<void (*)()>(&JFSQueryFolder)},                          \
         {READER_ORDINAL_QUERY_RECOVERABLE, reinterpret_cast<void (*)()>(&JFSQueryRecoverable)},                \
         {READER_ORDINAL_QUERY_INODE_INFO, reinterpret_cast<void (*)()>(&JFSQueryInodeInfo)},                   \
+        {READER_ORDINAL_QUERY_STREAMS, reinterpret_cast<void (*)()>(&JFSQueryStreams)},                        \
         {0, nullptr},                                                                                          \
     };                                                                                                         \
     }

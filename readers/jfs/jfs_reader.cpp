@@ -76,6 +76,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.queryFolder = QueryFolderEntry;
     binding.queryRecoverable = QueryRecoverableEntry;
     binding.queryInodeInfo = QueryInodeInfoEntry;
+    binding.queryStreams = QueryStreamsEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -85,8 +86,13 @@ std::uint32_t Close(VolumeContext* volume) {
     return NO_ERROR;
 }
 
-std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t, std::uint64_t offset,
+// JFS files have no named streams: the only data is ordinal 0.
+std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t stream, std::uint64_t offset,
                         void* buffer, std::uint32_t* length) {
+    if ((stream & ~JFSREADALL_PARTIAL) != 0) {
+        if (length != nullptr) *length = 0;
+        return ERROR_INVALID_PARAMETER;
+    }
     return Read(volume, inode, offset, buffer, length);
 }
 
@@ -107,6 +113,7 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t inode,
                            std::uint32_t flags, std::uint64_t* blocksWritten) {
+    if ((flags & ~JFSREADALL_PARTIAL) != 0) return ERROR_INVALID_PARAMETER;
     return ReadAll(volume, semaphore, file, inode, blocksWritten, (flags & JFSREADALL_PARTIAL) != 0);
 }
 
@@ -153,6 +160,13 @@ std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, st
     info->modification = TimeOf(d.modifyTime, d.modifyNanoseconds);
     info->change = TimeOf(d.changeTime, d.changeNanoseconds);
     info->creation = TimeOf(d.createTime, d.createNanoseconds);
+    return NO_ERROR;
+}
+
+std::uint32_t QueryStreamsEntry(VolumeContext* volume, std::uint32_t, std::uint32_t, StreamEntry* entries,
+                                std::uint32_t* count) {
+    if (volume == nullptr || count == nullptr || (entries == nullptr && *count != 0)) return ERROR_INVALID_PARAMETER;
+    *count = 0;
     return NO_ERROR;
 }
 

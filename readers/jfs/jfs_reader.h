@@ -38,5 +38,8 @@ std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t inode, std::
 std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved,
                                     RecoverableShare* share);
 std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved, InodeInfo* info);
+// JFS keeps no named streams: always none.
+std::uint32_t QueryStreamsEntry(VolumeContext* volume, std::uint32_t inode, std::uint32_t reserved, StreamEntry* entries,
+                                std::uint32_t* count);
 
 }  // namespace jfs

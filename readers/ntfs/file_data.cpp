@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "result_codes.h"
 #include "semaphores.h"
+#include "streams.h"
 #include "state.h"
 #include "recoverable_share.h"
 #include "volume.h"
@@ -25,10 +26,16 @@ namespace {
 
 constexpr std::uint64_t kBatchBytes = 1 << 20;  // clusters are read up to this much at a time
 
-// The record and its unnamed data attribute, read into `record`.
+// The record and its unnamed data attribute or the named one of a stream, read into
+// `record`.
 struct DataOf {
     std::uint32_t code = NO_ERROR;
     std::optional<Attribute> data;
+    std::vector<std::uint16_t> streamName;  // empty for the unnamed data
+    std::optional<Name> name() const {
+        if (streamName.empty()) return std::nullopt;
+        return Name(streamName);
+    }
 };
 
 // NTFS keeps sizes as signed 64-bit numbers, and the clusters of an attribute's run
@@ -38,15 +45,29 @@ bool SizeImpossible(const Attribute& data) {
     return data.nonResident && (data.dataSize > static_cast<std::uint64_t>(INT64_MAX) || data.dataSize > data.allocatedSize);
 }
 
-DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* record) {
+// A stream's name from its ordinal; a deleted record lists only streams held in the
+// record itself, so its unnamed data's clusters are not its streams' concern.
+bool NameStream(VolumeContext* volume, std::uint32_t number, const std::uint8_t* record, std::uint32_t stream,
+                DataOf& result) {
+    auto name = StreamName(volume, number, record, stream);
+    if (!name) return false;
+    result.streamName = std::move(*name);
+    return true;
+}
+
+DataOf FindData(VolumeContext* volume, std::uint32_t number, std::uint8_t* record, std::uint32_t stream) {
     DataOf result;
     if (ReadFileRecord(volume, number, record) != NO_ERROR) {
         result.code = JTE_INODE_NOT_FOUND;
         return result;
     }
-    if (IsDeletedRecord(volume, number, record) && (result.code = CheckDeletedData(volume, number, record)) != NO_ERROR)
-        return result;
-    result.data = FindAttribute(volume, record, kAttributeData, std::nullopt, 0);
+    if (stream != 0) {
+        if (!NameStream(volume, number, record, stream, result)) result.code = JTE_INTERNAL_ERROR;
+    } else if (IsDeletedRecord(volume, number, record)) {
+        result.code = CheckDeletedData(volume, number, record);
+    }
+    if (result.code != NO_ERROR) return result;
+    result.data = FindAttribute(volume, record, kAttributeData, result.name(), 0);
     if (!result.data) result.code = JTE_INTERNAL_ERROR;
     else if (SizeImpossible(*result.data)) result.code = JTE_SIZE_IMPOSSIBLE;
     return result;
@@ -67,10 +88,10 @@ std::uint64_t BatchBytesFor(std::uint64_t bytes, std::uint64_t clusterSize) {
 
 // After a batch failed: its clusters one by one into `batch` up to the first that
 // cannot be read; how many were read.
-std::uint64_t ReadClustersUpToFailure(VolumeContext* volume, const std::uint8_t* record, std::uint64_t vcn,
-                                      std::uint64_t clusters, std::uint8_t* batch) {
+std::uint64_t ReadClustersUpToFailure(VolumeContext* volume, const std::uint8_t* record, std::optional<Name> name,
+                                      std::uint64_t vcn, std::uint64_t clusters, std::uint8_t* batch) {
     std::uint64_t read = 0;
-    while (read < clusters && ReadVCN(volume, record, kAttributeData, std::nullopt, vcn + read, 1,
+    while (read < clusters && ReadVCN(volume, record, kAttributeData, name, vcn + read, 1,
                                       batch + read * volume->blockSize) == NO_ERROR)
         ++read;
     return read;
@@ -79,12 +100,12 @@ std::uint64_t ReadClustersUpToFailure(VolumeContext* volume, const std::uint8_t*
 }  // namespace
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t offset, void* buffer,
-                   std::uint32_t* length) {
+                   std::uint32_t* length, std::uint32_t stream) {
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
     NtfsState& state = StateOf(volume);
     platform::Block record(state.bufferSize);
     if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    DataOf found = FindData(volume, number, record.data());
+    DataOf found = FindData(volume, number, record.data(), stream);
     if (found.code != NO_ERROR) {
         *length = 0;
         return found.code;
@@ -107,7 +128,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
         std::uint64_t vcn = at / clusterSize;
         std::uint64_t within = at % clusterSize;
         std::uint64_t clusters = std::min(perBatch, (within + total - placed + clusterSize - 1) / clusterSize);
-        if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data())) {
+        if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, found.name(), vcn, clusters, batch.data())) {
             *length = static_cast<std::uint32_t>(placed);
             return code;
         }
@@ -121,7 +142,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
 }
 
 std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::uint32_t outputFile,
-                      std::uint32_t number, std::uint64_t* clustersWritten, bool partial) {
+                      std::uint32_t number, std::uint64_t* clustersWritten, bool partial, std::uint32_t stream) {
     std::uint64_t ignored = 0;
     if (clustersWritten == nullptr) clustersWritten = &ignored;
     NtfsState& state = StateOf(volume);
@@ -129,15 +150,18 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     if (!record.ok()) return kNoData;
     if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
     *clustersWritten = 0;
+    DataOf named;
+    if (stream != 0 && !NameStream(volume, number, record.data(), stream, named)) return kNoData;
+    const std::optional<Name> name = named.name();
     // A deleted file's clusters may belong to another file by now: refuse rather than
     // copy those, or, for a partial copy, write zeros in their place.
     TakenClusters taken;
-    if (IsDeletedRecord(volume, number, record.data())) {
+    if (stream == 0 && IsDeletedRecord(volume, number, record.data())) {
         if (std::uint32_t code = FindTakenClusters(volume, number, record.data(), taken)) return code;
         if (!partial && !taken.taken.empty()) return JTE_FILE_OVERWRITTEN;
     }
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
-    auto data = FindAttribute(volume, record.data(), kAttributeData, std::nullopt, 0);
+    auto data = FindAttribute(volume, record.data(), kAttributeData, name, 0);
     if (!data) return kNoData;
     if (SizeImpossible(*data)) return JTE_SIZE_IMPOSSIBLE;
     const Attribute attribute = *data;
@@ -148,10 +172,10 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::uint64_t remaining = attribute.size();
     for (std::uint64_t vcn = 0; remaining > 0;) {
         std::uint64_t clusters = std::min(perBatch, platform::CeilDiv(remaining, clusterSize));
-        std::uint32_t failed = ReadVCN(volume, record.data(), kAttributeData, std::nullopt, vcn, clusters, batch.data());
+        std::uint32_t failed = ReadVCN(volume, record.data(), kAttributeData, name, vcn, clusters, batch.data());
         if (failed != NO_ERROR) {
             // What can be read of the batch before the bad cluster still goes out.
-            std::uint64_t read = ReadClustersUpToFailure(volume, record.data(), vcn, clusters, batch.data());
+            std::uint64_t read = ReadClustersUpToFailure(volume, record.data(), name, vcn, clusters, batch.data());
             if (read == clusters) {
                 failed = NO_ERROR;  // it read this time
             } else {

@@ -10,6 +10,7 @@
 #include "result_codes.h"
 #include "memory.h"
 #include "state.h"
+#include "streams.h"
 #include "volume.h"
 
 namespace ntfs {
@@ -39,6 +40,7 @@ void BindEntries(ReaderBinding& binding) {
     binding.queryFolder = QueryFolderEntry;
     binding.queryRecoverable = QueryRecoverableEntry;
     binding.queryInodeInfo = QueryInodeInfoEntry;
+    binding.queryStreams = QueryStreamsEntry;
 }
 
 std::uint32_t Close(VolumeContext* volume) {
@@ -46,9 +48,9 @@ std::uint32_t Close(VolumeContext* volume) {
     return NO_ERROR;
 }
 
-std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, std::uint64_t offset,
+std::uint32_t ReadEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t stream, std::uint64_t offset,
                         void* buffer, std::uint32_t* length) {
-    return Read(volume, record, offset, buffer, length);
+    return Read(volume, record, offset, buffer, length, stream & ~JFSREADALL_PARTIAL);
 }
 
 std::uint32_t FindEntry(VolumeContext* volume, FileEntry* entries, std::uint32_t first, std::uint32_t,
@@ -75,7 +77,8 @@ std::uint32_t ReadDirEntry(VolumeContext* volume, FileEntry* entries, std::uint3
 
 std::uint32_t ReadAllEntry(VolumeContext* volume, std::uint32_t semaphore, std::uint32_t file, std::uint32_t record,
                            std::uint32_t flags, std::uint64_t* clustersWritten) {
-    return ReadAll(volume, semaphore, file, record, clustersWritten, (flags & JFSREADALL_PARTIAL) != 0);
+    return ReadAll(volume, semaphore, file, record, clustersWritten, (flags & JFSREADALL_PARTIAL) != 0,
+                   flags & ~JFSREADALL_PARTIAL);
 }
 
 std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, char* folder,
@@ -98,6 +101,12 @@ std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t record, s
     if (ReadFileRecord(volume, record, buffer.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     FillInodeInfo(volume, buffer.data(), *info);
     return NO_ERROR;
+}
+
+std::uint32_t QueryStreamsEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, StreamEntry* entries,
+                                std::uint32_t* count) {
+    if (volume == nullptr || count == nullptr || (entries == nullptr && *count != 0)) return ERROR_INVALID_PARAMETER;
+    return QueryStreams(volume, record, entries, count);
 }
 
 }  // namespace ntfs

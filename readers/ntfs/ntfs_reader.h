@@ -33,5 +33,8 @@ std::uint32_t QueryFolderEntry(VolumeContext* volume, std::uint32_t record, std:
                                std::uint32_t size);
 std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved,
                                     RecoverableShare* share);
+// The record's named streams (ordinal, size, name), in/out *count.
+std::uint32_t QueryStreamsEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t reserved, StreamEntry* entries,
+                                std::uint32_t* count);
 
 }  // namespace ntfs

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "copy_job.h"
+#include "file_streams.h"
 #include "copy_plan.h"
 #include "result_codes.h"
 #include "fixtures.h"
@@ -115,6 +116,45 @@ TEST_F(Save, AnNtfsFileWhoseClustersWereTakenIsNotSaved) {
     EXPECT_EQ(outcome.failures[0].code, JTE_FILE_OVERWRITTEN);
     EXPECT_EQ(outcome.failures[0].keptAs, "");
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A file's named streams chosen beside it are saved as file:stream with their own bytes
+// (ntfs-3g wrote each as the xattr user.NAME), one chosen alone into the chosen file, and
+// a folder's tree takes them along.
+TEST_F(Save, NamedStreamsAreSavedAsFileColonStream) {
+    for (const char* image : {"ntfs-shapes-512.img", "ntfs-shapes-4096.img"}) {
+        SCOPED_TRACE(image);
+        testing_support::OpenVolume opened;
+        ASSERT_EQ(opened.open(fixtures::ImagePath(image)), 0u);
+        const Manifest& shapes = fixtures::LoadManifest(image);
+        const Entry& file = *shapes.find("/live/streams.txt");
+        std::vector<SaveItem> items{ItemOf(file)};
+        for (const StreamEntry& stream : nalo::StreamsOfFile(opened.get(), file.inode, false)) {
+            SaveItem named = ItemOf(file);
+            named.stream = stream.ordinal;
+            named.name = nalo::StreamFileName(file.name(), stream);
+            named.size = stream.size;
+            items.push_back(named);
+        }
+        ASSERT_EQ(items.size(), 3u);
+        const fs::path several = folder / image;
+        fs::create_directories(several);
+        CopyJob job(opened.get(), 0, several.string(), items, false);
+        EXPECT_TRUE(job.CopyFiles().complete());
+        CopyJob alone(opened.get(), 0, (several / "alone").string(), {items[1]}, false);
+        EXPECT_TRUE(alone.CopyFiles().complete());
+        fs::create_directories(several / "tree");
+        CopyJob tree(opened.get(), 0, (several / "tree").string(), {ItemOf(*shapes.find("/live"))}, true);
+        EXPECT_TRUE(tree.CopyFiles().complete());
+        EXPECT_EQ(nalo_testing::DigestOf(several / "streams.txt"), file.sha256.value_or(""));
+        for (const char* name : {"one", "two"}) {
+            const std::string digest = testing_support::Sha256Hex(file.xattrs.at(std::string("user.") + name));
+            EXPECT_EQ(nalo_testing::DigestOf(several / ("streams.txt:" + std::string(name))), digest) << name;
+            EXPECT_EQ(nalo_testing::DigestOf(several / "tree" / ("streams.txt:" + std::string(name))), digest) << name;
+        }
+        EXPECT_EQ(nalo_testing::DigestOf(several / "alone"),
+                  testing_support::Sha256Hex(file.xattrs.at("user." + std::string(items[1].name.substr(12)))));
+    }
 }
 
 // Every removed file the scan lists, saved together: the intact ones byte for byte (the

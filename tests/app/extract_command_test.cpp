@@ -147,6 +147,44 @@ TEST_F(Extraction, RecoveryWritesTheWholeTree) {
     EXPECT_EQ(compared, written.size());
 }
 
+// Each named stream of an NTFS file (ntfs-3g wrote it as the xattr user.NAME) is listed
+// by nalo --list --recovery right after its file and written beside it as file:NAME with
+// its bytes and the file's modification time.
+TEST_F(Extraction, RecoveryWritesNamedStreamsBesideTheirFile) {
+    for (const char* image : {"ntfs-shapes-512.img", "ntfs-shapes-4096.img"}) {
+        SCOPED_TRACE(image);
+        const std::string destination = out_ + "/" + image;
+        auto result = Extract({destination, "--recovery", fixtures::ImagePath(image)});
+        // The metadata files below $Extend hold no data to copy: named as not written.
+        EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 3) << result.out;
+        EXPECT_EQ(result.out.find("streams.txt"), std::string::npos) << result.out;
+        auto listing = testing_support::RunProgram(NALO_BINARY, {"--list", "--recovery", fixtures::ImagePath(image)}, "",
+                                                   {"LC_ALL=C.UTF-8"});
+        ASSERT_EQ(listing.exitCode, 0) << listing.out;
+        std::size_t streams = 0;
+        for (const fixtures::Entry& entry : fixtures::LoadManifest(image).entries) {
+            if (entry.deleted || entry.type != "file") continue;
+            std::string before = entry.path.substr(1);
+            for (const auto& [key, bytes] : entry.xattrs) {
+                if (key.rfind("user.", 0) != 0) continue;
+                const std::string stream = entry.path.substr(1) + ":" + key.substr(5);
+                SCOPED_TRACE(stream);
+                EXPECT_EQ(Sha256Of(destination + "/" + stream), testing_support::Sha256Hex(bytes));
+                struct stat status {};
+                ASSERT_EQ(stat((destination + "/" + stream).c_str(), &status), 0);
+                EXPECT_EQ(status.st_mtime, entry.mtime);
+                const std::string row = "," + stream + ",," + std::to_string(bytes.size()) + ",";
+                const std::size_t file = listing.out.find("," + before + ",,");
+                ASSERT_NE(file, std::string::npos);
+                EXPECT_GT(listing.out.find(row), file) << "listed after its file";
+                before = stream;
+                streams += 1;
+            }
+        }
+        EXPECT_GE(streams, 2u);
+    }
+}
+
 // Deleted files go into the folders they were in; a folder of that name already there is
 // left alone and the extraction makes its own beside it; nothing is replaced.
 TEST_F(Extraction, DeletedFilesLandInTheirFoldersAndNothingIsReplaced) {

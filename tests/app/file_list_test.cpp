@@ -482,6 +482,28 @@ private slots:
         QCOMPARE(wideNames, manifestNames(wide.toStdString()));
         QCOMPARE(std::set<std::string>(wideNames.begin(), wideNames.end()).size(), wideNames.size());
 
+        // An NTFS file's named streams follow it as file:stream (ntfs-3g wrote each as the
+        // xattr user.NAME), with their own sizes and the file's dates.
+        if (image.startsWith(QLatin1String("ntfs"))) {
+            const fixtures::Entry* file = manifest.find("/ea/streams.txt");
+            QVERIFY(file != nullptr);
+            std::vector<const FileRecord*> shown = Shown(list(), ChildNamed(list(), root, "ea"));
+            auto at = [&](const std::string& name) {
+                return std::find_if(shown.begin(), shown.end(), [&](const FileRecord* r) { return r->fileName == name; });
+            };
+            auto own = at("streams.txt");
+            QVERIFY(own != shown.end());
+            for (const auto& [key, bytes] : file->xattrs) {
+                auto stream = at("streams.txt:" + key.substr(5));
+                QVERIFY2(stream != shown.end(), key.c_str());
+                QVERIFY(stream > own);
+                QCOMPARE((*stream)->size, static_cast<std::uint64_t>(bytes.size()));
+                QVERIFY((*stream)->stream != 0);
+                QCOMPARE((*stream)->inode, (*own)->inode);
+                QCOMPARE((*stream)->lastWriteText, (*own)->lastWriteText);
+            }
+        }
+
         // Back in undelete mode the sort and view menus return.
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();

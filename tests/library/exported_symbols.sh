@@ -3,8 +3,8 @@
 #   exported_symbols.sh TESSEL FSTESSEL JFSNALO NTFSNALO
 set -eu
 library="JFSClose JFSDrive JFSFind JFSGetVersion JFSOpen JFSRead JFSReadAll JFSReadDir JFSReadEA JFSScan JFSType
-  JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo TesselSetDiagnosticSink"
-reader="JFSClose JFSFind JFSOpen JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo JFSRead JFSReadAll JFSReadDir JFSReadEA ModuleOrdinalTable ReaderSetDiagnosticSink"
+  JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo JFSQueryStreams TesselSetDiagnosticSink"
+reader="JFSClose JFSFind JFSOpen JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo JFSQueryStreams JFSRead JFSReadAll JFSReadDir JFSReadEA ModuleOrdinalTable ReaderSetDiagnosticSink"
 status=0
 
 check() {

@@ -117,6 +117,22 @@ TEST_P(JfsImage, EveryLiveFileCopiesWithItsBytes) {
     }
 }
 
+// JFS keeps no named streams: none is listed, and a stream ordinal is refused.
+TEST_P(JfsImage, FilesHaveNoNamedStreams) {
+    for (const Entry& entry : manifest->entries) {
+        if (entry.deleted || entry.type != "file") continue;
+        StreamEntry streams[2];
+        std::uint32_t count = 2;
+        EXPECT_EQ(JFSQueryStreams(volume.get(), entry.inode, 0, streams, &count), 0u) << entry.path;
+        EXPECT_EQ(count, 0u) << entry.path;
+        std::uint8_t buffer[64];
+        std::uint32_t length = sizeof buffer;
+        EXPECT_EQ(JFSRead(volume.get(), entry.inode, 1, 0, buffer, &length), ERROR_INVALID_PARAMETER) << entry.path;
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(testing_support::ReadWholeFile(volume.get(), entry.inode, 0, 1).code, ERROR_INVALID_PARAMETER);
+    }
+}
+
 TEST_P(JfsImage, ReadsAcrossBlockAndExtentBoundariesGiveTheFileBytes) {
     const char* files[] = {"/big/few-mib.bin", "/frag/a.bin", "/frag/b.bin", "/sparse/holes.bin",
                            "/sizes/size-10000.bin", "/sizes/size-04097.bin"};

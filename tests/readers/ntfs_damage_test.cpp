@@ -15,6 +15,7 @@
 #include "ntfs/deleted_records.h"
 #include "ntfs/directory.h"
 #include "ntfs/file_data.h"
+#include "ntfs/streams.h"
 #include "file_record.h"
 #include "fixtures.h"
 #include "lznt1.h"
@@ -303,6 +304,65 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
         EXPECT_EQ(ntfs::Find(image.context(), entries, record, &count), 0u) << c.what;
         count = 16;
         EXPECT_EQ(ntfs::FindDeleted(image.context(), entries, record, &count), 0u) << c.what;
+        ntfs::Close(image.context());
+    }
+}
+
+// A file's named streams (/ea/streams.txt holds one, "extra") with the record damaged:
+// the stream query and a read of the stream end with a code, never reading outside the
+// record.
+TEST_F(DamagedNtfs, DamagedStreamsEndWithACode) {
+    // The first named data attribute of the record at r.
+    auto namedData = [](MemoryVolume& v, std::uint64_t r) {
+        for (std::uint64_t a = r + v.get<std::uint16_t>(r + 20); a < r + 1024;) {
+            if (v.get<std::uint32_t>(a) == 0x80 && v.get<std::uint8_t>(a + 9) != 0) return a;
+            std::uint32_t length = v.get<std::uint32_t>(a + 4);
+            if (length == 0) break;
+            a += length;
+        }
+        ADD_FAILURE() << "no named data attribute";
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MemoryVolume&, std::uint64_t stream, std::uint64_t record)> patch;
+        std::uint32_t queryCode;
+        std::uint32_t streams;   // listed
+        std::uint32_t readCode;  // of ordinal 1
+    } cases[] = {
+        {"intact", [](MemoryVolume&, std::uint64_t, std::uint64_t) {}, 0, 1, 0},
+        {"torn record", [](MemoryVolume& v, std::uint64_t, std::uint64_t r) { v.put<std::uint16_t>(r + 510, 0x1234); },
+         JTE_INODE_NOT_FOUND, 0, JTE_INODE_NOT_FOUND},
+        {"name running past the attribute", [](MemoryVolume& v, std::uint64_t a, std::uint64_t) { v.put<std::uint8_t>(a + 9, 255); },
+         0, 0, JTE_INTERNAL_ERROR},
+        {"value longer than the record", [](MemoryVolume& v, std::uint64_t a, std::uint64_t) { v.put<std::uint32_t>(a + 16, 0x7FFFFFFF); },
+         0, 0, JTE_INTERNAL_ERROR},
+        {"attribute of length 0", [](MemoryVolume& v, std::uint64_t a, std::uint64_t) { v.put<std::uint32_t>(a + 4, 0); },
+         0, 0, JTE_INTERNAL_ERROR},
+        {"an extension record's header", [](MemoryVolume& v, std::uint64_t, std::uint64_t r) { v.put<std::uint64_t>(r + 32, 5); },
+         JTE_INODE_NOT_FOUND, 0, JTE_INTERNAL_ERROR},
+    };
+    const std::uint32_t record = InodeOf("/ea/streams.txt");
+    for (const Case& c : cases) {
+        MemoryVolume image = Load();
+        ASSERT_EQ(ntfs::Open(image.context()), 0u) << c.what;
+        const std::uint64_t at = RecordAt(image, record);
+        c.patch(image, namedData(image, at), at);
+        StreamEntry streams[4];
+        std::uint32_t count = 4;
+        EXPECT_EQ(ntfs::QueryStreams(image.context(), record, streams, &count), c.queryCode) << c.what;
+        EXPECT_EQ(count, c.streams) << c.what;
+        std::vector<std::uint8_t> buffer(8192);
+        std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+        EXPECT_EQ(ntfs::Read(image.context(), record, 0, buffer.data(), &length, 1), c.readCode) << c.what;
+        if (c.readCode != 0) {
+            EXPECT_EQ(length, 0u) << c.what;
+        }
+        std::uint64_t clusters = 0;
+        int fd = memfd_create("stream", MFD_CLOEXEC);
+        EXPECT_EQ(ntfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(fd), record, &clusters, false, 1) != 0,
+                  c.readCode != 0) << c.what;
+        close(fd);
         ntfs::Close(image.context());
     }
 }

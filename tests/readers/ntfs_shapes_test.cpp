@@ -6,6 +6,7 @@
 // worked out by The Sleuth Kit when the volume was made.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -50,7 +51,80 @@ protected:
     std::map<std::uint32_t, Removed> removed;
 };
 
+// fls -r's stream entries ("r/r 89-128-4:\tlive/streams.txt:one"): record and stream
+// name, with the bytes icat gives for them.
+std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint8_t>> SleuthKitStreams(const std::string& image) {
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint8_t>> streams;
+    auto run = [](const std::string& command) {
+        std::vector<std::uint8_t> out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char chunk[4096];
+            while (std::size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.insert(out.end(), chunk, chunk + n);
+            pclose(pipe);
+        }
+        return out;
+    };
+    std::vector<std::uint8_t> listing = run("fls -r -u '" + image + "'");
+    std::string text(listing.begin(), listing.end());
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        std::size_t tab = line.find('\t'), address = line.find_first_of("0123456789");
+        if (tab == std::string::npos || address == std::string::npos || address > tab) continue;
+        std::string name = line.substr(tab + 1);
+        std::size_t colon = name.find(':', name.rfind('/') == std::string::npos ? 0 : name.rfind('/'));
+        if (colon == std::string::npos) continue;
+        std::string id = line.substr(address, line.find(':', address) - address);
+        streams[{static_cast<std::uint32_t>(std::stoul(id)), name.substr(colon + 1)}] =
+            run("icat '" + image + "' " + id);
+    }
+    return streams;
+}
+
 }  // namespace
+
+TEST_P(NtfsShapes, TheLiveFilesNamedStreamsAreSleuthKitsAndReadAsItsBytes) {
+    auto expected = SleuthKitStreams(fixtures::ImagePath(GetParam()));
+    std::set<std::uint32_t> live;
+    for (const Entry& entry : manifest->entries)
+        if (!entry.deleted) live.insert(entry.inode);
+    std::erase_if(expected, [&](const auto& stream) { return !live.contains(stream.first.first); });  // metadata files
+    ASSERT_GE(expected.size(), 2u) << "fls lists the streams of /live/streams.txt";
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint8_t>> listed;
+    for (const Entry& entry : manifest->entries) {
+        if (entry.deleted) continue;
+        StreamEntry streams[8];
+        std::uint32_t count = 8;
+        ASSERT_EQ(JFSQueryStreams(volume.get(), entry.inode, 0, streams, &count), 0u) << entry.path;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(streams[i].ordinal, i + 1) << entry.path;
+            std::vector<std::uint8_t> bytes(streams[i].size + 16, 0xEE);
+            std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+            ASSERT_EQ(JFSRead(volume.get(), entry.inode, streams[i].ordinal, 0, bytes.data(), &length), 0u);
+            ASSERT_EQ(length, streams[i].size) << entry.path << ":" << streams[i].name;
+            bytes.resize(length);
+            testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode, 0, streams[i].ordinal);
+            ASSERT_EQ(copy.code, 0u);
+            EXPECT_EQ(copy.bytes, bytes) << entry.path << ":" << streams[i].name;
+            auto xattr = entry.xattrs.find(std::string("user.") + streams[i].name);
+            ASSERT_NE(xattr, entry.xattrs.end()) << "ntfs-3g wrote the stream as its xattr";
+            EXPECT_EQ(xattr->second, bytes);
+            listed[{entry.inode, streams[i].name}] = bytes;
+        }
+    }
+    EXPECT_EQ(listed, expected);
+    const Entry* file = manifest->find("/live/streams.txt");
+    ASSERT_NE(file, nullptr);
+    std::uint32_t length = 16;
+    std::uint8_t buffer[16];
+    EXPECT_EQ(JFSRead(volume.get(), file->inode, 3, 0, buffer, &length), JTE_INTERNAL_ERROR) << "no third stream";
+    StreamEntry one[1];
+    std::uint32_t room = 1;
+    EXPECT_EQ(JFSQueryStreams(volume.get(), file->inode, 0, one, &room), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(room, 2u);
+    EXPECT_EQ(JFSQueryStreams(volume.get(), file->inode, 0, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+}
 
 TEST_P(NtfsShapes, EveryIntactRemovedFileCopiesByteForByteAndAPartlyTakenOneIsRefused) {
     ASSERT_GE(removed.size(), 8u);

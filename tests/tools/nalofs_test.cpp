@@ -100,6 +100,17 @@ TEST_P(MountedVolume, ShowsTheManifestsLiveTreeWithSizesBytesAndTimes) {
         // The volume's rights, without the write bits, always readable by the owner.
         EXPECT_EQ(status.st_mode & 07777, (std::stoul(entry.mode, nullptr, 8) & 0555) | (entry.type == "dir" ? 0500 : 0400))
             << entry.mode;
+        // ntfs-3g wrote each named stream as the xattr user.NAME: the mount shows it as file:NAME.
+        if (GetParam().rfind("ntfs-", 0) != 0 || entry.type != "file") continue;
+        for (const auto& [key, bytes] : entry.xattrs) {
+            if (key.rfind("user.", 0) != 0) continue;
+            const std::string stream = entry.path + ":" + key.substr(5);
+            live.insert(stream.substr(1));
+            ASSERT_EQ(lstat(at(stream).c_str(), &status), 0) << stream << ": " << std::strerror(errno);
+            EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), bytes.size()) << stream;
+            EXPECT_EQ(Sha256Of(at(stream)), testing_support::Sha256Hex(bytes)) << stream;
+            EXPECT_EQ(status.st_mtime, entry.mtime) << stream;
+        }
     }
     for (const auto& [path, file] : WalkWhole(mount_->point()))
         if (!UnderDeleted(path) && !IsNtfsMetadata(path)) {

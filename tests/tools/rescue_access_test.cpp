@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -228,6 +229,46 @@ TEST_F(RescueAccess, CopyStoppedByAReadErrorKeepsOnlyWhatWasRead) {
         EXPECT_EQ(info.st_size, 64 * 4096) << c.what << ": the blocks before the error, nothing after";
         EXPECT_NE(info.st_mtime, file->mtime) << c.what << ": a stopped copy does not look restored";
         EXPECT_EQ(r.failures, 1u) << c.what;
+    }
+}
+
+// The blocks of a long extent go in runs of many blocks; a bad block inside a run, at
+// its first block or past the first run, still keeps every block before it, with the
+// volume's bytes, and says the error once, as a copy block by block does.
+TEST_F(RescueAccess, ReadErrorInsideALongRunKeepsTheBytesBeforeIt) {
+    const fixtures::Manifest& manifest = fixtures::LoadManifest("jfs-legacy.img");
+    const fixtures::Entry* file = manifest.find("/big/few-mib.bin");
+    for (std::uint64_t bad : {std::uint64_t{1}, std::uint64_t{64}, std::uint64_t{256}, std::uint64_t{300}}) {
+        Fresh();
+        testing::internal::CaptureStdout();
+        rescue::ChooseSuperblock(r);
+        jfs::Xad extent = FirstExtent(r, file->inode);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(extent.offset, 0u);
+        ASSERT_GT(extent.length, 300u);
+        image->failAt((extent.address + bad) * 4096 + 100);
+
+        testing_support::TempDir dir;
+        std::vector<char> saved(4096);
+        ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+        ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+        r.nameBuffer = "copy.bin";
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        rescue::GetXtree(r, file->inode);
+        std::string errors = testing::internal::GetCapturedStderr();
+        std::string printed = testing::internal::GetCapturedStdout();
+        std::vector<std::uint8_t> kept = testing_support::ReadFileBytes("copy.bin.incomplete");
+        ASSERT_EQ(chdir(saved.data()), 0);
+
+        EXPECT_NE(errors.find("GetXtreeXAD: Error read rc=1\n"), std::string::npos) << bad << errors;
+        EXPECT_EQ(printed.find("Internal Error: devices(396): read rc 23 \n"),
+                  printed.rfind("Internal Error: devices(396): read rc 23 \n"))
+            << bad << ": the bad block is said once\n" << printed;
+        ASSERT_EQ(kept.size(), bad * 4096) << bad;
+        const auto* first = image->bytes().data() + extent.address * 4096;
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), first)) << bad << ": the volume's bytes before the bad block";
+        EXPECT_EQ(r.failures, 1u) << bad;
     }
 }
 

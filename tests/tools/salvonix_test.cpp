@@ -394,6 +394,26 @@ TEST_F(DamagedRescue, FullOutputKeepsTheCopyAsIncomplete) {
     EXPECT_EQ(fs::file_size(fs::path(out) / "size-10000.bin.incomplete"), 5000u);
 }
 
+// A file whose last blocks are a hole (its extent shortened to its first block) is whole:
+// the block there, then zeros up to its size, under its own name.
+TEST_F(DamagedRescue, FileEndingInAHoleKeepsItsSize) {
+    std::size_t dinode = Dinode("/sizes/size-10000.bin");
+    constexpr std::size_t kLength = 8;  // the xad's length: three bytes
+    const std::uint32_t firstBlock = Le32(bytes, dinode + kFirstXad + 12);
+    bytes[dinode + kFirstXad + kLength] = 1;
+    bytes[dinode + kFirstXad + kLength + 1] = 0;
+    bytes[dinode + kFirstXad + kLength + 2] = 0;
+    Save();
+    auto run = Salvonix({image, "/O=" + out});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::vector<std::uint8_t> copy = testing_support::ReadFileBytes(fs::path(out) / "sizes/size-10000.bin");
+    ASSERT_EQ(copy.size(), 10000u);
+    std::vector<std::uint8_t> expected(bytes.begin() + std::uint64_t{firstBlock} * 4096,
+                                       bytes.begin() + std::uint64_t{firstBlock} * 4096 + 4096);
+    expected.resize(10000, 0);
+    EXPECT_EQ(copy, expected);
+}
+
 // A size no JFS volume can hold is damage: the file is listed, not copied.
 TEST_F(DamagedRescue, SizeNoVolumeHoldsIsRefused) {
     std::size_t dinode = Dinode("/sizes/size-10000.bin");

@@ -23,6 +23,7 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
     node.name = nalo::SafeComponentName(record.fileName);
     node.directory = record.isDirectory();
     node.inode = static_cast<std::uint32_t>(record.inode);
+    node.stream = record.stream;
     node.size = node.directory ? 0 : record.size;
     node.access = nalo::PreciseTime(record, nalo::RecordTime::Access);
     node.modify = nalo::PreciseTime(record, nalo::RecordTime::Write);

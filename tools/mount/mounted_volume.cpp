@@ -76,7 +76,7 @@ long MountedVolume::read(std::size_t index, char* buffer, std::size_t size, off_
     std::size_t done = 0;
     while (done < wanted) {
         auto length = static_cast<std::uint32_t>(std::min<std::size_t>(wanted - done, kMostPerCall));
-        code = JFSRead(lease.get(), node.inode, 0, from + done, buffer + done, &length);
+        code = JFSRead(lease.get(), node.inode, node.stream, from + done, buffer + done, &length);
         if (code != 0 || length == 0) break;
         done += std::min<std::size_t>(length, wanted - done);
     }

@@ -26,44 +26,78 @@ namespace {
 constexpr std::uint32_t kRegularFile = 0x8000;
 constexpr int kMaxDepth = 32;
 
+// Blocks of one extent read and written together: 1 MiB per call.
+constexpr std::uint64_t kRunBytes = 1 << 20;
+
 // The blocks of one file going to one output file: each block lands at its logical
-// offset, so holes stay holes; the size is set at the end of a whole copy only. A copy
-// that stops keeps what it read and says why.
+// offset, so holes stay holes; the size is set at the end of a whole copy only, and only
+// where the bytes written do not reach it (a file ending in a hole). A copy that stops
+// keeps what it read and says why.
 struct Copy {
     Rescue& r;
     int fd;
     std::uint64_t size;
-    std::vector<std::uint8_t> block;
+    std::uint64_t blockSize;
     std::set<std::uint64_t> visited;
     std::uint64_t written = 0;  // bytes that reached the output file
+    std::uint64_t end = 0;      // the end of the last bytes written
 
-    // One block's bytes at their place in the file.
-    bool put(std::size_t length, std::uint64_t position) {
-        ssize_t done = pwrite(fd, block.data(), length, static_cast<off_t>(position));
-        if (done > 0) written += static_cast<std::uint64_t>(done);
+    // Bytes of `buffer` at their place in the file.
+    bool put(const std::uint8_t* buffer, std::size_t length, std::uint64_t position) {
+        ssize_t done = pwrite(fd, buffer, length, static_cast<off_t>(position));
+        if (done > 0) {
+            written += static_cast<std::uint64_t>(done);
+            end = std::max(end, position + static_cast<std::uint64_t>(done));
+        }
         if (done == static_cast<ssize_t>(length)) return true;
         // A short write leaves errno alone: the disk is full.
         ErrorLine("GetXtreeXAD: Error write rc=%u\n", done < 0 ? platform::CodeFromErrno(errno) : 112u);
         return false;
     }
 
+    // Bytes of the file from `position` on that `blocks` whole blocks hold.
+    std::size_t fileBytes(std::uint64_t position, std::uint64_t blocks) const {
+        return static_cast<std::size_t>(std::min(blocks * blockSize, size - position));
+    }
+
+    // One block read and written on its own, as a run that failed is gone through again.
+    bool copyBlock(std::uint64_t block, std::uint64_t position) {
+        std::uint8_t* buffer = r.copyBuffer.data();
+        if (ReadVolume(r, BlockAt(r, block), static_cast<std::uint32_t>(blockSize), buffer) != 0) {
+            ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
+            return false;
+        }
+        return put(buffer, fileBytes(position, 1), position);
+    }
+
+    // `blocks` blocks from aggregate block `first`, landing at `position`: in one read and
+    // one write, or, where the read fails, block by block, so that the blocks before a
+    // bad one are kept.
+    bool copyRun(std::uint64_t first, std::uint64_t blocks, std::uint64_t position) {
+        std::uint8_t* buffer = r.copyBuffer.data();
+        const auto length = static_cast<std::uint32_t>(blocks * blockSize);
+        if (ReadWholeRun(r, BlockAt(r, first), length, buffer)) return put(buffer, fileBytes(position, blocks), position);
+        for (std::uint64_t k = 0; k < blocks; ++k)
+            if (!copyBlock(first + k, position + k * blockSize)) return false;
+        return true;
+    }
+
     int leaf(const jfs::XtreeNode& page) {
-        const std::uint64_t blockSize = block.size();
+        const std::uint64_t runBlocks = r.copyBuffer.size() / blockSize;
         for (int i = jfs::XtreeNode::kFirstEntry; i < page.end(); ++i) {
             jfs::Xad xad = *page.entry(i);
-            for (std::uint64_t k = 0; k < xad.length; ++k) {
+            for (std::uint64_t k = 0; k < xad.length;) {
+                std::uint64_t position = (xad.offset + k) * blockSize;
                 if (xad.address + k >= VolumeBlocks(r)) {
                     ErrorLine("GetXtreeXAD: Error read rc=%u\n", static_cast<unsigned>(kBadRequest));
                     return 1;
                 }
-                std::uint64_t position = (xad.offset + k) * blockSize;
                 if (position >= size) return 0;  // the file is complete
-                if (ReadVolume(r, BlockAt(r, xad.address + k), static_cast<std::uint32_t>(blockSize), block.data()) != 0) {
-                    ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
-                    return 1;
-                }
-                std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, size - position));
-                if (!put(length, position)) return 1;
+                // The run ends at the extent's end, the volume's end, the file's end or the buffer's.
+                std::uint64_t blocks = std::min({xad.length - k, VolumeBlocks(r) - (xad.address + k),
+                                                 (size - position + blockSize - 1) / blockSize, runBlocks});
+                if (!copyRun(xad.address + k, blocks, position)) return 1;
+                k += blocks;
             }
         }
         return 0;
@@ -100,13 +134,11 @@ struct Copy {
     int releasedRoot(const jfs::XtreeNode& root) {
         auto first = root.entry(jfs::XtreeNode::kFirstEntry);
         if (size == 0 || !first || first->address == 0) return 0;
-        if (first->address >= VolumeBlocks(r) ||
-            ReadVolume(r, BlockAt(r, first->address), static_cast<std::uint32_t>(block.size()), block.data()) != 0) {
+        if (first->address >= VolumeBlocks(r)) {
             ErrorLine("GetXtreeXAD: Error read rc=%u\n", 1u);
             return 1;
         }
-        std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size));
-        return put(length, 0) ? 0 : 1;
+        return copyBlock(first->address, 0) ? 0 : 1;
     }
 
     // True when the whole file was written; then it has its size.
@@ -121,7 +153,7 @@ struct Copy {
             stopped = walk(*root, 0);
         }
         if (stopped != 0) return false;
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        if (end < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
             ErrorLine("GetXtreeXAD: Error write rc=%u\n", platform::CodeFromErrno(errno));
             return false;
         }
@@ -169,7 +201,9 @@ void CopyToNewFile(Rescue& r, const std::vector<std::uint8_t>& image, std::uint3
         CountFailure(r, OutputPath(r) + ": could not be created");
         return;
     }
-    Copy copy{r, fd, dinode.size, std::vector<std::uint8_t>(static_cast<std::size_t>(r.geometry.blockSize)), {}};
+    const auto blockSize = static_cast<std::uint64_t>(r.geometry.blockSize);
+    if (r.copyBuffer.size() != kRunBytes) r.copyBuffer.resize(kRunBytes);
+    Copy copy{r, fd, dinode.size, blockSize, {}};
     const bool whole = copy.run(image, inode);
     if (whole && withTimes) GiveInodeTimes(fd, dinode);
     if (close(fd) != 0 && whole) {

@@ -60,6 +60,15 @@ struct SourceDevice {
     DeviceReader read;                 // when empty, the descriptor is read
 };
 
+// What the lookups of inodes through the inode map read already (a volume read never
+// changes): the fileset inode, where each IAG found lies, and the last IAG page read.
+struct MapCache {
+    std::vector<std::uint8_t> filesetInode;  // empty until read whole
+    std::map<std::uint32_t, std::uint64_t> iagAddresses;
+    std::optional<std::uint64_t> iagPageAt;
+    std::vector<std::uint8_t> iagPage;
+};
+
 struct Rescue {
     RescueSettings settings;
     AggregateGeometry geometry;
@@ -87,6 +96,8 @@ struct Rescue {
     // positions), and the names the removed folders' own trees give.
     std::map<std::uint32_t, std::uint64_t> freedInodes;
     std::map<std::uint32_t, jfs::TreeName> treeNames;
+    std::vector<std::uint8_t> copyBuffer;  // the runs of the file being copied
+    MapCache map;
 };
 
 // Counts one thing not rescued whole and keeps what it was, for the lines that end the run.

@@ -96,6 +96,7 @@ std::uint32_t ReadAligned(Rescue& r, std::uint64_t offset, std::uint32_t length,
 }
 
 void ChooseSuperblock(Rescue& r) {
+    r.map = {};  // what the map gave belongs to the geometry chosen here
     struct Copy {
         std::uint64_t at;
         const char* failure;
@@ -148,20 +149,39 @@ jfs::PageReader PageReaderOf(Rescue& r) {
     };
 }
 
+namespace {
+
+// The fileset inode, which roots the inode map: read once, kept once read whole.
+const std::vector<std::uint8_t>* FilesetInode(Rescue& r, bool quiet) {
+    std::vector<std::uint8_t>& inode = r.map.filesetInode;
+    if (!inode.empty()) return &inode;
+    std::vector<std::uint8_t> read(jfs::kInodeSize);
+    if (ReadAligned(r, jfs::kFilesetInodeAt, jfs::kInodeSize, read.data()) != 0) {
+        if (!quiet) std::printf("IAG: Error reading inode rc=%u\n", 1u);
+        return nullptr;
+    }
+    inode = std::move(read);
+    return &inode;
+}
+
+}  // namespace
+
 std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, int maxVisits, bool quiet) {
     const int l2 = r.geometry.l2BlockSize;
     auto key = jfs::IagKey(iag, l2);
     if (l2 < 9 || !key) return kAccessFailed;
-    std::vector<std::uint8_t> inode(jfs::kInodeSize);
-    if (ReadAligned(r, jfs::kFilesetInodeAt, jfs::kInodeSize, inode.data()) != 0) {
-        if (!quiet) std::printf("IAG: Error reading inode rc=%u\n", 1u);
-        return kAccessFailed;
+    if (auto known = r.map.iagAddresses.find(iag); known != r.map.iagAddresses.end()) {
+        address = known->second;
+        return 0;
     }
+    const std::vector<std::uint8_t>* inode = FilesetInode(r, quiet);
+    if (inode == nullptr) return kAccessFailed;
     jfs::XtreeSearch found = jfs::SearchXtree(
-        jfs::TreeRootOf(platform::ByteView(inode.data(), inode.size())), *key,
+        jfs::TreeRootOf(platform::ByteView(inode->data(), inode->size())), *key,
         PageReaderOf(r), maxVisits);
     if (found.end == jfs::XtreeSearch::End::Found) {
         address = BlockAt(r, found.hit.address + (*key - found.hit.offset));
+        r.map.iagAddresses.emplace(iag, address);
         return 0;
     }
     if (found.end == jfs::XtreeSearch::End::ChildUnreadable) {
@@ -172,12 +192,27 @@ std::uint32_t LocateIag(Rescue& r, std::uint32_t iag, std::uint64_t& address, in
     return kIagNotFound;
 }
 
+namespace {
+
+// The IAG page at `at`: the last one read is kept, as inodes come mostly in order.
+const std::vector<std::uint8_t>* IagPage(Rescue& r, std::uint64_t at) {
+    MapCache& map = r.map;
+    if (map.iagPageAt == at) return &map.iagPage;
+    map.iagPageAt.reset();
+    map.iagPage.resize(jfs::kPageSize);
+    if (ReadAligned(r, at, jfs::kPageSize, map.iagPage.data()) != 0) return nullptr;
+    map.iagPageAt = at;
+    return &map.iagPage;
+}
+
+}  // namespace
+
 std::uint32_t LocateInodeByMap(Rescue& r, std::uint32_t inode, std::uint64_t& address, int maxVisits, bool quiet) {
     std::uint64_t iagAddress = 0;
     if (std::uint32_t code = LocateIag(r, jfs::IagNumberOf(inode), iagAddress, maxVisits, quiet)) return code;
-    std::vector<std::uint8_t> iag(jfs::kPageSize);
-    if (ReadAligned(r, iagAddress, jfs::kPageSize, iag.data()) != 0) return kAccessFailed;
-    auto extent = jfs::InodeExtentOf(platform::ByteView(iag.data(), iag.size()), inode);
+    const std::vector<std::uint8_t>* iag = IagPage(r, iagAddress);
+    if (iag == nullptr) return kAccessFailed;
+    auto extent = jfs::InodeExtentOf(platform::ByteView(iag->data(), iag->size()), inode);
     auto at = extent && extent->present() ? jfs::InodeAddress(*extent, inode, r.geometry.l2BlockSize) : std::nullopt;
     if (!at) return kAccessFailed;
     address = *at;
