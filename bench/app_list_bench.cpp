@@ -230,7 +230,8 @@ int main(int argc, char** argv) {
     DirectScanSeconds(argv[1], directFiles);  // warms the page cache
     double direct = 1e9, worker = 1e9, recordsOnly = 1e9;
     qint64 stall = 0;
-    for (int round = 0; round < 3; ++round) {
+    // The best of several rounds each, interleaved: the machine's other work shows less.
+    for (int round = 0; round < 5; ++round) {
         direct = std::min(direct, DirectScanSeconds(argv[1], directFiles));
         recordsOnly = std::min(recordsOnly, RecordScanSeconds(argv[1]));
         qint64 roundStall = 0;

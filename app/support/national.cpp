@@ -25,6 +25,35 @@ void TakeSeparator(const NationalSource& source, const char* key, char& separato
 
 constexpr double kTooLarge = 1e27;
 
+// The scan formats three moments per file: digits are written here rather than by
+// printf, to the same text. `value` in decimal, zeros before it up to `width` (%0*d).
+void AppendPadded(std::string& text, unsigned value, std::size_t width) {
+    char digits[10];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (count < width) text.append(width - count, '0');
+    while (count > 0) text.push_back(digits[--count]);
+}
+
+// A separator as printf's %s gives it: nothing for a 0.
+void AppendSeparator(std::string& text, char separator) {
+    if (separator != '\0') text.push_back(separator);
+}
+
+// Three numbers joined by a separator, each padded to its width.
+std::string JoinedNumbers(const unsigned (&values)[3], const std::size_t (&widths)[3], char separator) {
+    std::string text;
+    text.reserve(16);
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) AppendSeparator(text, separator);
+        AppendPadded(text, values[i], widths[i]);
+    }
+    return text;
+}
+
 }  // namespace
 
 NationalSettings LoadNationalSettings(const NationalSource& source) {
@@ -69,16 +98,16 @@ void DateValue::set(std::uint8_t day, std::uint8_t month, std::uint16_t year) {
 }
 
 t_string DateValue::text(const NationalSettings& settings) const {
-    const char s[2] = {settings.dateSeparator, '\0'};
-    char buffer[32] = "";
+    const unsigned day = day_, month = month_, year = year_;
+    std::string text;
     switch (settings.dateOrder) {
-    case 0: std::snprintf(buffer, sizeof buffer, "%02d%s%02d%s%04d", month_, s, day_, s, year_); break;
-    case 1: std::snprintf(buffer, sizeof buffer, "%02d%s%02d%s%04d", day_, s, month_, s, year_); break;
-    case 2: std::snprintf(buffer, sizeof buffer, "%04d%s%02d%s%02d", year_, s, month_, s, day_); break;
-    case 3: std::snprintf(buffer, sizeof buffer, "%04d%s%02d%s%02d", year_, s, day_, s, month_); break;
+    case 0: text = JoinedNumbers({month, day, year}, {2, 2, 4}, settings.dateSeparator); break;
+    case 1: text = JoinedNumbers({day, month, year}, {2, 2, 4}, settings.dateSeparator); break;
+    case 2: text = JoinedNumbers({year, month, day}, {4, 2, 2}, settings.dateSeparator); break;
+    case 3: text = JoinedNumbers({year, day, month}, {4, 2, 2}, settings.dateSeparator); break;
     default: break;
     }
-    return t_string(buffer, 10);
+    return t_string(text.c_str(), 10);
 }
 
 void TimeValue::set(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t hundredths) {
@@ -90,16 +119,15 @@ void TimeValue::set(std::uint8_t hours, std::uint8_t minutes, std::uint8_t secon
 }
 
 t_string TimeValue::text(const NationalSettings& settings) const {
-    const char s[2] = {settings.timeSeparator, '\0'};
-    char buffer[32] = "";
+    std::string text;
     if (settings.timeFormat == 0) {
-        int hour = hours_ < 13 ? hours_ : hours_ - 12;
-        std::snprintf(buffer, sizeof buffer, "%d%s%02d%s%02d %s", hour, s, minutes_, s, seconds_,
-                      hours_ > 11 ? "PM" : "AM");
+        const unsigned hour = hours_ < 13 ? hours_ : hours_ - 12;
+        text = JoinedNumbers({hour, minutes_, seconds_}, {1, 2, 2}, settings.timeSeparator);
+        text += hours_ > 11 ? " PM" : " AM";
     } else if (settings.timeFormat == 1) {
-        std::snprintf(buffer, sizeof buffer, "%02d%s%02d%s%02d", hours_, s, minutes_, s, seconds_);
+        text = JoinedNumbers({hours_, minutes_, seconds_}, {2, 2, 2}, settings.timeSeparator);
     }
-    return t_string(buffer, 11);
+    return t_string(text.c_str(), 11);
 }
 
 std::string GroupThousands(const std::string& text, const NationalSettings& settings) {
