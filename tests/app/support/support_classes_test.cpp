@@ -170,6 +170,11 @@ TEST(NationalFormatting, Dates) {
         settings.dateSeparator = c.separator;
         EXPECT_EQ(DateValue(5, 3, 2003).text(settings), c.expected) << c.order;
     }
+    // No separator, and numbers wider than their field: the text keeps its first ten characters.
+    NationalSettings settings;
+    EXPECT_EQ(DateValue(123, 3, 12345).text(settings), "123.03.123");
+    settings.dateSeparator = '\0';
+    EXPECT_EQ(DateValue(5, 3, 2003).text(settings), "05032003");
 }
 
 TEST(NationalFormatting, Times) {
@@ -185,6 +190,12 @@ TEST(NationalFormatting, Times) {
         settings.timeFormat = c.format;
         EXPECT_EQ(TimeValue(c.h, c.m, c.s).text(settings), c.expected);
     }
+    NationalSettings settings;
+    settings.timeFormat = 0;
+    EXPECT_EQ(TimeValue(13, 100, 200).text(settings), "1:100:200 P");  // eleven characters at most
+    settings.timeFormat = 1;
+    settings.timeSeparator = '\0';
+    EXPECT_EQ(TimeValue(7, 8, 9).text(settings), "070809");
 }
 
 TEST(NationalFormatting, Validity) {
