@@ -1,6 +1,7 @@
 #include "deleted_names.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <set>
 #include <tuple>
@@ -67,15 +68,28 @@ std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCoun
     return name;
 }
 
+// The slots an image's sorted table lists (a count byte: 255 at the most), kept in place:
+// every image of the log has one.
+class SlotTable {
+public:
+    void push_back(int slot) { slots_[size_++] = slot; }
+    std::size_t size() const { return size_; }
+    const int* begin() const { return slots_.data(); }
+    const int* end() const { return slots_.data() + size_; }
+
+private:
+    std::array<int, 255> slots_;
+    std::size_t size_ = 0;
+};
+
 // The sorted table of an image: the slots of its entries in use, when the image holds it.
-std::optional<std::vector<int>> ImageTable(const DirectoryImage& image) {
+std::optional<SlotTable> ImageTable(const DirectoryImage& image) {
     auto header = image.slots.find(0);
     if (!header) return std::nullopt;
     const platform::ByteView& bytes = *header;
     if ((*bytes.u8(16) & DtreeNode::kLeaf) == 0) return std::nullopt;
     const int entries = *bytes.u8(17);
-    std::vector<int> slots;
-    slots.reserve(static_cast<std::size_t>(entries));
+    SlotTable slots;
     auto take = [&slots, entries](const std::uint8_t* bytes, int count) {
         for (int i = 0; i < count && static_cast<int>(slots.size()) < entries; ++i)
             slots.push_back(static_cast<std::int8_t>(bytes[i]));
@@ -144,7 +158,7 @@ std::optional<Name> LiveName(std::uint32_t directory, std::uint32_t parent, cons
 // image's own table does not list it and the record changed nothing but that entry's
 // slots, the header and the sorted table. A node set up anew (a root whose last entry
 // went) changes every slot and puts an older freed name at the head: no candidate.
-std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
+std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std::optional<SlotTable>& table,
                                           LeafLayout layout) {
     if (!table) return std::nullopt;
     const platform::ByteView header = *image.slots.find(0);
@@ -172,7 +186,7 @@ std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std
 
 // The entries in use that the image shows whole: listed in its sorted table, with every
 // slot of the name in the image too; names with a 0 or a control character are left out.
-std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
+std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::optional<SlotTable>& table,
                                         LeafLayout layout) {
     std::vector<NameCandidate> candidates;
     if (!table) return candidates;
@@ -191,18 +205,23 @@ std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::
     return candidates;
 }
 
+void SortUnique(std::vector<std::uint32_t>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
 // An unlink: one transaction frees one directory entry and the allocation of one inode.
 // The log keeps both, so a name whose in-use images are long overwritten is still known.
 class Unlinks {
 public:
     explicit Unlinks(LeafLayout layout) : layout_(layout) {}
 
-    void image(const LogRecord& record, const std::optional<std::vector<int>>& table) {
+    void image(const LogRecord& record, const std::optional<SlotTable>& table) {
         Transaction& t = open_[record.transaction];
-        t.directories.insert(record.image->directory);
+        t.directories.push_back(record.image->directory);
         if (auto freed = FreedByImage(*record.image, table, layout_)) t.freed.push_back(std::move(*freed));
     }
-    void updateMap(const LogRecord& record) { open_[record.transaction].mapped.insert(record.inode); }
+    void updateMap(const LogRecord& record) { open_[record.transaction].mapped.push_back(record.inode); }
     void chainBroken() { open_.clear(); }
 
     // The candidate the committed transaction gives, if it is one unlink.
@@ -211,9 +230,11 @@ public:
         if (found == open_.end()) return std::nullopt;
         Transaction t = std::move(found->second);
         open_.erase(found);
+        SortUnique(t.directories);
+        SortUnique(t.mapped);
         std::vector<std::uint32_t> inodes;
         for (std::uint32_t inode : t.mapped)
-            if (t.directories.count(inode) == 0) inodes.push_back(inode);
+            if (!std::binary_search(t.directories.begin(), t.directories.end(), inode)) inodes.push_back(inode);
         if (t.freed.size() != 1 || inodes.size() != 1) return std::nullopt;
         NameCandidate candidate = std::move(t.freed.front());
         if (candidate.inode != (inodes.front() & 0xFFFF0000u)) return std::nullopt;
@@ -223,9 +244,10 @@ public:
     }
 
 private:
+    // Inode numbers gathered as met, sorted and made unique at the commit.
     struct Transaction {
-        std::set<std::uint32_t> directories;
-        std::set<std::uint32_t> mapped;
+        std::vector<std::uint32_t> directories;
+        std::vector<std::uint32_t> mapped;
         std::vector<NameCandidate> freed;
     };
     LeafLayout layout_;
