@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "app_texts.h"
 #include "profile.h"
@@ -42,9 +43,15 @@ std::string PhysicalPartitionName(const PartitionEntry& partition) {
     return name;
 }
 
-// Batches of the scan are gathered this long before they enter the model in one
-// insertion, so the list grows smoothly however fast the volume answers.
+// Batches of the scan are gathered this long before they enter the model, so the list
+// grows smoothly however fast the volume answers.
 constexpr int kFlushIntervalMs = 40;
+// What has gathered enters in slices, each one insertion that keeps the window this
+// long at most; the next slice follows as soon as the window has handled its events.
+constexpr qint64 kSliceBudgetNs = 40'000'000;
+constexpr std::size_t kFirstSliceSize = 8192;
+constexpr std::size_t kLeastSliceSize = 1024;
+constexpr std::size_t kLargestSliceSize = 262144;
 constexpr std::uint32_t kRootInode = 2;
 
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
@@ -113,6 +120,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     scanThread_.setObjectName(QStringLiteral("scan"));
     scanThread_.start();
 
+    sliceSize_ = kFirstSliceSize;
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &FileList::flushPending);
@@ -234,6 +242,7 @@ void FileList::ShowContextMenu(const QPoint& position) {
 void FileList::RemoveAllRecords() {
     hiddenUntilRefiltered_.clear();
     pending_.clear();
+    sliceSize_ = kFirstSliceSize;
     flushTimer_.stop();
     flushTimer_.setInterval(kFlushIntervalMs);
     model_->removeAllRecords();
@@ -336,26 +345,50 @@ void FileList::onScanProgress(int percent, quint32 found) {
 }
 
 void FileList::ReceiveBatch(std::vector<FileRecord> records) {
-    if (pending_.empty()) pending_ = std::move(records);
-    else std::move(records.begin(), records.end(), std::back_inserter(pending_));
+    std::move(records.begin(), records.end(), std::back_inserter(pending_));
     if (!flushTimer_.isActive()) flushTimer_.start();
 }
 
 void FileList::flushPending() {
     flushTimer_.stop();
-    if (pending_.empty()) return;
+    if (!pending_.empty()) insertSlice();
+    if (!pending_.empty()) {
+        flushTimer_.start(0);
+        return;
+    }
+    flushTimer_.setInterval(kFlushIntervalMs);
+    if (finishedFound_) endScan(*std::exchange(finishedFound_, std::nullopt));
+}
+
+// The oldest gathered records, as many as fit the budget by the last slice's time.
+void FileList::insertSlice() {
     QElapsedTimer took;
     took.start();
-    model_->appendRecords(std::move(pending_));
-    pending_.clear();
+    const std::size_t count = std::min(sliceSize_, pending_.size());
+    std::vector<FileRecord> slice(std::make_move_iterator(pending_.begin()),
+                                  std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(count)));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    const bool merged = model_->appendRecords(std::move(slice)) == FileListModel::Insertion::Merged;
     UpdateCommandStates();
-    // A long list takes longer to update: the window keeps at least two thirds of its time.
-    flushTimer_.setInterval(std::max<int>(kFlushIntervalMs, static_cast<int>(2 * took.elapsed())));
+    // Records that follow the shown ones cost what they are: the next slice is as many as
+    // fit the budget. Records that interleave cost the whole list's reordering: the next
+    // slice is a share of the list, so a long list is not reordered once per few records.
+    if (count == sliceSize_) {
+        const double nanoseconds = static_cast<double>(std::max<qint64>(took.nsecsElapsed(), 1));
+        const double scaled = std::min(static_cast<double>(count) * kSliceBudgetNs / nanoseconds, 2.0 * count);
+        const std::size_t fitting = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);
+        sliceSize_ = merged ? std::max(fitting, model_->topLevelCount() / 2) : fitting;
+    }
     emit recordsInserted();
 }
 
+// The scan's end shows once its last records are in the list.
 void FileList::onScanFinished(quint32 found) {
+    finishedFound_ = found;
     flushPending();
+}
+
+void FileList::endScan(quint32 found) {
     scanning_ = false;
     commands_.SetStopEnabled(false);
     commands_.SetStartEnabled(true);

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,7 +87,7 @@ public:
     // Blocks until a running scan has ended and its records are in the model.
     void waitForScanEnd();
     // One batch of scanned records; batches that arrive close together enter the model
-    // in one insertion.
+    // together, in slices that each keep the window only briefly.
     void ReceiveBatch(std::vector<FileRecord> records);
 
 signals:
@@ -100,6 +101,8 @@ private:
     void BuildTree();
     void LoadChildren(const QModelIndex& sourceParent);
     void flushPending();
+    void insertSlice();
+    void endScan(quint32 found);
     void onScanProgress(int percent, quint32 found);
     void onScanFinished(quint32 found);
     bool FilterRecord(const FileRecord& record) const;
@@ -125,7 +128,9 @@ private:
     QThread scanThread_;
     ScanWorker* worker_ = nullptr;
     bool scanning_ = false;
-    std::vector<FileRecord> pending_;
+    std::deque<FileRecord> pending_;
+    std::size_t sliceSize_ = 0;  // records of the next slice
+    std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
     QTimer flushTimer_;
 
     FilterData filter_;

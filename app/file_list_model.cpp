@@ -43,8 +43,8 @@ bool FileListModel::before(const Node& a, const Node& b) const {
     return CompareRecords(a.record, b.record, sortKey_, undeleteMode_) < 0;
 }
 
-void FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
-    if (records.empty()) return;
+FileListModel::Insertion FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
+    if (records.empty()) return Insertion::None;
     Node* owner = parent.isValid() ? nodeOf(parent) : root_.get();
     Nodes batch;
     batch.reserve(records.size());
@@ -59,7 +59,7 @@ void FileListModel::appendRecords(std::vector<FileRecord> records, const QModelI
     Nodes& level = owner->children;
     if (!level.empty() && before(*batch.front(), *level.back())) {
         mergeInto(*owner, std::move(batch));
-        return;
+        return Insertion::Merged;
     }
     int first = static_cast<int>(level.size());
     beginInsertRows(parent, first, first + static_cast<int>(batch.size()) - 1);
@@ -69,6 +69,7 @@ void FileListModel::appendRecords(std::vector<FileRecord> records, const QModelI
         level.push_back(std::move(node));
     }
     endInsertRows();
+    return Insertion::Appended;
 }
 
 // The new rows interleave with the shown ones: one layout change moves them all, and

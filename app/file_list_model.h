@@ -37,8 +37,10 @@ public:
     void setSortKey(int sortKey);
     int sortKey() const { return sortKey_; }
 
-    // Appends records below parent (the top level when invalid), in one insertion.
-    void appendRecords(std::vector<FileRecord> records, const QModelIndex& parent = QModelIndex());
+    // Appends records below parent (the top level when invalid), in one insertion: rows
+    // inserted after the level's last, or merged among them by one layout change.
+    enum class Insertion { None, Appended, Merged };
+    Insertion appendRecords(std::vector<FileRecord> records, const QModelIndex& parent = QModelIndex());
     void removeAllRecords();
 
     const FileRecord* record(const QModelIndex& index) const;

@@ -297,6 +297,23 @@ private slots:
         QCOMPARE(list().firstSelected()->fileName, selected);
     }
 
+    // A long run of records enters in slices, the window's events running between them;
+    // the list ends whole and in order, later slices merged among the earlier ones.
+    void manyRecordsEnterInSlices() {
+        constexpr std::size_t kRecords = 20000;
+        std::vector<FileRecord> records;
+        for (std::size_t i = 0; i < kRecords; ++i) records.push_back(Synthetic(kRecords - i, "file", i));
+        QSignalSpy inserted(&list(), &FileList::recordsInserted);
+        list().ReceiveBatch(std::move(records));
+        QVERIFY(inserted.wait());
+        QVERIFY(list().model()->topLevelCount() < kRecords);
+        QTRY_COMPARE(list().model()->topLevelCount(), kRecords);
+        QVERIFY(inserted.count() > 1);
+        std::vector<const FileRecord*> shown = Shown(list());
+        QCOMPARE(shown.size(), kRecords);
+        for (std::size_t i = 1; i < shown.size(); ++i) QVERIFY(shown[i - 1]->inode < shown[i]->inode);
+    }
+
     // On NTFS the scan lists removed folders as folders, and every removed file with its
     // share; hiding the unrecoverable ones hides those with nothing left, never a partly
     // taken one.
