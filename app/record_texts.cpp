@@ -22,13 +22,18 @@ std::string SizeText(std::uint64_t size) { return SizeText(size, National()); }
 
 std::string DateTimeText(const DateTime& value) { return DateTimeText(value, National()); }
 
-// The national settings are taken once for the record's five texts.
+// The national settings are taken once for the record's five texts; a file's three
+// moments are often one, and each moment is formatted once.
 void FillRecordTexts(FileRecord& record) {
     const NationalSettings& national = National();
     record.sizeText = SizeText(record.size, national);
     record.lastWriteText = DateTimeText(record.lastWrite, national);
-    record.lastAccessText = DateTimeText(record.lastAccess, national);
-    record.creationText = DateTimeText(record.creation, national);
+    record.lastAccessText = CompareDateTime(record.lastAccess, record.lastWrite) == 0
+                                ? record.lastWriteText
+                                : DateTimeText(record.lastAccess, national);
+    if (CompareDateTime(record.creation, record.lastWrite) == 0) record.creationText = record.lastWriteText;
+    else if (CompareDateTime(record.creation, record.lastAccess) == 0) record.creationText = record.lastAccessText;
+    else record.creationText = DateTimeText(record.creation, national);
     record.flagsText = FlagsText(record.attributes);
 }
 

@@ -2,6 +2,8 @@
 //   insert: 100k and 200k records handed over in batches of 16 from another thread, as
 //           the scan does, until all are in the sorted, filtered list (aim: 200k / 100k
 //           at most 2.2, the list stays linear);
+//   stall:  the longest stall of the GUI event loop while 1,000,000 records arrive so,
+//           against the probe's own 5 ms period measured idle in the same run (aim: 100 ms);
 //   scan:   the application's scan worker over the benchmark volume against the same
 //           library calls made directly in a loop (aim: at most 1.3), and the longest
 //           stall of the GUI event loop meanwhile, by a 5 ms timer probe (aim: 100 ms).
@@ -68,6 +70,15 @@ struct StallProbe {
     }
 };
 
+// The probe's longest period with nothing else to do, for 200 ms.
+qint64 IdleProbeMs() {
+    QElapsedTimer idle;
+    idle.start();
+    StallProbe probe;
+    probe.run([&] { return idle.elapsed() >= 200; });
+    return probe.longestMs;
+}
+
 double InsertSeconds(const IconSet& icons, std::size_t count, int sortKey, qint64& stallMs) {
     std::mt19937 random(static_cast<unsigned>(count));
     std::vector<FileRecord> records = Records(count, random);
@@ -101,7 +112,8 @@ double InsertSeconds(const IconSet& icons, std::size_t count, int sortKey, qint6
 }
 
 // The calls the scan makes, without a list: JFSOpen, JFSFind by 16, then per file
-// JFSReadEA when it has attributes, JFSQueryFolder, JFSRead of 4096 bytes and JFSType.
+// JFSReadEA when it has attributes, JFSQueryRecoverable, JFSQueryInodeInfo,
+// JFSQueryFolder, JFSRead of 4096 bytes and JFSType.
 double DirectScanSeconds(const char* image, std::size_t& files) {
     VolumeContext volume;
     std::memset(&volume, 0, sizeof volume);
@@ -117,6 +129,10 @@ double DirectScanSeconds(const char* image, std::size_t& files) {
             if (batch[i].attributes & FILE_ATTR_DIRECTORY) continue;
             ++files;
             if (batch[i].eaSize > 0) JFSReadEA(&volume, batch[i].inode, 0, list.data());
+            RecoverableShare share{};
+            JFSQueryRecoverable(&volume, batch[i].inode, 0, &share);
+            InodeInfo info{};
+            JFSQueryInodeInfo(&volume, batch[i].inode, 0, &info);
             char folder[1024];
             JFSQueryFolder(&volume, batch[i].inode, 0, folder, sizeof folder);
             std::uint32_t length = 4096;
@@ -198,6 +214,16 @@ int main(int argc, char** argv) {
         std::printf("insert, sorted by %s: 100k %.3f s, 200k %.3f s, ratio %.2f (aim <= 2.2); longest stall %lld / %lld ms\n",
                     key == kSortInode ? "inode" : "name", small, large, large / small,
                     static_cast<long long>(stall100), static_cast<long long>(stall200));
+    }
+    for (int key : {kSortInode, kSortFileName}) {
+        if (scanOnly) break;
+        qint64 idle = IdleProbeMs();
+        qint64 stall = 0;
+        double seconds = InsertSeconds(icons, 1000000, key, stall);
+        std::printf("1,000,000 records, sorted by %s: %.3f s; longest stall %lld ms (aim <= 100), "
+                    "idle probe period %lld ms: ratio %.1f\n",
+                    key == kSortInode ? "inode" : "name", seconds, static_cast<long long>(stall),
+                    static_cast<long long>(idle), static_cast<double>(stall) / static_cast<double>(std::max<qint64>(idle, 1)));
     }
     if (argc < 2) return 0;
     std::size_t directFiles = 0, workerFiles = 0;

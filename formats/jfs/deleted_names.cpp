@@ -68,8 +68,8 @@ std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCoun
 // The sorted table of an image: the slots of its entries in use, when the image holds it.
 std::optional<std::vector<int>> ImageTable(const DirectoryImage& image) {
     auto header = image.slots.find(0);
-    if (header == image.slots.end()) return std::nullopt;
-    const platform::ByteView& bytes = header->second;
+    if (!header) return std::nullopt;
+    const platform::ByteView& bytes = *header;
     if ((*bytes.u8(16) & DtreeNode::kLeaf) == 0) return std::nullopt;
     const int entries = *bytes.u8(17);
     std::vector<int> slots;
@@ -84,8 +84,8 @@ std::optional<std::vector<int>> ImageTable(const DirectoryImage& image) {
     } else {
         for (int s = *bytes.u8(21); static_cast<int>(slots.size()) < entries; ++s) {
             auto slot = image.slots.find(s);
-            if (s < 1 || slot == image.slots.end()) return std::nullopt;
-            take(slot->second.data(), DtreeNode::kSlotSize);
+            if (s < 1 || !slot) return std::nullopt;
+            take(slot->data(), DtreeNode::kSlotSize);
         }
     }
     return slots;
@@ -140,27 +140,26 @@ std::optional<Name> LiveName(std::uint32_t directory, std::uint32_t parent, cons
 std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std::optional<std::vector<int>>& table,
                                           LeafLayout layout) {
     if (!table) return std::nullopt;
-    const platform::ByteView& header = image.slots.at(0);
+    const platform::ByteView header = *image.slots.find(0);
     const int head = static_cast<std::int8_t>(*header.u8(19));
     auto slot = image.slots.find(head);
-    if (head < 1 || slot == image.slots.end() || std::count(table->begin(), table->end(), head) != 0)
+    if (head < 1 || !slot || std::count(table->begin(), table->end(), head) != 0)
         return std::nullopt;
     SlotAt slotAt = [&image](int s) -> std::optional<platform::ByteView> {
-        auto found = image.slots.find(s);
-        if (s < 1 || found == image.slots.end()) return std::nullopt;
-        return found->second;
+        if (s < 1) return std::nullopt;
+        return image.slots.find(s);
     };
     SlotSet entrySlots;
     auto name = DecodeEntryName(slotAt, head, image.root ? 9 : 128, layout, &entrySlots);
     if (!name) return std::nullopt;
     const int tableFirst = image.root ? 0 : *header.u8(21);
     const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + DtreeNode::kSlotSize - 1) / DtreeNode::kSlotSize;
-    for (const auto& [s, bytes] : image.slots) {
+    for (int s = 1; s < RecordSlots::kMostSlots; ++s) {
         bool tableSlot = s >= tableFirst && s < tableFirst + tableSlots;
-        if (s != 0 && !tableSlot && !entrySlots.test(static_cast<std::size_t>(s))) return std::nullopt;
+        if (image.slots.has(s) && !tableSlot && !entrySlots.test(static_cast<std::size_t>(s))) return std::nullopt;
     }
     // The inode number's lower half is overwritten by the free list: only the upper half is kept here.
-    return NameCandidate{image.order, image.directory, std::uint32_t{*slot->second.u16(2)} << 16, std::move(*name)};
+    return NameCandidate{image.order, image.directory, std::uint32_t{*slot->u16(2)} << 16, std::move(*name)};
 }
 
 // The entries in use that the image shows whole: listed in its sorted table, with every
@@ -171,16 +170,15 @@ std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::
     if (!table) return candidates;
     const int slotCount = image.root ? 9 : 128;
     SlotAt slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
-        auto found = image.slots.find(slot);
-        if (slot < 1 || found == image.slots.end()) return std::nullopt;
-        return found->second;
+        if (slot < 1) return std::nullopt;
+        return image.slots.find(slot);
     };
     for (int slot : *table) {
         // A record carries only the slots its change touched: most entries are not there.
-        if (image.slots.count(slot) == 0) continue;
+        if (!image.slots.has(slot)) continue;
         auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
         if (!name) continue;
-        candidates.push_back({image.order, image.directory, *image.slots.at(slot).u32(0), std::move(*name)});
+        candidates.push_back({image.order, image.directory, *image.slots.find(slot)->u32(0), std::move(*name)});
     }
     return candidates;
 }
@@ -248,8 +246,9 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     // The latest record that names each inode: an image showing it in use, or its unlink.
     std::map<std::uint32_t, NameCandidate> latest;
     auto offer = [&latest](NameCandidate candidate) {
-        auto [at, inserted] = latest.try_emplace(candidate.inode, candidate);
-        if (!inserted && at->second.order < candidate.order) at->second = std::move(candidate);
+        auto at = latest.find(candidate.inode);
+        if (at == latest.end()) latest.emplace(candidate.inode, std::move(candidate));
+        else if (at->second.order < candidate.order) at->second = std::move(candidate);
     };
     Unlinks unlinks(source.layout);
     LogVisitor visitor;

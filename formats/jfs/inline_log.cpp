@@ -25,6 +25,9 @@ constexpr int kPageSlots = 128;
 // A record is at most a whole node with its slot runs; a window of this many pages
 // holds any of them.
 constexpr std::size_t kWindowPages = 3;
+// The window slides along a buffer of this many pages, and is moved back to the buffer's
+// start only when it reaches the end: a page is copied once, not once per step.
+constexpr std::size_t kBufferPages = 64;
 // Pages read at once: few reads, and little memory.
 constexpr std::uint32_t kPagesPerRead = 32;
 
@@ -43,43 +46,49 @@ std::optional<LogPage> DecodeLogPage(const std::uint8_t* page) {
     return LogPage{sequence, eor - kHeaderSize};
 }
 
-// The slot runs of a redo record's data, from its end backwards; nothing when they do
-// not fill the data exactly or leave the node.
-std::optional<std::map<int, platform::ByteView>> SlotRuns(const platform::ByteView& data, int nodeSlots) {
-    std::map<int, platform::ByteView> slots;
+// The slot runs of a redo record's data, from its end backwards, into `slots`; false when
+// they do not fill the data exactly or leave the node.
+bool SlotRuns(const platform::ByteView& data, int nodeSlots, RecordSlots& slots) {
     std::size_t end = data.size();
     while (end > 0) {
-        if (end < 4) return std::nullopt;
+        if (end < 4) return false;
         int first = *data.u16(end - 4);
         std::size_t count = *data.u16(end - 2);
         std::size_t bytes = count << kSlotLog2;
-        if (count == 0 || bytes > end - 4 || first + count > static_cast<std::size_t>(nodeSlots)) return std::nullopt;
+        if (count == 0 || bytes > end - 4 || first + count > static_cast<std::size_t>(nodeSlots)) return false;
         std::size_t at = end - 4 - bytes;
         // Runs are written in order, so a slot met again from the end is the later one.
         for (std::size_t i = 0; i < count; ++i)
-            slots.emplace(first + static_cast<int>(i), *data.sub(at + (i << kSlotLog2), 32));
+            slots.offer(first + static_cast<int>(i), data.data() + at + (i << kSlotLog2));
         end = at;
     }
-    return slots;
+    return true;
 }
 
 // The records of the window's last page, read backwards from its end of records to the
 // end of the page before it.
 class RecordWindow {
 public:
-    RecordWindow() : stream_(kWindowPages * kDataSize) {}
+    RecordWindow() : stream_(kBufferPages * kDataSize) {}
 
     // `page` is the whole log page the header and trailer of `decoded` came from.
     void push(const LogPage& decoded, const std::uint8_t* page) {
-        if (!pages_.empty() && pages_.back().sequence + 1 != decoded.sequence) pages_.clear();
+        if (!pages_.empty() && pages_.back().sequence + 1 != decoded.sequence) clear();
         if (pages_.size() == kWindowPages) {
             pages_.pop_front();
-            std::memmove(stream_.data(), stream_.data() + kDataSize, (kWindowPages - 1) * kDataSize);
+            ++first_;
         }
-        std::memcpy(stream_.data() + pages_.size() * kDataSize, page + kHeaderSize, kDataSize);
+        if (first_ + pages_.size() == kBufferPages) {
+            std::memmove(stream_.data(), window(), pages_.size() * kDataSize);
+            first_ = 0;
+        }
+        std::memcpy(window() + pages_.size() * kDataSize, page + kHeaderSize, kDataSize);
         pages_.push_back(decoded);
     }
-    void clear() { pages_.clear(); }
+    void clear() {
+        pages_.clear();
+        first_ = 0;
+    }
 
     // Whether the last page follows on from the one before it.
     bool continues() const { return pages_.size() > 1; }
@@ -89,7 +98,7 @@ public:
         std::size_t end = lastBase + pages_.back().endOfRecords;
         // Records that ended in an earlier page were visited with it.
         std::size_t stop = pages_.size() > 1 ? lastBase - kDataSize + pages_[pages_.size() - 2].endOfRecords : 0;
-        platform::ByteView stream(stream_.data(), pages_.size() * kDataSize);
+        platform::ByteView stream(window(), pages_.size() * kDataSize);
         const std::uint64_t sequence = pages_.back().sequence;
         // Records are found from the last backwards and handed on in log order.
         std::vector<std::pair<std::size_t, std::size_t>> records;  // descriptor offset, data length
@@ -100,6 +109,7 @@ public:
             records.emplace_back(at, length);
             end = at - length;
         }
+        DirectoryImage image;  // one for all records: its table of slots is not small
         for (auto it = records.rbegin(); it != records.rend(); ++it) {
             const auto [at, length] = *it;
             const platform::ByteView descriptor = *stream.sub(at, kDescriptorSize);
@@ -107,7 +117,7 @@ public:
             record.order = std::uint64_t{sequence} * kDataSize + at + kDescriptorSize - lastBase;
             record.transaction = *descriptor.u32(0);
             const std::uint16_t type = *descriptor.u16(8);
-            DirectoryImage image;
+            image.slots.clear();
             if (type == kRedoPage && decodeImage(descriptor, *stream.sub(at - length, length), image)) {
                 image.order = record.order;
                 record.kind = LogRecord::Kind::DirectoryImage;
@@ -129,14 +139,15 @@ private:
         if ((redoType & kDirectoryTree) == 0 || *descriptor.u16(26) != kSlotLog2) return false;
         image.directory = *descriptor.u32(20);
         image.root = (redoType & kTreeRoot) != 0;
-        auto slots = SlotRuns(data, image.root ? kRootSlots : kPageSlots);
-        if (!slots) return false;
-        image.slots = std::move(*slots);
-        return true;
+        return SlotRuns(data, image.root ? kRootSlots : kPageSlots, image.slots);
     }
+
+    std::uint8_t* window() { return stream_.data() + first_ * kDataSize; }
+    const std::uint8_t* window() const { return stream_.data() + first_ * kDataSize; }
 
     std::deque<LogPage> pages_;
     std::vector<std::uint8_t> stream_;
+    std::size_t first_ = 0;  // the buffer page the window begins at
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 // of slots followed by its (first slot, slot count) pair.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,12 +28,40 @@ struct LogSuperblock {
 // Decodes log page 1; nothing when its magic or page size is wrong.
 std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page);
 
+// The 32-byte slots of one node that a record carries, by slot number (a page has 128):
+// a table rather than a map, as every record of the log makes one.
+class RecordSlots {
+public:
+    static constexpr int kMostSlots = 128;
+    static constexpr std::size_t kSlotBytes = 32;
+    using Present = std::bitset<kMostSlots>;
+
+    // Keeps the first bytes given for a slot; `bytes` holds kSlotBytes.
+    void offer(int slot, const std::uint8_t* bytes) {
+        if (slot < 0 || slot >= kMostSlots || present_.test(static_cast<std::size_t>(slot))) return;
+        present_.set(static_cast<std::size_t>(slot));
+        bytes_[static_cast<std::size_t>(slot)] = bytes;
+    }
+    void clear() { present_.reset(); }
+    bool has(int slot) const { return slot >= 0 && slot < kMostSlots && present_.test(static_cast<std::size_t>(slot)); }
+    // The slot's bytes; nothing when the record does not carry it.
+    std::optional<platform::ByteView> find(int slot) const {
+        if (!has(slot)) return std::nullopt;
+        return platform::ByteView(bytes_[static_cast<std::size_t>(slot)], kSlotBytes);
+    }
+    const Present& present() const { return present_; }
+
+private:
+    Present present_;
+    std::array<const std::uint8_t*, kMostSlots> bytes_{};
+};
+
 // The slots one redo record of a directory node carries, as they were after the change.
 struct DirectoryImage {
     std::uint64_t order = 0;        // larger is later: page sequence and offset of the record's end
     std::uint32_t directory = 0;    // inode number of the directory
     bool root = false;              // the 9-slot root inside the directory's inode
-    std::map<int, platform::ByteView> slots;
+    RecordSlots slots;
 };
 
 // What the names need of any record: a transaction's records share its number until its
