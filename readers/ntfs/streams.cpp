@@ -42,21 +42,15 @@ std::optional<std::vector<std::uint8_t>> ListBytes(VolumeContext* volume, const 
 std::vector<Stream> StreamsOfList(VolumeContext* volume, const std::uint8_t* record, const platform::ByteView& list) {
     std::vector<Stream> streams;
     for (std::size_t at = 0; at < list.size();) {
-        auto type = list.u32(at);
-        auto length = list.u16(at + 4);
-        auto nameLength = list.u8(at + 6);
-        auto nameOffset = list.u8(at + 7);
-        auto startVcn = list.u64(at + 8);
-        if (!type || !length || *length == 0 || !nameLength || !nameOffset || !startVcn || !list.contains(at, *length))
-            break;
-        auto name = list.sub(at + *nameOffset, 2u * *nameLength);
-        if (*type == kAttributeData && *nameLength != 0 && *startVcn == 0 && name) {
-            std::vector<std::uint16_t> units(*nameLength);
-            for (std::size_t i = 0; i < units.size(); ++i) units[i] = *name->u16(2 * i);
+        auto entry = DecodeListEntry(list, at);
+        if (!entry) break;
+        if (entry->type == kAttributeData && entry->nameLength != 0 && entry->startVcn == 0 && entry->name) {
+            std::vector<std::uint16_t> units(entry->nameLength);
+            for (std::size_t i = 0; i < units.size(); ++i) units[i] = *entry->name->u16(2 * i);
             if (auto part = FindAttribute(volume, record, kAttributeData, Name(units), 0))
                 streams.push_back(Stream{units, part->size(), !part->nonResident});
         }
-        at += *length;
+        at += entry->length;
     }
     return streams;
 }
