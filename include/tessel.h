@@ -301,9 +301,10 @@ TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, 
  * attributes of a file record, shown as file:stream) into entries, in/out *count (see
  * StreamEntry). Each entry's ordinal is what JFSRead and JFSReadAll take in their reserved
  * word to read that stream; ordinals count from 1 in the order the record holds its
- * named data attributes, a stream split over several records counted once.
- * A deleted record lists only the streams held in the record itself (resident): clusters
- * it had may have been given to another file since.
+ * named data attributes (its attribute list's order when its attributes spill over into
+ * extension records), a stream split over several records counted once.
+ * A deleted record lists only the streams held in the base record itself (resident):
+ * clusters and extension records it had may have been given to another file since.
  * Codes: 0; 87 when count is NULL, or entries NULL with *count not 0;
  * ERROR_BUFFER_OVERFLOW (111) when there is room for fewer streams than the record has
  * (*count then says how many it has, no entry filled); JTE_FILE_UNKNOWNFS when no reader

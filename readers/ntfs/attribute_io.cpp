@@ -42,34 +42,26 @@ std::optional<std::uint64_t> FindAttributeInList(const platform::ByteView& list,
     std::uint32_t lastType = 0;
     std::uint64_t lastVcn = 0;
     for (std::size_t at = 0; at < list.size();) {
-        auto entryType = list.u32(at);
-        auto length = list.u16(at + 4);
-        auto nameLength = list.u8(at + 6);
-        auto nameOffset = list.u8(at + 7);
-        auto startVcn = list.u64(at + 8);
-        auto reference = list.u64(at + 16);
-        if (!entryType || !length || *length == 0 || !nameLength || !nameOffset || !startVcn || !reference ||
-            !list.contains(at, *length))
-            break;
-        if (at >= trusted && !PlausibleTailEntry(*length, *entryType, *startVcn, lastType, lastVcn)) break;
-        lastType = *entryType;
-        lastVcn = *startVcn;
-        Diagnostic("FindAttributeInList: look %x att Lvcn: %lld \n", *entryType, static_cast<long long>(*startVcn));
-        if (*entryType == type) {
+        auto entry = DecodeListEntry(list, at);
+        if (!entry) break;
+        if (at >= trusted && !PlausibleTailEntry(entry->length, entry->type, entry->startVcn, lastType, lastVcn)) break;
+        lastType = entry->type;
+        lastVcn = entry->startVcn;
+        Diagnostic("FindAttributeInList: look %x att Lvcn: %lld \n", entry->type, static_cast<long long>(entry->startVcn));
+        if (entry->type == type) {
             // Entries of the asked type are sorted by VCN; others never end the search.
-            if (*startVcn > vcn) break;
-            auto entryName = list.sub(at + *nameOffset, 2u * *nameLength);
+            if (entry->startVcn > vcn) break;
             bool nameMatches = false;
             if (!name) {
-                nameMatches = *nameLength == 0;
-            } else if (entryName && *nameLength == name->size()) {
+                nameMatches = entry->nameLength == 0;
+            } else if (entry->name && entry->nameLength == name->size()) {
                 nameMatches = true;
                 for (std::size_t i = 0; i < name->size(); ++i)
-                    if (*entryName->u16(2 * i) != (*name)[i]) nameMatches = false;
+                    if (*entry->name->u16(2 * i) != (*name)[i]) nameMatches = false;
             }
-            if (nameMatches) candidate = *reference & 0xFFFFFFFFFFFFull;
+            if (nameMatches) candidate = entry->reference & 0xFFFFFFFFFFFFull;
         }
-        at += *length;
+        at += entry->length;
     }
     return candidate;
 }
@@ -249,6 +241,21 @@ std::uint32_t ReadCompressedParts(VolumeContext* volume, const std::uint8_t* rec
 }
 
 }  // namespace
+
+std::optional<ListEntry> DecodeListEntry(const platform::ByteView& list, std::size_t at) {
+    auto type = list.u32(at);
+    auto length = list.u16(at + 4);
+    auto nameLength = list.u8(at + 6);
+    auto nameOffset = list.u8(at + 7);
+    auto startVcn = list.u64(at + 8);
+    auto reference = list.u64(at + 16);
+    if (!type || !length || *length == 0 || !nameLength || !nameOffset || !startVcn || !reference ||
+        !list.contains(at, *length))
+        return std::nullopt;
+    ListEntry entry{*type, *length, *nameLength, *startVcn, *reference, std::nullopt};
+    if (auto name = list.sub(at + *nameOffset, 2u * *nameLength)) entry.name = *name;
+    return entry;
+}
 
 bool SameName(const Attribute& attribute, Name name) {
     if (attribute.nameLength() != name.size()) return false;

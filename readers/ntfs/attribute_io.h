@@ -41,4 +41,16 @@ std::uint32_t ReadAttribute(VolumeContext* volume, const Attribute& attribute, s
 
 bool SameName(const Attribute& attribute, Name name);
 
+// One entry of an attribute list: nothing when its fixed part or its length does not lie
+// inside the list. `name` (UTF-16LE) is missing when it runs past the list.
+struct ListEntry {
+    std::uint32_t type = 0;
+    std::uint16_t length = 0;
+    std::uint8_t nameLength = 0;
+    std::uint64_t startVcn = 0;
+    std::uint64_t reference = 0;
+    std::optional<platform::ByteView> name;
+};
+std::optional<ListEntry> DecodeListEntry(const platform::ByteView& list, std::size_t at);
+
 }  // namespace ntfs

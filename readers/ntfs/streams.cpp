@@ -23,6 +23,40 @@ std::vector<std::uint16_t> UnitsOf(const Attribute& attribute) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kMaxListBytes = 1 << 20;
+
+// The bytes of an attribute list, resident or in clusters: nothing when they cannot be read.
+std::optional<std::vector<std::uint8_t>> ListBytes(VolumeContext* volume, const Attribute& list) {
+    auto whole = WholeAttributeBytes(volume, list, kMaxListBytes);
+    if (!whole) return std::nullopt;
+    std::vector<std::uint8_t> bytes(*whole);
+    if (ReadAttribute(volume, list, bytes.data()) != NO_ERROR) return std::nullopt;
+    bytes.resize(std::min<std::uint64_t>(bytes.size(), list.size()));
+    return bytes;
+}
+
+// The streams an attribute list names, in its order, each with the size of its first
+// part; a stream whose part cannot be found is left out.
+std::vector<Stream> StreamsOfList(VolumeContext* volume, const std::uint8_t* record, const platform::ByteView& list) {
+    std::vector<Stream> streams;
+    for (std::size_t at = 0; at < list.size();) {
+        auto entry = DecodeListEntry(list, at);
+        if (!entry) break;
+        if (entry->type == kAttributeData && entry->nameLength != 0 && entry->startVcn == 0 && entry->name) {
+            std::vector<std::uint16_t> units(entry->nameLength);
+            for (std::size_t i = 0; i < units.size(); ++i) units[i] = *entry->name->u16(2 * i);
+            if (auto part = FindAttribute(volume, record, kAttributeData, Name(units), 0))
+                streams.push_back(Stream{units, part->size(), !part->nonResident});
+        }
+        at += entry->length;
+    }
+    return streams;
+}
+
+}  // namespace
+
 std::vector<Stream> StreamsOf(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record) {
     std::vector<Stream> streams;
     platform::ByteView bytes(record, StateOf(volume).mftRecordSize);
@@ -30,12 +64,20 @@ std::vector<Stream> StreamsOf(VolumeContext* volume, std::uint64_t number, const
     if (!header || header->baseReference != 0) return streams;
     const bool deleted = IsDeletedRecord(volume, number, record);
     AttributeWalk walk(bytes, header->firstAttribute);
+    std::optional<Attribute> list;
     while (auto attribute = walk.next()) {
+        if (attribute->type == kAttributeList) list = attribute;
         if (attribute->type != kAttributeData || attribute->nameLength() == 0) continue;
         // A later part of a stream split over records is not a stream of its own.
         if (attribute->nonResident && attribute->lowestVcn != 0) continue;
         if (deleted && attribute->nonResident) continue;
         streams.push_back(Stream{UnitsOf(*attribute), attribute->size(), !attribute->nonResident});
+    }
+    // A live file whose attributes overflow into extension records: its list names them
+    // all, in the record's order. A deleted one's extension records may be others' now.
+    if (list && !deleted) {
+        const Attribute held = *list;
+        if (auto listed = ListBytes(volume, held)) return StreamsOfList(volume, record, platform::ByteView(listed->data(), listed->size()));
     }
     return streams;
 }

@@ -17,9 +17,10 @@ struct Stream {
     bool resident = false;
 };
 
-// The named data attributes of the base record (already read), in attribute order:
-// ordinal n is element n - 1. A deleted record keeps only the streams whose bytes
-// are in the record itself: clusters it had may be another file's by now.
+// The named data attributes of the base record (already read), in attribute order (the
+// attribute list's, when it has one): ordinal n is element n - 1. A deleted record
+// keeps only the streams whose bytes are in the base record itself: clusters and
+// extension records it had may be another file's by now.
 std::vector<Stream> StreamsOf(VolumeContext* volume, std::uint64_t number, const std::uint8_t* record);
 
 // JFSQueryStreams: 0 with every stream in entries (in/out *count), ERROR_BUFFER_OVERFLOW

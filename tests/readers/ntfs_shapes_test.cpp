@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -124,6 +127,48 @@ TEST_P(NtfsShapes, TheLiveFilesNamedStreamsAreSleuthKitsAndReadAsItsBytes) {
     EXPECT_EQ(JFSQueryStreams(volume.get(), file->inode, 0, one, &room), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(room, 2u);
     EXPECT_EQ(JFSQueryStreams(volume.get(), file->inode, 0, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+// A file whose streams overflow its record into extension records, written by ntfs-3g's
+// ntfscp (long stream names make the record spill over and get an attribute list): every
+// stream is listed, in the list's order, with The Sleuth Kit's names and icat's bytes.
+TEST(NtfsStreams, StreamsInExtensionRecordsAreListedThroughTheAttributeList) {
+    if (std::system("command -v mkntfs >/dev/null && command -v ntfscp >/dev/null && command -v fls >/dev/null") != 0)
+        GTEST_SKIP() << "needs ntfs-3g's mkntfs and ntfscp, and The Sleuth Kit";
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    std::string pattern = (std::filesystem::temp_directory_path() / "nalo-streams-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string image = (folder / "v.img").string();
+    std::ofstream(folder / "base.txt") << "the file's own data\n";
+    std::string script = "cd '" + folder.string() + "' && truncate -s 8M v.img && mkntfs -F -q -Q -c 4096 v.img >/dev/null 2>&1"
+                         " && ntfscp -q v.img base.txt /many.txt >/dev/null 2>&1";
+    for (int i = 1; i <= 6; ++i) {
+        std::ofstream stream(folder / ("s" + std::to_string(i)));
+        for (int line = 0; line < 10 * i; ++line) stream << "stream " << i << " line " << line << "\n";
+        script += " && ntfscp -q -N s" + std::to_string(i) + std::string(200, 'x') + " v.img s" + std::to_string(i) +
+                  " /many.txt >/dev/null 2>&1";
+    }
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+    auto expected = SleuthKitStreams(image);
+    std::erase_if(expected, [](const auto& stream) { return stream.first.second.size() < 200; });  // metadata files
+    ASSERT_EQ(expected.size(), 6u);
+    OpenVolume volume;
+    ASSERT_EQ(volume.open(image), 0u);
+    const std::uint32_t record = expected.begin()->first.first;
+    StreamEntry streams[8];
+    std::uint32_t count = 8;
+    ASSERT_EQ(JFSQueryStreams(volume.get(), record, 0, streams, &count), 0u);
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint8_t>> listed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(std::string(streams[i].name, 2), "s" + std::to_string(i + 1)) << "the list's order";
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), record, 0, streams[i].ordinal);
+        EXPECT_EQ(copy.code, 0u);
+        EXPECT_EQ(copy.bytes.size(), streams[i].size);
+        listed[{record, streams[i].name}] = copy.bytes;
+    }
+    EXPECT_EQ(listed, expected);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_P(NtfsShapes, EveryIntactRemovedFileCopiesByteForByteAndAPartlyTakenOneIsRefused) {

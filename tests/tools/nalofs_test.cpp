@@ -34,6 +34,13 @@ std::vector<std::string> VolumeImages() {
     return images;
 }
 
+// The manifest's row of a removed file another file took some blocks of, or null.
+const nlohmann::json* PartlyTakenEntry(const std::string& image, const std::string& path) {
+    for (const nlohmann::json& row : fixtures::LoadManifest(image).raw["entries"])
+        if (row.value("deleted", false) && row.value("path", "") == path && row.contains("partial_sha256")) return &row;
+    return nullptr;
+}
+
 bool IsNtfsMetadata(const std::string& path) { return !path.empty() && path[0] == '$'; }
 bool UnderDeleted(const std::string& path) { return path == ".deleted" || path.rfind(".deleted/", 0) == 0; }
 
@@ -143,9 +150,21 @@ TEST_P(MountedVolume, CopyOfDeletedEqualsExtraction) {
     for (const auto& [path, file] : fromMount) {
         if (fromExtract.count(path) || file.directory) continue;
         SCOPED_TRACE(path);
-        EXPECT_EQ(file.status.st_size, 0);
-        EXPECT_NE(State(at("/.deleted/" + path)).find("unreadable"), std::string::npos);
         EXPECT_NE(extract.out.find(path), std::string::npos) << "the summary names what was not written";
+        const std::string state = State(at("/.deleted/" + path));
+        if (state.find("partly overwritten") == std::string::npos) {
+            EXPECT_EQ(file.status.st_size, 0);
+            EXPECT_NE(state.find("unreadable"), std::string::npos);
+            continue;
+        }
+        const fixtures::Entry* entry = fixtures::LoadManifest(GetParam()).find("/" + path);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(static_cast<std::uint64_t>(file.status.st_size), entry->size);
+        // Where the manifest worked it out: its own blocks with their bytes, the taken
+        // ones as zeros.
+        if (const nlohmann::json* partly = PartlyTakenEntry(GetParam(), "/" + path)) {
+            EXPECT_EQ(Sha256Of(copied + "/d/" + path), (*partly)["partial_sha256"].get<std::string>());
+        }
     }
     std::filesystem::remove_all(copied);
     std::filesystem::remove_all(std::filesystem::path(extracted).parent_path());

@@ -65,18 +65,21 @@ std::string UnreadableNote(std::uint64_t size) {
            " bytes can be read any more (its blocks were taken by another file or are lost)";
 }
 
-// The readers refuse a file another file took part of; nalo saves what is left of it.
 std::string PartlyTakenNote(const nalo::FileRecord& record) {
-    return "unreadable here: another file took part of its blocks; " + nalo::RecoverableText(record.recoverable) +
-           " of its " + std::to_string(record.size) + " bytes are still its own (nalo saves them as a .partial copy)";
+    return "partly overwritten: " + nalo::RecoverableText(record.recoverable) + " of its " +
+           std::to_string(record.size) + " bytes are still its own; the blocks another file took read as zeros";
 }
 
 MountNode NodeOfDeleted(const nalo::FileRecord& record) {
     MountNode node = NodeOfRecord(record);
     node.deleted = true;
-    if ((record.noData || record.partlyTaken()) && record.size != 0) {
+    if (record.size == 0) return node;
+    if (record.noData) {
         node.size = 0;
-        node.state = record.noData ? UnreadableNote(record.size) : PartlyTakenNote(record);
+        node.state = UnreadableNote(record.size);
+    } else if (record.partlyTaken()) {
+        node.partial = true;
+        node.state = PartlyTakenNote(record);
     }
     return node;
 }

@@ -29,6 +29,9 @@ struct MountNode {
     std::uint32_t inode = 0;  // 0 for a folder the mount made to hold deleted files
     std::uint32_t stream = 0; // a named stream's ordinal (file:stream); 0: the file's data
     std::uint64_t size = 0;   // what reads give: 0 for a file nothing can be read of
+    // A deleted file another file took some blocks of: read as its partial copy, the
+    // taken blocks as zeros, never the other file's bytes.
+    bool partial = false;
     InodeTime access{}, modify{}, change{};
     // The rights the volume keeps (none kept: 0555/0444), never writable, always readable
     // and enterable by the owner of the mount.

@@ -1,7 +1,12 @@
 #include "mounted_volume.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +24,13 @@ timespec TimeOf(const InodeTime& time) {
     return at;
 }
 
+// An unnamed file for a partial copy: in TMPDIR (or /tmp), else in memory.
+int MakeScratchFile() {
+    const char* folder = std::getenv("TMPDIR");
+    int fd = open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : memfd_create("nalofs-partial", MFD_CLOEXEC);
+}
+
 }  // namespace
 
 int ErrnoOfCode(std::uint32_t code) {
@@ -32,6 +44,10 @@ int ErrnoOfCode(std::uint32_t code) {
 
 MountedVolume::MountedVolume(MountTree tree, VolumePool& pool, uid_t owner, gid_t group)
     : tree_(std::move(tree)), pool_(pool), owner_(owner), group_(group) {}
+
+MountedVolume::~MountedVolume() {
+    for (const auto& [index, fd] : partials_) close(fd);
+}
 
 long MountedVolume::lookup(std::string_view path) const {
     std::optional<std::size_t> found = tree_.find(path);
@@ -70,6 +86,7 @@ long MountedVolume::read(std::size_t index, char* buffer, std::size_t size, off_
     const auto from = static_cast<std::uint64_t>(offset);
     if (from >= node.size || size == 0) return 0;
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, node.size - from));
+    if (node.partial) return readPartial(index, buffer, wanted, from);
     std::uint32_t code = 0;
     VolumePool::Lease lease = pool_.take(code);
     if (lease.get() == nullptr) return -ErrnoOfCode(code);
@@ -82,6 +99,41 @@ long MountedVolume::read(std::size_t index, char* buffer, std::size_t size, off_
     }
     if (done == wanted) return static_cast<long>(done);
     return -(code != 0 ? ErrnoOfCode(code) : EIO);
+}
+
+int MountedVolume::partialCopy(std::size_t index) const {
+    std::lock_guard<std::mutex> hold(partialsLock_);
+    if (auto made = partials_.find(index); made != partials_.end()) return made->second;
+    const MountNode& node = tree_.node(index);
+    std::uint32_t code = 0;
+    VolumePool::Lease lease = pool_.take(code);
+    if (lease.get() == nullptr) return -ErrnoOfCode(code);
+    int fd = MakeScratchFile();
+    if (fd < 0) return -errno;
+    std::uint64_t blocks = 0;
+    code = JFSReadAll(lease.get(), 0, static_cast<std::uint32_t>(fd), node.inode, node.stream | JFSREADALL_PARTIAL,
+                      &blocks);
+    // A copy that ends in a hole may stop short of the size; the rest reads as zeros.
+    if (code == 0 && ftruncate(fd, static_cast<off_t>(node.size)) != 0) code = ERROR_DISK_FULL;
+    if (code != 0) {
+        close(fd);
+        return -ErrnoOfCode(code);
+    }
+    partials_.emplace(index, fd);
+    return fd;
+}
+
+long MountedVolume::readPartial(std::size_t index, char* buffer, std::size_t size, std::uint64_t from) const {
+    const int fd = partialCopy(index);
+    if (fd < 0) return fd;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(from + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return -EIO;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(done);
 }
 
 long MountedVolume::attribute(std::size_t index, std::string_view name, char* value, std::size_t size) const {

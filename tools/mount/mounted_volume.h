@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +39,22 @@ public:
     long attribute(std::size_t index, std::string_view name, char* value, std::size_t size) const;
     long attributeNames(std::size_t index, char* names, std::size_t size) const;
 
+    ~MountedVolume();
+    MountedVolume(const MountedVolume&) = delete;
+    MountedVolume& operator=(const MountedVolume&) = delete;
+
 private:
+    long readPartial(std::size_t index, char* buffer, std::size_t size, std::uint64_t from) const;
+    // The partial copy of a partly overwritten file, made at its first read: a descriptor,
+    // or -errno.
+    int partialCopy(std::size_t index) const;
+
     MountTree tree_;
     VolumePool& pool_;
     uid_t owner_;
     gid_t group_;
+    mutable std::mutex partialsLock_;
+    mutable std::map<std::size_t, int> partials_;  // node -> its partial copy, unlinked
 };
 
 }  // namespace nalofs
