@@ -1,13 +1,17 @@
 #include "record_texts.h"
 
+#include <string>
+
 #include "national.h"
 
 namespace nalo {
 
 namespace {
 
+// What FormatNumber(size, 32, true) gives without its blanks: a size has 26 characters
+// at the most, so the field neither overflows nor pads it.
 std::string SizeText(std::uint64_t size, const NationalSettings& national) {
-    return FormatNumber(size, 32, true, national).trimLeft().str();
+    return GroupThousands(std::to_string(size), national);
 }
 
 // Shown whatever the valid flags of the date and the time say.
