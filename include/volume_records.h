@@ -49,8 +49,9 @@ typedef struct PartitionEntry {
  *
  * Names are converted from UCS-2 into the process's code page (the codeset of the
  * program's locale, or of the environment's while the program keeps the "C" locale):
- * set the locale before the first JFSOpen. A name that does not convert whole is cut
- * where conversion stopped. */
+ * set the locale before the first JFSOpen. A name the code page cannot show (the "C"
+ * locale's ASCII among them) is given whole in UTF-8 instead; only a name too long for
+ * the field even so is cut, at a letter's end, with a diagnostic line. */
 typedef struct FileEntry {
     uint32_t inode;
     uint16_t creationDate;
