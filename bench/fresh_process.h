@@ -121,6 +121,24 @@ inline double BestDdInto(int rounds, const std::string& output, const std::strin
     });
 }
 
+// Reads the ranges of `fd` in 1 MiB steps, as a plain reader would: the time it took, and
+// in `bytes` how much was read (less when a read failed).
+inline double ReadRanges(int fd, const std::vector<ByteRange>& ranges, std::uint64_t& bytes) {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    bytes = 0;
+    Clock::time_point start = Clock::now();
+    for (const ByteRange& range : ranges) {
+        for (std::uint64_t done = 0; done < range.length;) {
+            std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), range.length - done));
+            ssize_t got = pread(fd, buffer.data(), step, static_cast<off_t>(range.offset + done));
+            if (got <= 0) return Seconds(start);
+            done += static_cast<std::uint64_t>(got);
+            bytes += static_cast<std::uint64_t>(got);
+        }
+    }
+    return Seconds(start);
+}
+
 inline double Ratio(double ours, double theirs) { return ours > 0 && theirs > 0 ? ours / theirs : -1.0; }
 
 }  // namespace bench

@@ -40,22 +40,6 @@ std::vector<Range> FreeExtents(VolumeContext* volume) {
     return ranges;
 }
 
-double ReadRanges(int fd, const std::vector<Range>& ranges, std::uint64_t& bytes) {
-    std::vector<std::uint8_t> buffer(1 << 20);
-    bytes = 0;
-    Clock::time_point start = Clock::now();
-    for (const Range& range : ranges) {
-        for (std::uint64_t done = 0; done < range.length;) {
-            std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), range.length - done));
-            ssize_t got = pread(fd, buffer.data(), step, static_cast<off_t>(range.offset + done));
-            if (got <= 0) return Seconds(start);
-            done += static_cast<std::uint64_t>(got);
-            bytes += static_cast<std::uint64_t>(got);
-        }
-    }
-    return Seconds(start);
-}
-
 double DdRanges(const std::string& image, const std::vector<Range>& ranges) {
     double total = 0;
     for (const Range& range : ranges) {
