@@ -21,6 +21,7 @@
 #include "record_order.h"
 #include "scan_worker.h"
 #include "services.h"
+#include "volume_notice.h"
 
 namespace nalo {
 
@@ -145,6 +146,8 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         JFSClose(volume.get());
         return ReportOpenFailure(line.volume, opened);
     }
+    if (auto notice = ShortVolumeNotice(volume.get()))
+        std::fprintf(stderr, "nalo: %s: %s\n", line.volume.c_str(), notice->c_str());
     std::vector<FileRecord> records;
     std::uint32_t failure = 0;
     std::vector<UnreadFolder> unread;

@@ -138,6 +138,9 @@ const std::vector<FormatKey>& FormatKeys() {
         {"FSP_SUMMARY", "dd"},             // files saved, files of the save
         {"FSP_KEPT_AS", "s"},              // name of the incomplete copy kept
         {"CSP_SEARCHING", "ddddd"},        // inode low, inode high, searched, to search, found
+        {"SS_SCAN_STOPPED", "d"},          // files found
+        {"EB_VOLUME", "s"},                // the volume's path
+        {"SV_VOLUME_SHORT", "dd"},         // bytes there, bytes the volume says it has
     };
     return keys;
 }

@@ -13,4 +13,8 @@ QString CompletedText(std::uint32_t found) {
     return ToQString(FormatText("SS_SCANNING_COMPLETED", {static_cast<unsigned>(found)}).str());
 }
 
+QString StoppedText(std::uint32_t found) {
+    return ToQString(FormatText("SS_SCAN_STOPPED", {static_cast<unsigned>(found)}).str());
+}
+
 }  // namespace nalo

@@ -8,5 +8,6 @@ namespace nalo {
 
 QString ScanningText(const QString& volumeName, int percent, std::uint32_t found);
 QString CompletedText(std::uint32_t found);
+QString StoppedText(std::uint32_t found);
 
 }  // namespace nalo

@@ -175,7 +175,7 @@ void ViewEADialog::LoadEaList() {
                                            static_cast<std::uint32_t>(inode_ >> 32), rawList_.data());
     if (result != 0) {
         rawList_.clear();
-        ShowErrorBox(result);
+        ShowVolumeErrorBox(result);
         return;
     }
     ByteView raw(rawList_.data(), rawList_.size());

@@ -24,6 +24,7 @@
 #include "file_list_proxy.h"
 #include "record_order.h"
 #include "scan_worker.h"
+#include "volume_notice.h"
 
 namespace nalo {
 
@@ -75,6 +76,8 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     QStringList titles;
     for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
+    // JFS gives its inodes' change time there, as the records carry it.
+    model_->setColumnToolTip(kColumnCreation, TextOf("CCT_CREATION_TIP"));
     model_->setNotReadWholeText(TextOf("FL_NOT_READ_WHOLE"));
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
@@ -295,6 +298,7 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     } else {
         volumeName_ = choice.path;
     }
+    SetErrorBoxVolume(volumeName_);
     std::uint32_t code = JFSOpen(volumeName_.c_str(), volume_.get());
     if (code != 0) {
         if (undelete) {
@@ -305,6 +309,7 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
         return false;
     }
     volumeOpen_ = true;
+    if (std::optional<std::string> notice = ShortVolumeNotice(volume_.get())) ShowVolumeNotice(*notice);
     std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(0);
     if (undelete) StartScan();
     else BuildTree();
@@ -392,7 +397,7 @@ void FileList::endScan(quint32 found) {
     scanning_ = false;
     commands_.SetStopEnabled(false);
     commands_.SetStartEnabled(true);
-    setStatusText(CompletedText(found));
+    setStatusText(worker_->stopRequested() ? StoppedText(found) : CompletedText(found));
     emit scanEnded();
 }
 

@@ -238,6 +238,8 @@ void FileListModel::setListingCode(const QModelIndex& index, std::uint32_t code)
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return QVariant();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
+    if (role == Qt::ToolTipRole)
+        return undeleteMode_ && toolTips_.contains(section) ? QVariant(toolTips_.value(section)) : QVariant();
     if (role != Qt::DisplayRole || !undeleteMode_ || section <= 0 || section > titles_.size()) return QVariant();
     return titles_[section - 1];
 }

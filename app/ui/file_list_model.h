@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
+    // What a column's title says when pointed at (what its times are, for one).
+    void setColumnToolTip(int column, const QString& text) { toolTips_[column] = text; }
     // The tooltip of a folder whose entries could not all be read.
     void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
     // Marks the folder at `index` as not read whole (code not 0), or as read whole.
@@ -71,6 +74,7 @@ private:
     bool undeleteMode_ = true;
     int sortKey_ = 201;
     QStringList titles_;
+    QHash<int, QString> toolTips_;
     QString notReadWholeText_;
     std::unique_ptr<Node> root_;
 };

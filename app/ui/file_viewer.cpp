@@ -180,7 +180,7 @@ void ViewINodeDialog::Load(VolumeContext* volume) {
     const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(volume);
     if (result != 0) {
         setWindowTitle(title);
-        ShowErrorBox(result);
+        ShowVolumeErrorBox(result);
         return;
     }
     length = std::min(length, kReadSize);

@@ -42,7 +42,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     buildMenus();
 
     fileList_ = new FileList(*commands_, icons, client);
-    fileList_->setErrorReporter([](std::uint32_t code) { ShowErrorBox(code); });
+    fileList_->setErrorReporter([](std::uint32_t code) { ShowVolumeErrorBox(code); });
     connect(fileList_, &FileList::statusTextChanged, status_, &NaloStatusBar::SetText);
     commands_->SetStopEnabled(false);
     client->setPanes(fileList_->view(), toolbar_);

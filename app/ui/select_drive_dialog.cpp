@@ -180,7 +180,7 @@ void SelectDriveDialog::driveActivated(int index) {
         return;
     }
     if (JFSDrive(image.c_str()) != 1) {
-        reportError(ERROR_NOT_DOS_DISK);
+        reportError(ERROR_NOT_DOS_DISK, image);
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
         return;
     }
@@ -209,9 +209,9 @@ void SelectDriveDialog::takeChoice() {
         choice_ = VolumeChoice{path.toString().toLocal8Bit().toStdString(), std::nullopt, recovery, deep};
 }
 
-void SelectDriveDialog::reportError(std::uint32_t code) {
+void SelectDriveDialog::reportError(std::uint32_t code, const std::string& volume) {
     if (reportError_) reportError_(code);
-    else ShowErrorBox(code);
+    else ShowErrorBox(code, volume);
 }
 
 std::optional<VolumeChoice> RunDriveDialog(QWidget* owner) {

@@ -48,7 +48,8 @@ private:
     void FillPartitions();
     void driveActivated(int index);
     void takeChoice();
-    void reportError(std::uint32_t code);
+    // The error box, naming the volume when the error is about one.
+    void reportError(std::uint32_t code, const std::string& volume = std::string());
 
     QButtonGroup* views_ = nullptr;
     QButtonGroup* modes_ = nullptr;
