@@ -13,6 +13,7 @@
 #include "list_export_action.h"
 #include "main_window.h"
 #include "path_volume.h"
+#include "qt_translations.h"
 #include "save_selection.h"
 #include "services.h"
 #include "tessel.h"
@@ -83,6 +84,7 @@ int RunNalo(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
     // Languages, national formats, and the log that takes the readers' diagnostic lines.
     InitializeServices();
+    InstallQtTranslations(application, std::getenv("LANG"));
     IconSet icons;
     MainWindow window(icons);
     ConnectSaveDialogs(window);

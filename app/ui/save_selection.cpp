@@ -134,7 +134,7 @@ void SaveListSelection(QWidget* owner, const FileList& list) {
 }
 
 void ConnectSaveDialogs(MainWindow& window) {
-    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
+    window.setVolumeChooser([&window] { return RunDriveDialog(&window, window.fileList().volumeName()); });
     window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
 }
 
