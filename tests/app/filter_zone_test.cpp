@@ -16,19 +16,16 @@ protected:
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
     }
+    static DateTime At(int year, int month, int day, int hour, int minute) {
+        return DateTime{static_cast<std::uint8_t>(day),  static_cast<std::uint8_t>(month),
+                        static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(hour),
+                        static_cast<std::uint8_t>(minute), 0, 0};
+    }
     static std::time_t Utc(int year, int month, int day, int hour, int minute) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        return timegm(&tm);
+        return TimeFromDateTime(At(year, month, day, hour, minute));
     }
     static FilterCandidate WrittenAt(int year, int month, int day, int hour, int minute) {
-        DateTime at{static_cast<std::uint8_t>(day),  static_cast<std::uint8_t>(month), static_cast<std::uint16_t>(year),
-                    static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute), 0, 0};
-        return FilterCandidate{false, 100, at, ""};
+        return FilterCandidate{false, 100, At(year, month, day, hour, minute), ""};
     }
     void ConfirmInTheLast(int count, std::size_t unit, std::time_t now, FilterData& filter) {
         FilterDialogValues values;
@@ -44,17 +41,14 @@ protected:
 // last two hours, one written three hours ago is not.
 TEST_F(FilterZoneTest, TheLastHoursCountFromTheUtcMomentInEveryZoneOffset) {
     ASSERT_EQ(std::string(tzname[0]), "CET") << "the zone database's Europe/Berlin is needed";
-    struct Case {
-        int month;
-    } const cases[] = {{1}, {7}};
-    for (const Case& c : cases) {
-        const std::time_t now = Utc(2026, c.month, 15, 12, 0);
+    for (int month : {1, 7}) {
+        const std::time_t now = Utc(2026, month, 15, 12, 0);
         FilterData filter;
         ConfirmInTheLast(2, 4, now, filter);
-        EXPECT_EQ(filter.since.hours, 10) << "month " << c.month;
-        EXPECT_TRUE(FilterRecord(filter, false, WrittenAt(2026, c.month, 15, 11, 0))) << "month " << c.month;
-        EXPECT_TRUE(FilterRecord(filter, false, WrittenAt(2026, c.month, 15, 10, 0))) << "month " << c.month;
-        EXPECT_FALSE(FilterRecord(filter, false, WrittenAt(2026, c.month, 15, 9, 0))) << "month " << c.month;
+        EXPECT_EQ(filter.since.hours, 10) << "month " << month;
+        EXPECT_TRUE(FilterRecord(filter, false, WrittenAt(2026, month, 15, 11, 0))) << "month " << month;
+        EXPECT_TRUE(FilterRecord(filter, false, WrittenAt(2026, month, 15, 10, 0))) << "month " << month;
+        EXPECT_FALSE(FilterRecord(filter, false, WrittenAt(2026, month, 15, 9, 0))) << "month " << month;
     }
 }
 
