@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "command_ids.h"
 #include "command_line.h"
 #include "directory_records.h"
 #include "fs_query.h"
@@ -26,7 +25,6 @@ namespace nalo {
 
 namespace {
 
-constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
 
@@ -90,7 +88,7 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::u
     } else {
         records = RunScanWorker(volume, all, failureCode, showProgress, withFolders);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
-            return CompareRecords(a, b, kSortInode, true) < 0;
+            return CompareRecords(a, b, SortKey::Inode, true) < 0;
         });
         for (const FileRecord& record : records) files.push_back({&record, record.fileName, true});
     }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <set>
 
-#include "command_ids.h"
 #include "record_order.h"
 #include "tessel.h"
 
@@ -28,7 +27,7 @@ public:
         if (listing.code != 0 && unread_ != nullptr) unread_->push_back({prefix, listing.code});
         std::vector<FileRecord>& children = listing.records;
         std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
-            return CompareRecords(a, b, kSortInode, false) < 0;
+            return CompareRecords(a, b, SortKey::Inode, false) < 0;
         });
         for (FileRecord& child : children) {
             std::string path = prefix + child.fileName + (child.isDirectory() ? "/" : "");
