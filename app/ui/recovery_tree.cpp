@@ -11,10 +11,10 @@ namespace nalo {
 
 RecoveryTree::RecoveryTree(FileListModel& model, FileListProxy& proxy, QTreeView& view, QObject* parent)
     : QObject(parent), model_(model), proxy_(proxy), view_(view) {
-    reader_ = new FolderReader();
+    reader_ = new FolderReadWorker();
     reader_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, reader_, &QObject::deleteLater);
-    connect(reader_, &FolderReader::folderRead, this, &RecoveryTree::receive, Qt::QueuedConnection);
+    connect(reader_, &FolderReadWorker::folderRead, this, &RecoveryTree::receive, Qt::QueuedConnection);
     thread_.setObjectName(QStringLiteral("folders"));
     thread_.start();
 }

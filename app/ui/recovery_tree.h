@@ -20,7 +20,7 @@ namespace nalo {
 
 class FileListModel;
 class FileListProxy;
-class FolderReader;
+class FolderReadWorker;
 
 class RecoveryTree : public QObject {
     Q_OBJECT
@@ -52,7 +52,7 @@ private:
     FileListProxy& proxy_;
     QTreeView& view_;
     QThread thread_;
-    FolderReader* reader_ = nullptr;
+    FolderReadWorker* reader_ = nullptr;
     std::map<quint64, QPersistentModelIndex> requests_;
     quint64 nextRequest_ = 1;
     quint64 rootRequest_ = 0;

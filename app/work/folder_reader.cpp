@@ -8,13 +8,13 @@
 
 namespace nalo {
 
-FolderReader::FolderReader(QObject* parent) : QObject(parent), context_(std::make_unique<VolumeContext>()) {
+FolderReadWorker::FolderReadWorker(QObject* parent) : QObject(parent), context_(std::make_unique<VolumeContext>()) {
     std::memset(context_.get(), 0, sizeof(VolumeContext));
 }
 
-FolderReader::~FolderReader() { close(); }
+FolderReadWorker::~FolderReadWorker() { close(); }
 
-void FolderReader::open(const std::string& name, const PartitionEntry& partition) {
+void FolderReadWorker::open(const std::string& name, const PartitionEntry& partition) {
     close();
     std::memset(context_.get(), 0, sizeof(VolumeContext));
     context_->partition = partition;
@@ -23,12 +23,12 @@ void FolderReader::open(const std::string& name, const PartitionEntry& partition
 }
 
 // The library wants its close after every open, the failed ones too.
-void FolderReader::close() {
+void FolderReadWorker::close() {
     if (called_) JFSClose(context_.get());
     called_ = false;
 }
 
-void FolderReader::read(quint64 request, quint32 directory) {
+void FolderReadWorker::read(quint64 request, quint32 directory) {
     auto records = std::make_shared<std::vector<FileRecord>>();
     std::uint32_t code = called_ ? openCode_ : ERROR_INVALID_PARAMETER;
     if (called_ && openCode_ == 0) {

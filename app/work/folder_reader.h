@@ -14,11 +14,11 @@
 
 namespace nalo {
 
-class FolderReader : public QObject {
+class FolderReadWorker : public QObject {
     Q_OBJECT
 public:
-    explicit FolderReader(QObject* parent = nullptr);
-    ~FolderReader() override;
+    explicit FolderReadWorker(QObject* parent = nullptr);
+    ~FolderReadWorker() override;
 
     // On the reader's thread: closes the volume read so far and opens `name` (with the
     // partition of a disk, diskNumber 0 for a volume path).
