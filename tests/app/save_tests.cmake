@@ -2,14 +2,14 @@
 # what was written with the manifests the same way.
 add_library(saved_tree STATIC ${CMAKE_CURRENT_LIST_DIR}/saved_tree.cpp)
 target_include_directories(saved_tree PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
-target_link_libraries(saved_tree PUBLIC nalo_copy test_fixtures test_digest)
+target_link_libraries(saved_tree PUBLIC nalo_logic test_fixtures test_digest)
 
 add_executable(copy_plan_test ${CMAKE_CURRENT_LIST_DIR}/copy_plan_test.cpp)
-target_link_libraries(copy_plan_test PRIVATE nalo_copy GTest::gtest_main)
+target_link_libraries(copy_plan_test PRIVATE nalo_logic GTest::gtest_main)
 gtest_discover_tests(copy_plan_test)
 
 add_executable(copy_job_test ${CMAKE_CURRENT_LIST_DIR}/copy_job_test.cpp)
-target_link_libraries(copy_job_test PRIVATE nalo_copy saved_tree volume_helpers test_fixtures GTest::gtest_main)
+target_link_libraries(copy_job_test PRIVATE nalo_logic saved_tree volume_helpers test_fixtures GTest::gtest_main)
 add_dependencies(copy_job_test jfsnalo ntfsnalo)
 gtest_discover_tests(copy_job_test)
 
@@ -17,6 +17,6 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(save_dialogs_test ${CMAKE_CURRENT_LIST_DIR}/save_dialogs_test.cpp)
 set_target_properties(save_dialogs_test PROPERTIES AUTOMOC ON)
 target_include_directories(save_dialogs_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-target_link_libraries(save_dialogs_test PRIVATE nalo_save_dialogs nalo_core saved_tree volume_helpers test_fixtures Qt6::Test)
+target_link_libraries(save_dialogs_test PRIVATE nalo_ui saved_tree volume_helpers test_fixtures Qt6::Test)
 add_test(NAME save_dialogs_test COMMAND save_dialogs_test)
 set_tests_properties(save_dialogs_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

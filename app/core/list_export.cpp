@@ -1,0 +1,252 @@
+#include "list_export.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace nalo {
+
+namespace {
+
+bool ValidDateTime(const DateTime& value) {
+    return value.month >= 1 && value.month <= 12 && value.day >= 1 && value.day <= 31 && value.hours < 24 &&
+           value.minutes < 60 && value.seconds < 60;
+}
+
+std::string HexEscape(const char* prefix, unsigned byte, int digits) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%s%0*X", prefix, digits, byte);
+    return text;
+}
+
+// Length of the well-formed UTF-8 sequence at `at`, or 0 (overlong forms, surrogates
+// and values above U+10FFFF are not well formed).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned lead = byte(at);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                          : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    unsigned second = length > 1 ? byte(at + 1) : 0;
+    if (lead == 0xE0 && second < 0xA0) return 0;
+    if (lead == 0xED && second >= 0xA0) return 0;
+    if (lead == 0xF0 && second < 0x90) return 0;
+    if (lead == 0xF4 && second >= 0x90) return 0;
+    return length;
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+
+bool HasPreciseTimes(const FileRecord& record) { return (record.info.kept & INODE_INFO_TIMES) != 0; }
+
+// The three dates of the list, at full precision when the volume gave them.
+struct ListDates {
+    std::string write, access, creation;
+};
+
+ListDates DatesOf(const FileRecord& r, CreationDate creation) {
+    if (!HasPreciseTimes(r)) return {IsoDateTime(r.lastWrite), IsoDateTime(r.lastAccess), IsoDateTime(r.creation)};
+    RecordTime listed = creation == CreationDate::StatusChange ? RecordTime::Change : RecordTime::Birth;
+    return {IsoTime(PreciseTime(r, RecordTime::Write)), IsoTime(PreciseTime(r, RecordTime::Access)),
+            IsoTime(PreciseTime(r, listed))};
+}
+
+// Appends a field of CsvField's form without a text of its own for the common case.
+void AppendCsvField(std::string& line, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) line.append(text);
+    else line += CsvField(text);
+}
+
+std::string CsvLine(const ListedFile& file, CreationDate creation) {
+    const FileRecord& r = *file.record;
+    const ListDates dates = DatesOf(r, creation);
+    std::string line;
+    line.reserve(128 + file.name.size() + r.type.size() + r.originalFolder.size());
+    line += std::to_string(r.inode);
+    line += ',';
+    AppendCsvField(line, file.name);
+    line += ',';
+    AppendCsvField(line, r.type);
+    for (const std::string& field : {std::to_string(r.size), dates.write, dates.access, dates.creation,
+                                     FlagsText(r.attributes), std::to_string(r.eaSize)}) {
+        line += ',';
+        line += field;
+    }
+    line += ',';
+    line += YesNo(!r.noData);
+    line += ',';
+    line += std::to_string(r.recoverable);
+    line += ',';
+    AppendCsvField(line, r.originalFolder);
+    line += '\n';
+    return line;
+}
+
+std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }
+
+std::string JsonObject(const ListedFile& file, CreationDate creation) {
+    const FileRecord& r = *file.record;
+    const ListDates dates = DatesOf(r, creation);
+    return "{\"inode\":" + std::to_string(r.inode) + ",\"name\":" + JsonString(file.name) +
+           ",\"type\":" + JsonString(r.type) + ",\"size\":" + std::to_string(r.size) +
+           ",\"last_write\":" + JsonDate(dates.write) + ",\"last_access\":" + JsonDate(dates.access) +
+           ",\"creation\":" + JsonDate(dates.creation) + ",\"attributes\":\"" + FlagsText(r.attributes) +
+           "\",\"ea_size\":" + std::to_string(r.eaSize) + ",\"recoverable\":" + TrueFalse(!r.noData) +
+           ",\"recoverable_percent\":" + std::to_string(r.recoverable) +
+           ",\"original_folder\":" + (r.originalFolder.empty() ? "null" : JsonString(r.originalFolder)) + "}";
+}
+
+char TypeLetter(std::uint32_t mode) {
+    switch (mode & 0170000u) {
+        case 0040000u: return 'd';
+        case 0120000u: return 'l';
+        case 0010000u: return 'p';
+        case 0020000u: return 'c';
+        case 0060000u: return 'b';
+        case 0140000u: return 's';
+        default: return 'r';
+    }
+}
+
+// The name's type, then the inode's type and rights. A file the scan found has lost its
+// directory entry: its name's type is unknown ('-'), as timeline tools write it.
+std::string BodyMode(const ListedFile& file) {
+    const FileRecord& record = *file.record;
+    if ((record.info.kept & (INODE_INFO_MODE | INODE_INFO_MODE_DERIVED)) != 0) {
+        const char type = TypeLetter(record.info.mode);
+        return std::string(1, file.deleted ? '-' : type) + '/' + type + RightsText(record.info.mode);
+    }
+    // Without the inode's mode the owner's write right follows the read-only flag.
+    bool readOnly = (record.attributes & FILE_ATTR_READONLY) != 0;
+    if (record.isDirectory()) return readOnly ? "d/dr-xr-xr-x" : "d/drwxr-xr-x";
+    return readOnly ? "r/rr--r--r--" : "r/rrw-r--r--";
+}
+
+// A deleted file under the folder it was in, when the volume still tells it; one
+// another file took part of says how much of it is left.
+std::string BodyPath(const ListedFile& file) {
+    std::string folder = file.deleted ? file.record->originalFolder : std::string();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (!folder.empty() && folder.front() != '/') folder.insert(folder.begin(), '/');
+    std::string path = BodyName(folder) + '/' + BodyName(file.name);
+    if (!file.deleted) return path;
+    if (file.record->recoverable >= 100) return path + " (deleted)";
+    return path + " (deleted, " + RecoverableText(file.record->recoverable) + " recoverable)";
+}
+
+std::string BodySeconds(const InodeTime& value) { return std::to_string(value.seconds); }
+
+std::string BodyOwner(const FileRecord& r) {
+    if ((r.info.kept & INODE_INFO_OWNER) == 0) return "0|0";
+    return std::to_string(r.info.uid) + '|' + std::to_string(r.info.gid);
+}
+
+// MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime; a volume that keeps no
+// status change gives 0 there.
+std::string BodyLine(const ListedFile& file, CreationDate creation) {
+    const FileRecord& r = *file.record;
+    InodeTime change = PreciseTime(r, RecordTime::Change);
+    if (!HasPreciseTimes(r) && creation == CreationDate::StatusChange)
+        change = InodeTime{VolumeEpochSeconds(r.creation), 0, 0};
+    return "0|" + BodyPath(file) + '|' + std::to_string(r.inode) + '|' + BodyMode(file) + '|' + BodyOwner(r) + '|' +
+           std::to_string(r.size) + '|' + BodySeconds(PreciseTime(r, RecordTime::Access)) + '|' +
+           BodySeconds(PreciseTime(r, RecordTime::Write)) + '|' + BodySeconds(change) + '|' +
+           BodySeconds(PreciseTime(r, RecordTime::Birth)) + '\n';
+}
+
+}  // namespace
+
+std::optional<ListFormat> ParseListFormat(std::string_view text) {
+    if (text == "csv") return ListFormat::Csv;
+    if (text == "json") return ListFormat::Json;
+    if (text == "body") return ListFormat::Body;
+    return std::nullopt;
+}
+
+std::string IsoDateTime(const DateTime& value) {
+    if (!ValidDateTime(value)) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned{value.year}, unsigned{value.month},
+                  unsigned{value.day}, unsigned{value.hours}, unsigned{value.minutes}, unsigned{value.seconds});
+    return text;
+}
+
+std::int64_t VolumeEpochSeconds(const DateTime& value) {
+    // The readers split the volume's seconds by the calendar alone, never by a zone.
+    return ValidDateTime(value) ? static_cast<std::int64_t>(TimeFromDateTime(value)) : 0;
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += HexEscape("\\u", byte, 4);
+            ++i;
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += HexEscape("\\u", byte, 4);
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out + '"';
+}
+
+std::string BodyName(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '|' || byte == '\\' || byte < 0x20 || byte == 0x7F) out += HexEscape("\\x", byte, 2);
+        else out += c;
+    }
+    return out;
+}
+
+std::string ListHead(ListFormat format) {
+    switch (format) {
+        case ListFormat::Csv:
+            return "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
+                   "recoverable_percent,original_folder\n";
+        case ListFormat::Json: return "[";
+        case ListFormat::Body: return {};
+    }
+    return {};
+}
+
+std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
+    switch (format) {
+        case ListFormat::Csv: return CsvLine(file, creation);
+        case ListFormat::Json: return (first ? "\n" : ",\n") + JsonObject(file, creation);
+        case ListFormat::Body: return BodyLine(file, creation);
+    }
+    return {};
+}
+
+std::string ListTail(ListFormat format) { return format == ListFormat::Json ? "\n]\n" : std::string(); }
+
+std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, CreationDate creation) {
+    std::string out = ListHead(format);
+    for (std::size_t i = 0; i < files.size(); ++i) out += ListEntry(format, files[i], creation, i == 0);
+    return out + ListTail(format);
+}
+
+}  // namespace nalo

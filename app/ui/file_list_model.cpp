@@ -1,0 +1,259 @@
+#include "file_list_model.h"
+
+#include <QPixmap>
+#include <algorithm>
+#include <optional>
+
+#include "command_ids.h"
+#include "icon_set.h"
+#include "language.h"
+#include "os2_image.h"
+#include "profile_blocks.h"
+#include "qt_text.h"
+#include "record_order.h"
+
+namespace nalo {
+
+struct FileListModel::Node {
+    FileRecord record;
+    mutable std::optional<QIcon> attributeIcon;  // the record's icon image, made when first shown
+    Node* parent = nullptr;
+    int row = 0;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+FileListModel::FileListModel(const IconSet* icons, QObject* parent)
+    : QAbstractItemModel(parent), icons_(icons), root_(std::make_unique<Node>()) {}
+
+FileListModel::~FileListModel() = default;
+
+void FileListModel::setUndeleteMode(bool undelete) {
+    if (undelete == undeleteMode_) return;
+    beginResetModel();
+    undeleteMode_ = undelete;
+    endResetModel();
+}
+
+void FileListModel::setColumnTitles(const QStringList& titles) {
+    titles_ = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnRecoverable);
+}
+
+bool FileListModel::before(const Node& a, const Node& b) const {
+    return CompareRecords(a.record, b.record, sortKey_, undeleteMode_) < 0;
+}
+
+FileListModel::Insertion FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
+    if (records.empty()) return Insertion::None;
+    Node* owner = parent.isValid() ? nodeOf(parent) : root_.get();
+    Nodes batch;
+    batch.reserve(records.size());
+    for (FileRecord& record : records) {
+        auto node = std::make_unique<Node>();
+        node->record = std::move(record);
+        node->parent = owner;
+        node->row = -1;  // not yet in the level
+        batch.push_back(std::move(node));
+    }
+    std::stable_sort(batch.begin(), batch.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
+    Nodes& level = owner->children;
+    if (!level.empty() && before(*batch.front(), *level.back())) {
+        mergeInto(*owner, std::move(batch));
+        return Insertion::Merged;
+    }
+    int first = static_cast<int>(level.size());
+    beginInsertRows(parent, first, first + static_cast<int>(batch.size()) - 1);
+    level.reserve(level.size() + batch.size());
+    for (auto& node : batch) {
+        node->row = static_cast<int>(level.size());
+        level.push_back(std::move(node));
+    }
+    endInsertRows();
+    return Insertion::Appended;
+}
+
+// The new rows interleave with the shown ones: one layout change moves them all, and
+// every persistent index (selection, current row) follows its record.
+void FileListModel::mergeInto(Node& owner, Nodes batch) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Nodes& level = owner.children;
+    Nodes merged;
+    merged.reserve(level.size() + batch.size());
+    std::merge(std::make_move_iterator(level.begin()), std::make_move_iterator(level.end()),
+               std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()), std::back_inserter(merged),
+               [this](const auto& a, const auto& b) { return before(*a, *b); });
+    std::vector<int> rowOfOld(level.size(), -1);
+    for (std::size_t row = 0; row < merged.size(); ++row)
+        if (merged[row]->row >= 0) rowOfOld[static_cast<std::size_t>(merged[row]->row)] = static_cast<int>(row);
+    level = std::move(merged);
+    renumber(owner, rowOfOld);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// Rows of `owner`'s children after a reorder; rowOfOld gives the new row of each old one.
+void FileListModel::renumber(Node& owner, const std::vector<int>& rowOfOld) {
+    QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        Node* node = nodeOf(index);
+        bool moved = node->parent == &owner && index.row() < static_cast<int>(rowOfOld.size());
+        to.append(moved ? createIndex(rowOfOld[static_cast<std::size_t>(index.row())], index.column(), node) : index);
+    }
+    for (std::size_t row = 0; row < owner.children.size(); ++row) owner.children[row]->row = static_cast<int>(row);
+    changePersistentIndexList(from, to);
+}
+
+void FileListModel::setSortKey(SortKey key) {
+    sortKey_ = key;
+    if (!undeleteMode_ || root_->children.empty()) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Nodes& level = root_->children;
+    std::stable_sort(level.begin(), level.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
+    std::vector<int> rowOfOld(level.size(), -1);
+    for (std::size_t row = 0; row < level.size(); ++row) rowOfOld[static_cast<std::size_t>(level[row]->row)] = static_cast<int>(row);
+    renumber(*root_, rowOfOld);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FileListModel::removeAllRecords() {
+    beginResetModel();
+    root_->children.clear();
+    endResetModel();
+}
+
+FileListModel::Node* FileListModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
+}
+
+const FileRecord* FileListModel::record(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this ? &nodeOf(index)->record : nullptr;
+}
+
+FileRecord* FileListModel::mutableRecord(const QModelIndex& index) {
+    return index.isValid() && index.model() == this ? &nodeOf(index)->record : nullptr;
+}
+
+std::size_t FileListModel::topLevelCount() const { return root_->children.size(); }
+
+QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const {
+    Node* owner = nodeOf(parent);
+    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= static_cast<int>(owner->children.size()))
+        return QModelIndex();
+    return createIndex(row, column, owner->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex FileListModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return QModelIndex();
+    Node* owner = nodeOf(child)->parent;
+    if (owner == nullptr || owner == root_.get()) return QModelIndex();
+    return createIndex(owner->row, 0, owner);
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return static_cast<int>(nodeOf(parent)->children.size());
+}
+
+int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnRecoverable + 1 : 1; }
+
+QVariant FileListModel::displayText(const FileRecord& record, int column) const {
+    auto text = [](const std::string& value) {
+        return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
+    };
+    if (!undeleteMode_) return record.reading ? text(record.fileName) + QLatin1Char(' ') + readingText_ : text(record.fileName);
+    switch (column) {
+        case kColumnInode: return static_cast<quint32>(record.inode);
+        case kColumnFileName: return text(record.fileName);
+        case kColumnType: return text(record.type);
+        case kColumnSize: return text(record.sizeText);
+        case kColumnLastWrite: return text(record.lastWriteText);
+        case kColumnLastAccess: return text(record.lastAccessText);
+        case kColumnCreation: return text(record.creationText);
+        case kColumnFlags: return text(record.flagsText);
+        case kColumnEaSize: return record.eaSize;
+        case kColumnOriginalFolder: return text(record.originalFolder);
+        case kColumnRecoverable: return text(RecoverableText(record.recoverable));
+        default: return QVariant();
+    }
+}
+
+QVariant FileListModel::alignment(int column) const {
+    if (!undeleteMode_) return QVariant();
+    switch (column) {
+        case kColumnIcon:
+        case kColumnInode: return QVariant::fromValue(Qt::AlignCenter);
+        case kColumnSize:
+        case kColumnEaSize:
+        case kColumnRecoverable: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+// Pixmaps belong to the window system's thread: the scan keeps the image's bytes and
+// the picture is made here, once per record.
+QIcon FileListModel::attributeIcon(const Node& node) const {
+    if (!node.attributeIcon) {
+        const QImage picture = IconFromImage(node.record.iconImage);
+        node.attributeIcon = picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    }
+    return *node.attributeIcon;
+}
+
+// Why a record is marked: a folder not read whole, a file whose data the reader refuses.
+QVariant FileListModel::toolTip(const FileRecord& record) const {
+    if (record.listingCode != 0) return notReadWholeText_;
+    if (record.dataCode != 0) return ToQString(ErrorBoxText(record.dataCode).str());
+    return QVariant();
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    const FileRecord* item = record(index);
+    if (item == nullptr) return QVariant();
+    int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            return undeleteMode_ && column == kColumnIcon ? QVariant() : displayText(*item, column);
+        case Qt::DecorationRole:
+            if (column != 0) return QVariant();
+            if (item->listingCode != 0 && icons_ != nullptr) return icons_->icon(IconIndex::NotReadWhole);
+            if (!item->iconImage.empty()) return attributeIcon(*nodeOf(index));
+            if (icons_ != nullptr) return icons_->icon(item->icon);
+            return QVariant();
+        case Qt::ToolTipRole: return toolTip(*item);
+        case Qt::TextAlignmentRole: return alignment(column);
+        case kRecordRole: return QVariant::fromValue(static_cast<const void*>(item));
+        default: return QVariant();
+    }
+}
+
+void FileListModel::setReading(const QModelIndex& index, bool reading) {
+    FileRecord* item = mutableRecord(index);
+    if (item == nullptr || item->reading == reading) return;
+    item->reading = reading;
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {Qt::DisplayRole});
+}
+
+void FileListModel::setListingCode(const QModelIndex& index, std::uint32_t code) {
+    FileRecord* item = mutableRecord(index);
+    if (item == nullptr || item->listingCode == code) return;
+    item->listingCode = code;
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount(index.parent()) - 1),
+                     {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return QVariant();
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
+    if (role != Qt::DisplayRole || !undeleteMode_ || section <= 0 || section > titles_.size()) return QVariant();
+    return titles_[section - 1];
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (undeleteMode_) flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+}  // namespace nalo

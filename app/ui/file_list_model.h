@@ -1,0 +1,84 @@
+// The list's records as a Qt model: a flat list of found files in undelete mode, the
+// directory tree in recovery mode, each level kept in the order of CompareRecords.
+// Records arrive in batches: a batch is sorted and merged into its level in one step,
+// so a long list grows at the cost of its length, not of its length per record.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "file_record.h"
+#include "sort_key.h"
+
+namespace nalo {
+
+class IconSet;
+
+class FileListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // The record behind an index, for views and proxies.
+    static constexpr int kRecordRole = Qt::UserRole + 1;
+
+    FileListModel(const IconSet* icons, QObject* parent = nullptr);
+    ~FileListModel() override;
+
+    // Undelete mode: ten columns; recovery mode: one column with the tree.
+    void setUndeleteMode(bool undelete);
+    bool undeleteMode() const { return undeleteMode_; }
+    void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
+    // The tooltip of a folder whose entries could not all be read.
+    void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
+    // What a folder whose entries are being read shows after its name.
+    void setReadingText(const QString& text) { readingText_ = text; }
+    // Marks the folder at `index` as being read, or as read.
+    void setReading(const QModelIndex& index, bool reading);
+    // Marks the folder at `index` as not read whole (code not 0), or as read whole.
+    void setListingCode(const QModelIndex& index, std::uint32_t code);
+    // The key of undelete mode; every level is sorted again.
+    void setSortKey(SortKey key);
+    SortKey sortKey() const { return sortKey_; }
+
+    // Appends records below parent (the top level when invalid), in one insertion: rows
+    // inserted after the level's last, or merged among them by one layout change.
+    enum class Insertion { None, Appended, Merged };
+    Insertion appendRecords(std::vector<FileRecord> records, const QModelIndex& parent = QModelIndex());
+    void removeAllRecords();
+
+    const FileRecord* record(const QModelIndex& index) const;
+    FileRecord* mutableRecord(const QModelIndex& index);
+    std::size_t topLevelCount() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Node;
+    using Nodes = std::vector<std::unique_ptr<Node>>;
+    Node* nodeOf(const QModelIndex& index) const;
+    bool before(const Node& a, const Node& b) const;
+    void mergeInto(Node& owner, Nodes batch);
+    void renumber(Node& owner, const std::vector<int>& rowOfOld);
+    QVariant displayText(const FileRecord& record, int column) const;
+    QVariant alignment(int column) const;
+    QIcon attributeIcon(const Node& node) const;
+    QVariant toolTip(const FileRecord& record) const;
+
+    const IconSet* icons_;
+    bool undeleteMode_ = true;
+    SortKey sortKey_ = SortKey::Inode;
+    QStringList titles_;
+    QString notReadWholeText_;
+    QString readingText_;
+    std::unique_ptr<Node> root_;
+};
+
+}  // namespace nalo

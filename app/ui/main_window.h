@@ -1,0 +1,41 @@
+// The main window: menu bar, toolbar above the deleted-file list, the status bar. Its
+// commands' actions are connected by ConnectCommands.
+#pragma once
+
+#include <QMainWindow>
+#include "file_list.h"
+
+namespace nalo {
+
+class CommandTable;
+class IconSet;
+class NaloStatusBar;
+class NaloToolbar;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const IconSet& icons, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    FileList& fileList() { return *fileList_; }
+    CommandTable& commands() { return *commands_; }
+    NaloToolbar* toolbar() const { return toolbar_; }
+    QString statusText() const;
+
+    // The stored position and the list's colours and font, or the default place.
+    void restorePlacement();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+
+    CommandTable* commands_ = nullptr;
+    FileList* fileList_ = nullptr;
+    NaloToolbar* toolbar_ = nullptr;
+    NaloStatusBar* status_ = nullptr;
+};
+
+}  // namespace nalo
