@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include "app_texts.h"
+#include "column_layout.h"
 #include "controls.h"
 #include "file_list_proxy.h"
 #include "file_viewer.h"
@@ -319,6 +320,23 @@ private slots:
         QCOMPARE(list().volumeName(), legacy);
         QVERIFY(!list().undeleteMode());
         QCOMPARE(recent->actions().size(), 2);
+    }
+
+    // A stored layout is used only when it is whole: twelve widths, each column once.
+    void storedLayoutIsCheckedWhenRead() {
+        ColumnLayout layout;
+        for (int i = 0; i < kListColumnCount; ++i) {
+            layout.widths[static_cast<std::size_t>(i)] = 10 * i;
+            layout.order[static_cast<std::size_t>(kListColumnCount - 1 - i)] = i;
+        }
+        const std::string text = LayoutText(layout);
+        QVERIFY(ParseLayout(text).has_value());
+        QCOMPARE(ParseLayout(text)->order, layout.order);
+        const char* damaged[] = {"", "1,2,3|0,1,2", "0,10,20,30,40,50,60,70,80,90,100,110|0,0,1,2,3,4,5,6,7,8,9,10",
+                                 "0,10,20,30,40,50,60,70,80,90,100,9999|0,1,2,3,4,5,6,7,8,9,10,11",
+                                 "0,10,20,30,40,50,60,70,80,90,100,110|0,1,2,3,4,5,6,7,8,9,10,12",
+                                 "0,10,20,30,40,50,60,70,80,90,100,110,|0,1,2,3,4,5,6,7,8,9,10,11"};
+        for (const char* bad : damaged) QVERIFY2(!ParseLayout(bad).has_value(), bad);
     }
 
     void recentTextKeepsOnlyWhatItCanReadBack() {
