@@ -18,6 +18,7 @@
 #include "filter_dialog.h"
 #include "fixtures.h"
 #include "icon_set.h"
+#include "job_thread.h"
 #include "main_window.h"
 #include "viewer_commands.h"
 #include "window_test_support.h"
@@ -73,10 +74,12 @@ private slots:
         Select(InodeOf("/doomed/picture.png"));
         window_->DispatchCommand(kViewEa);
         window_->DispatchCommand(kViewFile);
+        QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 4);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Picture);
 
         Select(InodeOf("/doomed/inline-ea.txt"));
+        QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 2);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Text);
         QCOMPARE(commands().fileViewer().shownBytes().size(), 221u);
