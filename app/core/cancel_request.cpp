@@ -20,6 +20,12 @@ void CancelRequest::request() {
     SetVolumeCancel(volume_, words_, true);
 }
 
+void CancelRequest::rearm(VolumeContext* volume, CancelWords words) {
+    volume_ = volume;
+    words_ = words;
+    flag_ = false;
+}
+
 void CancelRequest::begin() {
     SetVolumeCancel(volume_, words_, false);
     if (flag_.load()) SetVolumeCancel(volume_, words_, true);  // asked to stop before the work began

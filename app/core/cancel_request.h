@@ -38,6 +38,8 @@ public:
     // Before the work begins: no request, and the volume's words cleared (a request made
     // already stays, and is passed on to the words again).
     void begin();
+    // For a worker that runs again: a new volume, no request.
+    void rearm(VolumeContext* volume, CancelWords words);
     // For the code that polls a plain flag.
     const std::atomic<bool>& flag() const { return flag_; }
 

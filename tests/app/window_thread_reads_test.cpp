@@ -1,0 +1,137 @@
+// The window's thread reads nothing from the volume: selecting files with both viewers
+// open, the content search and expanding a folder of the recovery tree leave every
+// library call to the workers. Counted by window_thread_calls (every call of the
+// program to the library goes through it).
+#include <QApplication>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "command_table.h"
+#include "ea_viewer.h"
+#include "file_list.h"
+#include "file_list_proxy.h"
+#include "file_viewer.h"
+#include "filter_dialog.h"
+#include "fixtures.h"
+#include "icon_set.h"
+#include "job_thread.h"
+#include "main_window.h"
+#include "tessel.h"
+#include "viewer_commands.h"
+#include "window_test_support.h"
+#include "window_thread_calls.h"
+
+using namespace nalo;
+
+class WindowThreadReadsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<IconSet> icons_;
+    std::unique_ptr<MainWindow> window_;
+
+    FileList& list() { return window_->fileList(); }
+    ViewerCommands& commands() { return *window_->findChild<ViewerCommands*>(); }
+
+    static std::uint32_t InodeOf(const char* image, const char* path) {
+        return fixtures::LoadManifest(image).find(path)->inode;
+    }
+    void Select(std::uint64_t inode) {
+        FileListProxy* proxy = list().proxy();
+        for (int row = 0; row < proxy->rowCount(); ++row)
+            if (proxy->record(proxy->index(row, 0))->inode == inode) {
+                list().view()->selectionModel()->select(proxy->index(row, 0),
+                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return;
+            }
+        QFAIL("record not shown");
+    }
+    static QModelIndex ChildNamed(FileListProxy* proxy, const QModelIndex& parent, const std::string& name) {
+        for (int row = 0; row < proxy->rowCount(parent); ++row)
+            if (proxy->record(proxy->index(row, 0, parent))->fileName == name) return proxy->index(row, 0, parent);
+        return {};
+    }
+    static QByteArray Listed(const std::vector<std::string>& calls) {
+        QByteArray text;
+        for (const std::string& call : calls) text += QByteArray::fromStdString(call) + ' ';
+        return text;
+    }
+    void SearchFor(const char* text) {
+        QTimer::singleShot(0, [text] {
+            auto* dialog = qobject_cast<FilterDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            qobject_cast<QCheckBox*>(dialog->control(116))->setChecked(true);
+            qobject_cast<QLineEdit*>(dialog->control(118))->setText(text);
+            dialog->accept();
+        });
+        window_->DispatchCommand(kFilter);
+    }
+
+private slots:
+    void init() {
+        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
+        icons_ = std::make_unique<IconSet>();
+        window_ = std::make_unique<MainWindow>(*icons_);
+        list().setCompletionPause(0);
+    }
+    void cleanup() {
+        windowcalls::Disarm();
+        window_.reset();
+        icons_.reset();
+    }
+
+    // The count itself: a read made here is seen.
+    void aReadOnTheWindowThreadIsCounted() {
+        QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
+        list().waitForScanEnd();
+        windowcalls::Arm();
+        std::uint8_t byte = 0;
+        std::uint32_t length = 1;
+        JFSRead(list().volume(), InodeOf("jfs-os2.img", "/doomed/small.txt"), 0, 0, &byte, &length);
+        QCOMPARE(windowcalls::Disarm(), std::vector<std::string>{"JFSRead"});
+    }
+
+    void selectingViewingAndSearchingReadNothingHere() {
+        const char* image = "jfs-os2.img";
+        QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
+        list().waitForScanEnd();
+        windowcalls::Arm();
+        Select(InodeOf(image, "/doomed/small.txt"));
+        window_->DispatchCommand(kViewFile);
+        window_->DispatchCommand(kViewEa);
+        for (const char* path : {"/doomed/picture.png", "/doomed/large.bin", "/doomed/inline-ea.txt", "/doomed/picture.png"})
+            Select(InodeOf(image, path));
+        QVERIFY(commands().reader().waitForIdle());
+        QCOMPARE(commands().eaViewer().attributeList()->count(), 4);
+        QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Picture);
+        SearchFor("straddling marker");
+        QCOMPARE(list().proxy()->rowCount(), 1);
+        const std::vector<std::string> calls = windowcalls::Disarm();
+        QVERIFY2(calls.empty(), Listed(calls).constData());
+    }
+
+    void expandingAFolderReadsNothingHere() {
+        const char* image = "jfs-legacy.img";
+        QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, true}));
+        FileListProxy* proxy = list().proxy();
+        const QModelIndex deep = ChildNamed(proxy, proxy->index(0, 0), "deep");
+        QVERIFY(deep.isValid());
+        const QModelIndex l1 = ChildNamed(proxy, deep, "l1");
+        QVERIFY(l1.isValid());
+        windowcalls::Arm();
+        list().view()->expand(deep);
+        QTRY_VERIFY(proxy->rowCount(l1) > 0);
+        const std::vector<std::string> calls = windowcalls::Disarm();
+        QEXPECT_FAIL("", "the recovery tree still reads a folder on the window's thread until its reader moves "
+                         "to a worker", Continue);
+        QVERIFY2(calls.empty(), Listed(calls).constData());
+    }
+};
+
+int main(int argc, char** argv) { return windowtest::RunApplicationTest<WindowThreadReadsTest>(argc, argv); }
+
+#include "window_thread_reads_test.moc"
