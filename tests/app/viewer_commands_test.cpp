@@ -21,6 +21,7 @@
 #include "job_thread.h"
 #include "main_window.h"
 #include "viewer_commands.h"
+#include "list_test_support.h"
 #include "window_test_support.h"
 
 using namespace nalo;
@@ -39,16 +40,7 @@ class ViewerCommandsTest : public QObject {
     FileList& list() { return window_->fileList(); }
     ViewerCommands& commands() { return *window_->findChild<ViewerCommands*>(); }
 
-    void Select(std::uint32_t inode) {
-        FileListProxy* proxy = list().proxy();
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            if (proxy->record(proxy->index(row, 0))->inode == inode) {
-                list().view()->selectionModel()->select(proxy->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                return;
-            }
-        QFAIL("record not shown");
-    }
+    void Select(std::uint32_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     std::set<std::uint32_t> Shown() {
         std::set<std::uint32_t> shown;
         for (int row = 0; row < list().proxy()->rowCount(); ++row)

@@ -24,6 +24,7 @@
 #include "main_window.h"
 #include "tessel.h"
 #include "viewer_commands.h"
+#include "list_test_support.h"
 #include "window_test_support.h"
 #include "window_thread_calls.h"
 
@@ -40,21 +41,7 @@ class WindowThreadReadsTest : public QObject {
     static std::uint32_t InodeOf(const char* image, const char* path) {
         return fixtures::LoadManifest(image).find(path)->inode;
     }
-    void Select(std::uint64_t inode) {
-        FileListProxy* proxy = list().proxy();
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            if (proxy->record(proxy->index(row, 0))->inode == inode) {
-                list().view()->selectionModel()->select(proxy->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                return;
-            }
-        QFAIL("record not shown");
-    }
-    static QModelIndex ChildNamed(FileListProxy* proxy, const QModelIndex& parent, const std::string& name) {
-        for (int row = 0; row < proxy->rowCount(parent); ++row)
-            if (proxy->record(proxy->index(row, 0, parent))->fileName == name) return proxy->index(row, 0, parent);
-        return {};
-    }
+    void Select(std::uint64_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     static QByteArray Listed(const std::vector<std::string>& calls) {
         QByteArray text;
         for (const std::string& call : calls) text += QByteArray::fromStdString(call) + ' ';
@@ -118,9 +105,9 @@ private slots:
         const char* image = "jfs-legacy.img";
         QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, true}));
         FileListProxy* proxy = list().proxy();
-        const QModelIndex deep = ChildNamed(proxy, proxy->index(0, 0), "deep");
+        const QModelIndex deep = windowtest::ChildNamed(list(), proxy->index(0, 0), "deep");
         QVERIFY(deep.isValid());
-        const QModelIndex l1 = ChildNamed(proxy, deep, "l1");
+        const QModelIndex l1 = windowtest::ChildNamed(list(), deep, "l1");
         QVERIFY(l1.isValid());
         windowcalls::Arm();
         list().view()->expand(deep);

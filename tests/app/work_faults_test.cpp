@@ -43,6 +43,7 @@
 #include "tessel.h"
 #include "viewer_commands.h"
 #include "volume_helpers.h"
+#include "list_test_support.h"
 #include "window_test_support.h"
 #include "window_texts.h"
 
@@ -59,16 +60,7 @@ class WorkFaultsTest : public QObject {
     static std::uint32_t InodeOf(const char* image, const char* path) {
         return fixtures::LoadManifest(image).find(path)->inode;
     }
-    void Select(std::uint64_t inode) {
-        FileListProxy* proxy = list().proxy();
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            if (proxy->record(proxy->index(row, 0))->inode == inode) {
-                list().view()->selectionModel()->select(proxy->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                return;
-            }
-        QFAIL("record not shown");
-    }
+    void Select(std::uint64_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     void OpenOs2Volume() {
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();
