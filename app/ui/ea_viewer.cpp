@@ -98,6 +98,10 @@ ViewEADialog::ViewEADialog(QWidget* parent, JobThread* reader) : QWidget(parent,
         reader = ownReader_.get();
     }
     reader_ = reader;
+    // A read dropped unseen (the volume closed under it) ends too.
+    connect(reader_, &JobThread::jobEnded, this, [this](quint64 id) {
+        if (id == readJob_) readJob_ = 0;
+    });
     setObjectName("ViewEADialog");
     setWindowTitle(QString());
     IconScreenSize();  // remembered here, on the main thread, before any scan asks for it

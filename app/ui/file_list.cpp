@@ -160,6 +160,7 @@ void FileList::setColumnWidths() {
 }
 
 void FileList::closeVolume() {
+    if (volumeOpen_) emit volumeClosing();
     if (volumeOpen_) JFSClose(volume_.get());
     volumeOpen_ = false;
 }

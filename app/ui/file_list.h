@@ -94,6 +94,9 @@ signals:
     void statusTextChanged(const QString& text);
     void scanEnded();
     void recordsInserted();
+    // Before the open volume is closed (a new one chosen, or the end): work that reads it
+    // on other threads ends now.
+    void volumeClosing();
 
 private:
     void setStatusText(const QString& text);

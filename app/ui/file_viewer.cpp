@@ -44,6 +44,10 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent, JobThread* reader) : QWidget(p
         reader = ownReader_.get();
     }
     reader_ = reader;
+    // A read dropped unseen (the volume closed under it) ends too.
+    connect(reader_, &JobThread::jobEnded, this, [this](quint64 id) {
+        if (id == readJob_) readJob_ = 0;
+    });
     setObjectName("ViewINodeDialog");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -41,6 +41,8 @@ ViewerCommands::ViewerCommands(MainWindow& window)
             &ViewerCommands::FollowSelection);
     // A new volume or scan: the windows forget the files of the old one.
     connect(list_.proxy(), &QAbstractItemModel::modelReset, this, &ViewerCommands::ForgetFiles);
+    // No read of the viewers may outlive the volume it reads.
+    connect(&list_, &FileList::volumeClosing, this, [this] { reader_->drain(); });
 }
 
 ViewerCommands::~ViewerCommands() = default;

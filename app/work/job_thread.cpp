@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 
 namespace nalo {
 
@@ -82,6 +83,15 @@ void JobThread::finish(const std::shared_ptr<Job>& job) {
     --pending_;
     if (!job->dropped && job->done) job->done();
     emit jobEnded(job->id);
+}
+
+void JobThread::drain() {
+    cancelAll();
+    // Jobs run in order: when this one runs, those before it have returned.
+    std::promise<void> reached;
+    std::future<void> passed = reached.get_future();
+    QMetaObject::invokeMethod(runner_, [&reached] { reached.set_value(); }, Qt::QueuedConnection);
+    passed.wait();
 }
 
 bool JobThread::waitForIdle(int milliseconds) {

@@ -38,6 +38,9 @@ public:
     void cancel(quint64 id);
     // Stops every job queued or in hand.
     void cancelAll();
+    // Drops every job and blocks until the one in hand has returned: for the end of the
+    // volume they read.
+    void drain();
     // Jobs posted whose answer has not arrived (or been dropped) yet.
     int pending() const { return pending_; }
     // For tests and for the end of the run: runs the owner's events until no job is

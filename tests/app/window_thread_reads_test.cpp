@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include "command_table.h"
+#include "delayed_reads.h"
 #include "ea_viewer.h"
 #include "file_list.h"
 #include "file_list_proxy.h"
@@ -99,6 +100,24 @@ private slots:
         QCOMPARE(list().proxy()->rowCount(), 1);
         const std::vector<std::string> calls = windowcalls::Disarm();
         QVERIFY2(calls.empty(), Listed(calls).constData());
+    }
+
+    // A viewer's read on a slow disk when another volume is opened: the read ends before
+    // its volume is closed (or it would read a closed volume).
+    void aReadInHandEndsBeforeItsVolumeCloses() {
+        QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
+        list().waitForScanEnd();
+        window_->DispatchCommand(kViewFile);
+        {
+            testing_support::DelayedReads slow(list().volume(), std::chrono::milliseconds(200));
+            Select(InodeOf("jfs-os2.img", "/doomed/large.bin"));
+            QTest::qWait(20);
+            QVERIFY(commands().fileViewer().reading());
+        }
+        QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-small.img"), std::nullopt, false}));
+        QVERIFY(commands().reader().waitForIdle());
+        QVERIFY(!commands().fileViewer().reading());
+        list().waitForScanEnd();
     }
 
     void expandingAFolderReadsNothingHere() {
