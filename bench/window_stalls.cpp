@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "delayed_reads.h"
 #include "file_list.h"
@@ -74,22 +75,21 @@ std::vector<QModelIndex> Rows(FileListProxy* proxy, const QModelIndex& parent, i
     return rows;
 }
 
-qint64 SelectAndView(MainWindow& window, std::chrono::milliseconds delay, StallProbe& probe) {
+qint64 SelectAndView(MainWindow& window, ViewerCommands& viewers, std::chrono::milliseconds delay, StallProbe& probe) {
     FileList& list = window.fileList();
-    auto* commands = window.findChild<ViewerCommands*>();
     testing_support::DelayedReads slow(list.volume(), delay);
     probe.start();
     bool viewersOpen = false;
     for (const QModelIndex& row : Rows(list.proxy(), {}, 6)) {
         list.view()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (!viewersOpen) {
-            window.DispatchCommand(kViewFile);
-            window.DispatchCommand(kViewEa);
+            window.commands().action(kViewFile)->trigger();
+            window.commands().action(kViewEa)->trigger();
             viewersOpen = true;
         }
         Spin(100);  // the user moves on before the slow reads are done
     }
-    commands->reader().waitForIdle(600000);
+    viewers.reader().waitForIdle(600000);
     const qint64 longest = probe.stop();
     std::printf("  sector reads made: %llu\n", static_cast<unsigned long long>(slow.reads()));
     return longest;
@@ -141,6 +141,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(delay.count()));
 
     MainWindow undelete(icons);
+    ViewerCommands viewers(undelete);
+    ConnectCommands(undelete, viewers);
     undelete.fileList().setCompletionPause(0);
     if (!undelete.fileList().OpenVolume({argv[1], std::nullopt, false})) return 1;
     undelete.fileList().waitForScanEnd();
@@ -148,11 +150,13 @@ int main(int argc, char** argv) {
     const qint64 reference = ReadOnTheWindowThread(undelete, static_cast<std::uint32_t>(first->inode), delay, probe);
     std::printf("reference, one 32 KiB read on the window's thread: %lld ms\n", static_cast<long long>(reference));
     std::printf("selecting 6 files with both viewers open:\n");
-    const qint64 viewing = SelectAndView(undelete, delay, probe);
+    const qint64 viewing = SelectAndView(undelete, viewers, delay, probe);
     std::printf("  longest stall %lld ms (%.2f of the reference)\n", static_cast<long long>(viewing),
                 static_cast<double>(viewing) / static_cast<double>(std::max<qint64>(reference, 1)));
 
     MainWindow recovery(icons);
+    ViewerCommands recoveryViewers(recovery);
+    ConnectCommands(recovery, recoveryViewers);
     if (!recovery.fileList().OpenVolume({argv[2], std::nullopt, true})) return 1;
     std::printf("expanding 4 folders of the recovery tree:\n");
     const qint64 expanding = ExpandFolders(recovery, delay, probe);

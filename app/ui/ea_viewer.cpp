@@ -193,7 +193,7 @@ void ViewEADialog::SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::
 
 // The read goes to the reader's thread; the window says "reading…" until the answer is here.
 void ViewEADialog::LoadEaList() {
-    setWindowTitle(TitleOfInode() + QStringLiteral(" - ") + WindowTextFormatted("VDF_READING", {}));
+    setWindowTitle(TitleOfInode() + QStringLiteral(" - ") + TextOf("FL_READING"));
     auto answer = std::make_shared<EaViewRead>();
     readJob_ = reader_->post([volume = volume_, inode = inode_, size = expectedSize_, answer](const CancelRequest&) {
         *answer = ReadEaView(volume, inode, size);

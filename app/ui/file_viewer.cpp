@@ -83,10 +83,10 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent, JobThread* reader) : QWidget(p
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int view) { setCurrentView(static_cast<View>(view)); });
     TranslateDialog(this);
 
-    RestorePresParams({}, kProfileApp, "ViewFC", text_);
+    RestorePresParams({}, kProfileApp, kViewFcKey, text_);
     hex_->setFont(text_->font());
     hex_->setPalette(text_->palette());
-    if (!RestoreWindowPos({}, kProfileApp, "ViewPos", this, false, true, false, false, true)) {
+    if (!RestoreWindowPos({}, kProfileApp, kViewPosKey, this, false, true, false, false, true)) {
         resize(600, 400);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
@@ -106,8 +106,8 @@ void ViewINodeDialog::SaveSettings() {
     if (!shownOnce_ || settingsSaved_) return;
     settingsSaved_ = true;
     hide();
-    SaveWindowPos({}, kProfileApp, "ViewPos", this);
-    SavePresParams({}, kProfileApp, "ViewFC", text_);
+    SaveWindowPos({}, kProfileApp, kViewPosKey, this);
+    SavePresParams({}, kProfileApp, kViewFcKey, text_);
 }
 
 void ViewINodeDialog::Hide() {
@@ -193,7 +193,7 @@ QString ViewINodeDialog::InodeDetails(const InodeInfo& info) const {
 // The reads go to the reader's thread; the window says "reading…" until the answer is here.
 void ViewINodeDialog::Load(VolumeContext* volume) {
     setWindowTitle(WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + QStringLiteral(" - ") +
-                   WindowTextFormatted("VDF_READING", {}));
+                   TextOf("FL_READING"));
     auto answer = std::make_shared<FileViewRead>();
     const std::uint32_t inode = inodeLow_, stream = stream_;
     readJob_ = reader_->post([volume, inode, stream, answer](const CancelRequest& cancel) {

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QTreeView>
 
-#include "about_box.h"
 #include "command_states.h"
 #include "command_table.h"
 #include "content_search.h"
@@ -23,8 +22,7 @@
 namespace nalo {
 
 ViewerCommands::ViewerCommands(MainWindow& window)
-    : QObject(&window),
-      window_(window),
+    : window_(window),
       list_(window.fileList()),
       reader_(std::make_unique<JobThread>()),
       fileViewer_(std::make_unique<ViewINodeDialog>(nullptr, reader_.get())),
@@ -33,10 +31,6 @@ ViewerCommands::ViewerCommands(MainWindow& window)
     fileViewer_->setAttribute(Qt::WA_QuitOnClose, false);
     eaViewer_->setAttribute(Qt::WA_QuitOnClose, false);
     window.installEventFilter(this);
-    window.setCommandHandler(kViewFile, [this] { ViewFile(); });
-    window.setCommandHandler(kViewEa, [this] { ViewEA(); });
-    window.setCommandHandler(kFilter, [this] { FilterCommand(); });
-    window.setCommandHandler(kAbout, [this] { ShowAbout(&window_); });
     connect(list_.view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ViewerCommands::FollowSelection);
     // A new volume or scan: the windows forget the files of the old one.

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "delayed_reads.h"
 #include "ea_viewer.h"
@@ -35,9 +36,10 @@ class WindowThreadReadsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<IconSet> icons_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ViewerCommands> viewers_;
 
     FileList& list() { return window_->fileList(); }
-    ViewerCommands& commands() { return *window_->findChild<ViewerCommands*>(); }
+    ViewerCommands& commands() { return *viewers_; }
 
     static std::uint32_t InodeOf(const char* image, const char* path) {
         return fixtures::LoadManifest(image).find(path)->inode;
@@ -56,7 +58,7 @@ class WindowThreadReadsTest : public QObject {
             qobject_cast<QLineEdit*>(dialog->control(118))->setText(text);
             dialog->accept();
         });
-        window_->DispatchCommand(kFilter);
+        window_->commands().action(kFilter)->trigger();
     }
 
 private slots:
@@ -64,10 +66,13 @@ private slots:
         QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
+        viewers_ = std::make_unique<ViewerCommands>(*window_);
+        ConnectCommands(*window_, *viewers_);
         list().setCompletionPause(0);
     }
     void cleanup() {
         windowcalls::Disarm();
+        viewers_.reset();
         window_.reset();
         icons_.reset();
     }
@@ -89,8 +94,8 @@ private slots:
         list().waitForScanEnd();
         windowcalls::Arm();
         Select(InodeOf(image, "/doomed/small.txt"));
-        window_->DispatchCommand(kViewFile);
-        window_->DispatchCommand(kViewEa);
+        window_->commands().action(kViewFile)->trigger();
+        window_->commands().action(kViewEa)->trigger();
         for (const char* path : {"/doomed/picture.png", "/doomed/large.bin", "/doomed/inline-ea.txt", "/doomed/picture.png"})
             Select(InodeOf(image, path));
         QVERIFY(commands().reader().waitForIdle());
@@ -107,7 +112,7 @@ private slots:
     void aReadInHandEndsBeforeItsVolumeCloses() {
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();
-        window_->DispatchCommand(kViewFile);
+        window_->commands().action(kViewFile)->trigger();
         {
             testing_support::DelayedReads slow(list().volume(), std::chrono::milliseconds(200));
             Select(InodeOf("jfs-os2.img", "/doomed/large.bin"));

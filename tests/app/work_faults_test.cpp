@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "content_search.h"
 #include "controls.h"
@@ -54,9 +55,10 @@ class WorkFaultsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<IconSet> icons_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ViewerCommands> viewers_;
 
     FileList& list() { return window_->fileList(); }
-    ViewerCommands& commands() { return *window_->findChild<ViewerCommands*>(); }
+    ViewerCommands& commands() { return *viewers_; }
     static std::uint32_t InodeOf(const char* image, const char* path) {
         return fixtures::LoadManifest(image).find(path)->inode;
     }
@@ -79,9 +81,12 @@ private slots:
         QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
+        viewers_ = std::make_unique<ViewerCommands>(*window_);
+        ConnectCommands(*window_, *viewers_);
         list().setCompletionPause(0);
     }
     void cleanup() {
+        viewers_.reset();
         window_.reset();
         icons_.reset();
     }
@@ -96,8 +101,8 @@ private slots:
         OpenOs2Volume();
         window_->show();
         Select(InodeOf("jfs-os2.img", "/doomed/picture.png"));
-        window_->DispatchCommand(kViewFile);
-        window_->DispatchCommand(kViewEa);
+        window_->commands().action(kViewFile)->trigger();
+        window_->commands().action(kViewEa)->trigger();
         QVERIFY(commands().reader().waitForIdle());
         QVERIFY(commands().fileViewer().isVisible() && commands().eaViewer().isVisible());
         if (viewersClosedFirst) {
@@ -161,7 +166,7 @@ private slots:
         });
         driver.start(5);
         testing_support::DelayedReads slow(list().volume(), 3ms);
-        window_->DispatchCommand(kFilter);
+        window_->commands().action(kFilter)->trigger();
         driver.stop();
         const QString notice = commands().searchNotice();
         QVERIFY2(!notice.isEmpty(), "an aborted search leaves a notice");
@@ -182,8 +187,8 @@ private slots:
         const QString created = CreationOf(list().volume(), picture);
         QVERIFY(!created.isEmpty());
         Select(picture);
-        window_->DispatchCommand(kViewFile);
-        window_->DispatchCommand(kViewEa);
+        window_->commands().action(kViewFile)->trigger();
+        window_->commands().action(kViewEa)->trigger();
         QVERIFY(commands().reader().waitForIdle());
         const QString named = WindowTextFormatted("VDF_CREATED", {created.toStdString()});
         QVERIFY2(commands().fileViewer().windowTitle().contains(named), qPrintable(commands().fileViewer().windowTitle()));

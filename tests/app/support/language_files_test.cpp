@@ -35,8 +35,10 @@ const char* const kKeys[] = {
     "SDD_PHYSICAL", "SDD_DRIVE", "SDD_UNDELETE_MODE", "SDD_RECOVERY_MODE", "SDD_DEEP_MODE", "SDD_OK", "SDD_CANCEL", "SDD_IMAGE_FILE",
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
+    // the list window: folders being read, shown counts, recent volumes
+    "FL_READING",
     // Reads on a worker, progress with bytes, speed and time left, aborted work.
-    "VDF_READING", "VDF_CREATED", "VED_CREATED", "FSP_SAVING_FILE", "FSP_BYTES_DONE", "FSP_SPEED", "FSP_TIME_LEFT",
+    "VDF_CREATED", "VED_CREATED", "FSP_SAVING_FILE", "FSP_BYTES_DONE", "FSP_SPEED", "FSP_TIME_LEFT",
     "CSP_SEARCHING_FILE", "CSP_NOT_SEARCHED", "FSP_FILE_ABORTED",
 };
 
