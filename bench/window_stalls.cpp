@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeView>
 
@@ -26,6 +27,7 @@
 #include "icon_set.h"
 #include "job_thread.h"
 #include "main_window.h"
+#include "recovery_tree.h"
 #include "services.h"
 #include "tessel.h"
 #include "viewer_commands.h"
@@ -33,6 +35,8 @@
 using namespace nalo;
 
 namespace {
+
+constexpr int kFoldersExpanded = 8;
 
 // The longest time the window's event loop went without running the probe's timer.
 class StallProbe {
@@ -95,18 +99,28 @@ qint64 SelectAndView(MainWindow& window, ViewerCommands& viewers, std::chrono::m
     return longest;
 }
 
+// Folders of the tree, level by level from the root, each expanded in turn.
 qint64 ExpandFolders(MainWindow& window, std::chrono::milliseconds delay, StallProbe& probe) {
     FileList& list = window.fileList();
-    testing_support::DelayedReads slow(list.volume(), delay);
+    FileListProxy* proxy = list.proxy();
+    // The tree reads its folders through a context of its own.
+    auto* tree = list.findChild<RecoveryTree*>();
+    if (tree == nullptr) return -1;
+    tree->waitForReads();
+    testing_support::DelayedReads slow(tree->readerVolume(), delay);
     probe.start();
-    const QModelIndex root = list.proxy()->index(0, 0);
-    for (const QModelIndex& folder : Rows(list.proxy(), root, 4)) {
-        list.view()->expand(folder);
-        Spin(100);
+    std::vector<QPersistentModelIndex> folders{proxy->index(0, 0)};
+    int expanded = 0;
+    for (std::size_t next = 0; next < folders.size() && expanded < kFoldersExpanded; ++next) {
+        list.view()->expand(folders[next]);
+        ++expanded;
+        Spin(static_cast<int>(delay.count()) * 3);  // the folder's entries, read slowly, arrive meanwhile
+        for (const QModelIndex& child : Rows(proxy, folders[next], 1000))
+            if (const FileRecord* record = proxy->record(child); record && record->isDirectory()) folders.push_back(child);
     }
-    Spin(static_cast<int>(delay.count()) * 4);
     const qint64 longest = probe.stop();
-    std::printf("  sector reads made: %llu\n", static_cast<unsigned long long>(slow.reads()));
+    std::printf("  folders expanded: %d, sector reads made: %llu\n", expanded,
+                static_cast<unsigned long long>(slow.reads()));
     return longest;
 }
 
@@ -158,7 +172,7 @@ int main(int argc, char** argv) {
     ViewerCommands recoveryViewers(recovery);
     ConnectCommands(recovery, recoveryViewers);
     if (!recovery.fileList().OpenVolume({argv[2], std::nullopt, true})) return 1;
-    std::printf("expanding 4 folders of the recovery tree:\n");
+    std::printf("expanding folders of the recovery tree, level by level:\n");
     const qint64 expanding = ExpandFolders(recovery, delay, probe);
     std::printf("  longest stall %lld ms (%.2f of the reference)\n", static_cast<long long>(expanding),
                 static_cast<double>(expanding) / static_cast<double>(std::max<qint64>(reference, 1)));

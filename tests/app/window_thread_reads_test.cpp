@@ -93,10 +93,10 @@ private slots:
         QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
         list().waitForScanEnd();
         windowcalls::Arm();
-        Select(InodeOf(image, "/doomed/small.txt"));
+        Select(InodeOf(image, "/doomed/picture.png"));
         window_->commands().action(kViewFile)->trigger();
         window_->commands().action(kViewEa)->trigger();
-        for (const char* path : {"/doomed/picture.png", "/doomed/large.bin", "/doomed/inline-ea.txt", "/doomed/picture.png"})
+        for (const char* path : {"/doomed/small.txt", "/doomed/large.bin", "/doomed/inline-ea.txt", "/doomed/picture.png"})
             Select(InodeOf(image, path));
         QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 4);
@@ -112,7 +112,9 @@ private slots:
     void aReadInHandEndsBeforeItsVolumeCloses() {
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();
+        Select(InodeOf("jfs-os2.img", "/doomed/small.txt"));
         window_->commands().action(kViewFile)->trigger();
+        QVERIFY(commands().reader().waitForIdle());
         {
             testing_support::DelayedReads slow(list().volume(), std::chrono::milliseconds(200));
             Select(InodeOf("jfs-os2.img", "/doomed/large.bin"));
@@ -129,16 +131,14 @@ private slots:
         const char* image = "jfs-legacy.img";
         QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, true}));
         FileListProxy* proxy = list().proxy();
+        QTRY_VERIFY(windowtest::ChildNamed(list(), proxy->index(0, 0), "deep").isValid());
         const QModelIndex deep = windowtest::ChildNamed(list(), proxy->index(0, 0), "deep");
-        QVERIFY(deep.isValid());
+        QTRY_VERIFY(windowtest::ChildNamed(list(), deep, "l1").isValid());
         const QModelIndex l1 = windowtest::ChildNamed(list(), deep, "l1");
-        QVERIFY(l1.isValid());
         windowcalls::Arm();
         list().view()->expand(deep);
         QTRY_VERIFY(proxy->rowCount(l1) > 0);
         const std::vector<std::string> calls = windowcalls::Disarm();
-        QEXPECT_FAIL("", "the recovery tree still reads a folder on the window's thread until its reader moves "
-                         "to a worker", Continue);
         QVERIFY2(calls.empty(), Listed(calls).constData());
     }
 };
