@@ -111,10 +111,13 @@ private slots:
         }
         bool timedOut = false;
         QTimer::singleShot(0, window_.get(), [this] { window_->commands().action(kExit)->trigger(); });
-        QTimer::singleShot(1000, qApp, [&timedOut] {
+        QTimer limit;  // ends with the test, fired or not
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, [&timedOut] {
             timedOut = true;
             QCoreApplication::exit(1);
         });
+        limit.start(1000);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(QCoreApplication::exec(), 0);
