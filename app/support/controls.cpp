@@ -110,7 +110,7 @@ QIcon ToolbarPicture(int bitmapId) {
     case 501: return QIcon(":/nalo/start_scanning.svg");
     case 502: return QIcon(":/nalo/stop_scanning.svg");
     case 503: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case 504: return style->standardIcon(QStyle::SP_FileIcon);
+    case 504: return QIcon(":/nalo/view_file.svg");  // the style's page icon looks disabled
     case 505: return style->standardIcon(QStyle::SP_FileDialogInfoView);
     case 506: return QIcon(":/nalo/filter.svg");
     default: return {};

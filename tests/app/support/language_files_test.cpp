@@ -37,6 +37,9 @@ const char* const kKeys[] = {
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
     // the list window: folders being read, shown counts, recent volumes
     "FL_READING", "SS_SHOWN_OF_FOUND", "MENU_RECENT", "MENU_RECENT_RECOVERY", "MENU_RECENT_DEEP",
+    // Reads on a worker, progress with bytes, speed and time left, aborted work.
+    "VDF_CREATED", "VED_CREATED", "FSP_SAVING_FILE", "FSP_BYTES_DONE", "FSP_SPEED", "FSP_TIME_LEFT",
+    "CSP_SEARCHING_FILE", "CSP_NOT_SEARCHED", "FSP_FILE_ABORTED",
 };
 
 // One argument of each kind, as the callers pass them.
@@ -79,11 +82,19 @@ TEST_P(ShippedLanguageFile, FormatTextsTakeTheirArguments) {
         switch (std::string(format.kinds).size()) {
         case 1: EXPECT_TRUE(FormatChecked(text.str(), {SampleOf(format.kinds[0])}, formatted)); break;
         case 2:
-            EXPECT_TRUE(FormatChecked(text.str(), {SampleOf(format.kinds[0]), 0u}, formatted));
+            EXPECT_TRUE(FormatChecked(text.str(),
+                                      {SampleOf(format.kinds[0]), format.kinds[1] == 's' ? FormatArg("x") : FormatArg(0u)},
+                                      formatted));
             break;
         case 3:
             EXPECT_TRUE(FormatChecked(text.str(),
                                       {SampleOf(format.kinds[0]), SampleOf(format.kinds[1]), SampleOf(format.kinds[2])},
+                                      formatted));
+            break;
+        case 4:
+            EXPECT_TRUE(FormatChecked(text.str(),
+                                      {SampleOf(format.kinds[0]), SampleOf(format.kinds[1]), SampleOf(format.kinds[2]),
+                                       SampleOf(format.kinds[3])},
                                       formatted));
             break;
         default: EXPECT_TRUE(FormatChecked(text.str(), {1234u, 0u, 5, 10, 2}, formatted)); break;
