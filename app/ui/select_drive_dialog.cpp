@@ -22,6 +22,9 @@
 #include "disk_partitions.h"
 #include "disks.h"
 #include "fs_query.h"
+#include "image_folder.h"
+#include "partition_name.h"
+#include "qt_text.h"
 #include "result_codes.h"
 #include "save_texts.h"
 #include "translate.h"
@@ -41,11 +44,9 @@ std::vector<std::string>& AddedImages() {
     return images;
 }
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-
 // "PATH (remark)".
 QString WithRemark(const std::string& path, const char* key) {
-    return Local(path) + QStringLiteral(" (") + SaveText(key) + QLatin1Char(')');
+    return Local8Bit(path) + QStringLiteral(" (") + SaveText(key) + QLatin1Char(')');
 }
 
 bool IsImageFile(const std::string& path) {
@@ -76,10 +77,8 @@ QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup
 std::string PartitionText(const PartitionEntry& entry) {
     char name[sizeof entry.fileSystemName + 1] = {};
     std::memcpy(name, entry.fileSystemName, sizeof entry.fileSystemName);
-    char text[96];
-    std::snprintf(text, sizeof text, "/dev/hd%c%u (%s)", static_cast<char>(entry.diskNumber + 0x60),
-                  entry.partitionIndex, name);
-    return std::string(text).substr(0, kLongestPartitionText);
+    const std::string text = PartitionFallbackName(entry) + " (" + name + ")";
+    return text.substr(0, kLongestPartitionText);
 }
 
 SelectDriveDialog::SelectDriveDialog(QWidget* owner, const std::string& preferred)
@@ -161,7 +160,7 @@ void SelectDriveDialog::FillDriveList() {
 }
 
 // Every volume the platform and the user's images offer, each read on a worker thread:
-// "reading..." until its probe answers, then its file system, size and label, or why
+// "reading…" until its probe answers, then its file system, size and label, or why
 // it cannot be opened.
 void SelectDriveDialog::FillLogicalDrives() {
     if (!machineVolumes_) listMachineVolumes();
@@ -170,12 +169,12 @@ void SelectDriveDialog::FillLogicalDrives() {
         if (std::find(volumes.begin(), volumes.end(), image) == volumes.end()) volumes.push_back(image);
     std::vector<std::string> unknown;
     for (const std::string& path : volumes) {
-        drives_->addItem(WithRemark(path, "SDD_READING"), Local(path));
+        drives_->addItem(WithRemark(path, "FL_READING"), Local8Bit(path));
         if (auto known = probed_.find(path); known != probed_.end()) showProbed(path, known->second);
         else unknown.push_back(path);
     }
     drives_->addItem(SaveText("SDD_IMAGE_FILE"));  // no path: asks for one
-    const int preferred = preferred_.empty() ? -1 : drives_->findData(Local(preferred_), kPathRole);
+    const int preferred = preferred_.empty() ? -1 : drives_->findData(Local8Bit(preferred_), kPathRole);
     lastVolume_ = preferred >= 0 ? preferred : (volumes.empty() ? -1 : 0);
     drives_->setCurrentIndex(std::max(lastVolume_, 0));
     probeVolumes(unknown);
@@ -221,10 +220,10 @@ void SelectDriveDialog::probeVolumes(const std::vector<std::string>& paths) {
 void SelectDriveDialog::showProbed(const std::string& path, const Probed& probed) {
     probed_[path] = probed;
     if (views_->checkedId() != kLogical) return;
-    const int index = drives_->findData(Local(path), kPathRole);
+    const int index = drives_->findData(Local8Bit(path), kPathRole);
     if (index < 0) return;
     if (!probed.readable) drives_->setItemText(index, WithRemark(path, "SDD_NOT_READABLE"));
-    else drives_->setItemText(index, Local(probed.summary.empty() ? path : probed.summary));
+    else drives_->setItemText(index, Local8Bit(probed.summary.empty() ? path : probed.summary));
     if (auto* items = qobject_cast<QStandardItemModel*>(drives_->model()))
         if (QStandardItem* item = items->item(index)) item->setEnabled(probed.readable);
 }
@@ -246,10 +245,10 @@ void SelectDriveDialog::FillPartitions() {
             if (!layouts.contains(entry.diskNumber)) partitions::ReadDiskLayout(disk, layouts[entry.diskNumber]);
             if (const auto* numbered = partitions::PartitionAt(layouts[entry.diskNumber], entry.partitionStart))
                 text = partitions::PartitionSummary(disk, *numbered);
-            drives_->addItem(Local(text));
-            drives_->setItemData(static_cast<int>(i), Local(disk), Qt::ToolTipRole);
+            drives_->addItem(Local8Bit(text));
+            drives_->setItemData(static_cast<int>(i), Local8Bit(disk), Qt::ToolTipRole);
         } else {
-            drives_->addItem(Local(text));
+            drives_->addItem(Local8Bit(text));
         }
         drives_->setItemData(static_cast<int>(i), static_cast<int>(i), kPartitionRole);
     }
@@ -264,7 +263,8 @@ void SelectDriveDialog::driveActivated(int index) {
         return;
     }
     QString path = chooseImage_ ? chooseImage_()
-                                : QFileDialog::getOpenFileName(this, SaveText("SDD_IMAGE_FILE").remove(QLatin1Char('.')));
+                                : QFileDialog::getOpenFileName(this, SaveText("SDD_IMAGE_FILE").remove(QLatin1Char('.')),
+                                                               LastImageFolder());
     std::string image = path.toLocal8Bit().toStdString();
     if (path.isEmpty()) {
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
@@ -275,6 +275,7 @@ void SelectDriveDialog::driveActivated(int index) {
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
         return;
     }
+    RememberImageFolder(path);
     if (std::find(AddedImages().begin(), AddedImages().end(), image) == AddedImages().end())
         AddedImages().push_back(image);
     preferred_ = image;

@@ -1,5 +1,5 @@
 // The drive dialog's volumes: each shows its file system, size and label once a worker
-// thread has read them ("reading..." until then), a volume the library cannot read says
+// thread has read them ("reading…" until then), a volume the library cannot read says
 // so and cannot be chosen, the volume opened last is preselected, and under German
 // Qt's own buttons speak German too.
 #include <QComboBox>
@@ -18,8 +18,10 @@
 #include "icon_set.h"
 #include "main_window.h"
 #include "qt_translations.h"
-#include "save_selection.h"
+#include "command_connections.h"
+#include "command_table.h"
 #include "select_drive_dialog.h"
+#include "viewer_commands.h"
 #include "window_test_support.h"
 
 using namespace nalo;
@@ -47,7 +49,8 @@ private slots:
         SelectDriveDialog dialog(nullptr, image.toStdString());
         QComboBox* list = dialog.driveList();
         QCOMPARE(list->currentData(Qt::UserRole).toString(), image);
-        QCOMPARE(list->currentText(), image + " (reading...)");  // the probe runs on its own thread
+        // The probe runs on its own thread.
+        QCOMPARE(list->currentText(), image + QString::fromUtf8(" (reading\xE2\x80\xA6)"));
         // The machine's own volumes come first once they are known; the choice stays.
         QTRY_COMPARE(list->currentText(), image + " (NTFS, 24 MiB, \"NALO512\")");
         QVERIFY(Enabled(list, list->currentIndex()));
@@ -78,7 +81,8 @@ private slots:
     void startScanningPreselectsTheVolumeOpenedLast() {
         IconSet icons;
         MainWindow window(icons);
-        ConnectSaveDialogs(window);
+        ViewerCommands viewers(window);
+        ConnectCommands(window, viewers);
         window.fileList().setCompletionPause(0);
         const QString image = Path("jfs-os2.img");
         QVERIFY(window.fileList().OpenVolume({image.toStdString(), std::nullopt, false}));
@@ -90,7 +94,7 @@ private slots:
             offered = dialog->driveList()->currentData(Qt::UserRole).toString();
             dialog->reject();
         });
-        window.DispatchCommand(kStartScanning);
+        window.commands().action(kStartScanning)->trigger();
         QCOMPARE(offered, image);
     }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "controls.h"
 #include "file_list.h"
@@ -20,6 +21,7 @@
 #include "icon_set.h"
 #include "main_window.h"
 #include "run_program.h"
+#include "viewer_commands.h"
 #include "window_test_support.h"
 
 using namespace nalo;
@@ -49,6 +51,7 @@ class WindowNoticesTest : public QObject {
     Q_OBJECT
     std::unique_ptr<IconSet> icons_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ViewerCommands> viewers_;
     QTemporaryDir scratch_;
 
     FileList& list() { return window_->fileList(); }
@@ -63,9 +66,12 @@ private slots:
         QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
+        viewers_ = std::make_unique<ViewerCommands>(*window_);
+        ConnectCommands(*window_, *viewers_);
         list().setCompletionPause(0);
     }
     void cleanup() {
+        viewers_.reset();
         window_.reset();
         icons_.reset();
     }

@@ -35,7 +35,12 @@ const char* const kKeys[] = {
     "SDD_PHYSICAL", "SDD_DRIVE", "SDD_UNDELETE_MODE", "SDD_RECOVERY_MODE", "SDD_DEEP_MODE", "SDD_OK", "SDD_CANCEL", "SDD_IMAGE_FILE",
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
-    "JTE_VOLUME_SHORT", "SV_VOLUME_SHORT", "SS_SCAN_STOPPED", "EB_VOLUME", "SDD_READING", "SDD_NOT_READABLE",
+    // the list window: folders being read, shown counts, recent volumes
+    "FL_READING", "SS_SHOWN_OF_FOUND", "MENU_RECENT", "MENU_RECENT_RECOVERY", "MENU_RECENT_DEEP",
+    // Reads on a worker, progress with bytes, speed and time left, aborted work.
+    "VDF_CREATED", "VED_CREATED", "FSP_SAVING_FILE", "FSP_BYTES_DONE", "FSP_SPEED", "FSP_TIME_LEFT",
+    "CSP_SEARCHING_FILE", "CSP_NOT_SEARCHED", "FSP_FILE_ABORTED",
+    "JTE_VOLUME_SHORT", "SV_VOLUME_SHORT", "SS_SCAN_STOPPED", "EB_VOLUME", "SDD_NOT_READABLE",
     "CCT_CREATION_TIP",
 };
 
@@ -79,11 +84,19 @@ TEST_P(ShippedLanguageFile, FormatTextsTakeTheirArguments) {
         switch (std::string(format.kinds).size()) {
         case 1: EXPECT_TRUE(FormatChecked(text.str(), {SampleOf(format.kinds[0])}, formatted)); break;
         case 2:
-            EXPECT_TRUE(FormatChecked(text.str(), {SampleOf(format.kinds[0]), 0u}, formatted));
+            EXPECT_TRUE(FormatChecked(text.str(),
+                                      {SampleOf(format.kinds[0]), format.kinds[1] == 's' ? FormatArg("x") : FormatArg(0u)},
+                                      formatted));
             break;
         case 3:
             EXPECT_TRUE(FormatChecked(text.str(),
                                       {SampleOf(format.kinds[0]), SampleOf(format.kinds[1]), SampleOf(format.kinds[2])},
+                                      formatted));
+            break;
+        case 4:
+            EXPECT_TRUE(FormatChecked(text.str(),
+                                      {SampleOf(format.kinds[0]), SampleOf(format.kinds[1]), SampleOf(format.kinds[2]),
+                                       SampleOf(format.kinds[3])},
                                       formatted));
             break;
         default: EXPECT_TRUE(FormatChecked(text.str(), {1234u, 0u, 5, 10, 2}, formatted)); break;
