@@ -175,6 +175,7 @@ private slots:
         QVERIFY(!viewer.isViewerVisible());
         QTest::keyClick(list().view(), Qt::Key_Return);
         QVERIFY(viewer.isViewerVisible());
+        viewer.waitForRead();
         QCOMPARE(viewer.shownBytes().size(), std::size_t{221});
 
         viewer.close();
