@@ -21,9 +21,6 @@
 namespace nalo {
 namespace {
 
-AppEnvironment processEnvironment;
-// Never destroyed: a worker may still hand the library's lines over while the process ends.
-DiagnosticLog* processLog = nullptr;
 
 std::int16_t Metric(int value) { return static_cast<std::int16_t>(std::clamp(value, 0, 32767)); }
 
@@ -54,8 +51,6 @@ AppEnvironment MakeAppEnvironment() {
     }
     return environment;
 }
-
-const AppEnvironment& Environment() { return processEnvironment; }
 
 LanguageSetup ApplicationLanguageSetup(const AppEnvironment& environment) {
     LanguageSetup setup;
@@ -120,13 +115,10 @@ void InitializeServices() {
     static bool initialized = false;
     if (initialized) return;
     initialized = true;
-    processEnvironment = MakeAppEnvironment();
-    LoadLanguages(ApplicationLanguageSetup(processEnvironment));
+    LoadLanguages(ApplicationLanguageSetup(MakeAppEnvironment()));
     InstallNationalSource(SystemNationalSource());
-    processLog = new DiagnosticLog(DiagnosticLogPath().toStdString());
-    InstallDiagnosticLog(processLog);
+    // Never destroyed: a worker may still hand the library's lines over while the process ends.
+    InstallDiagnosticLog(new DiagnosticLog(DiagnosticLogPath().toStdString()));
 }
-
-DiagnosticLog* ApplicationLog() { return processLog; }
 
 }  // namespace nalo

@@ -10,6 +10,7 @@
 #include "command_table.h"
 #include "controls.h"
 #include "icon_set.h"
+#include "main_toolbar.h"
 #include "product.h"
 #include "viewer_commands.h"
 #include "profile.h"
@@ -21,7 +22,6 @@ namespace nalo {
 namespace {
 
 // The list's client area: list first (below), the toolbar's pane fixed above it.
-constexpr std::uint32_t kClientSplitterStyle = 0x0000000A;
 constexpr int kToolbarPaneHeight = 28;
 // Room for all eleven columns, the original folder's included, on a usual screen.
 const QRect kDefaultPlacement(20, 100, 1240, 500);
@@ -36,8 +36,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
 
     status_ = new NaloStatusBar(this);
     setStatusBar(status_);
-    auto* client = new NaloSplitter(kClientSplitterStyle, this);
-    client->setObjectName(QStringLiteral("er.splitter.class"));
+    auto* client = new NaloSplitter(this);
     toolbar_ = CreateMainToolbar(client, commands_->toolbarActions());
     buildMenus();
 
