@@ -21,6 +21,8 @@
 namespace nalo {
 namespace {
 
+// Never destroyed: a worker may still hand the library's lines over while the process ends.
+DiagnosticLog* processLog = nullptr;
 
 std::int16_t Metric(int value) { return static_cast<std::int16_t>(std::clamp(value, 0, 32767)); }
 
@@ -117,8 +119,8 @@ void InitializeServices() {
     initialized = true;
     LoadLanguages(ApplicationLanguageSetup(MakeAppEnvironment()));
     InstallNationalSource(SystemNationalSource());
-    // Never destroyed: a worker may still hand the library's lines over while the process ends.
-    InstallDiagnosticLog(new DiagnosticLog(DiagnosticLogPath().toStdString()));
+    processLog = new DiagnosticLog(DiagnosticLogPath().toStdString());
+    InstallDiagnosticLog(processLog);
 }
 
 }  // namespace nalo
