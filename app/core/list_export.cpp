@@ -53,15 +53,35 @@ ListDates DatesOf(const FileRecord& r, CreationDate creation) {
             IsoTime(PreciseTime(r, listed))};
 }
 
+// Appends a field of CsvField's form without a text of its own for the common case.
+void AppendCsvField(std::string& line, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) line.append(text);
+    else line += CsvField(text);
+}
+
 std::string CsvLine(const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
     const ListDates dates = DatesOf(r, creation);
-    std::string line = std::to_string(r.inode) + ',' + CsvField(file.name) + ',' + CsvField(r.type) + ',' +
-                       std::to_string(r.size) + ',' + dates.write + ',' + dates.access +
-                       ',' + dates.creation + ',' + FlagsText(r.attributes) + ',' +
-                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData) + ',' + std::to_string(r.recoverable) + ',' +
-                       CsvField(r.originalFolder);
-    return line + "\n";
+    std::string line;
+    line.reserve(128 + file.name.size() + r.type.size() + r.originalFolder.size());
+    line += std::to_string(r.inode);
+    line += ',';
+    AppendCsvField(line, file.name);
+    line += ',';
+    AppendCsvField(line, r.type);
+    for (const std::string& field : {std::to_string(r.size), dates.write, dates.access, dates.creation,
+                                     FlagsText(r.attributes), std::to_string(r.eaSize)}) {
+        line += ',';
+        line += field;
+    }
+    line += ',';
+    line += YesNo(!r.noData);
+    line += ',';
+    line += std::to_string(r.recoverable);
+    line += ',';
+    AppendCsvField(line, r.originalFolder);
+    line += '\n';
+    return line;
 }
 
 std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }
@@ -201,25 +221,32 @@ std::string BodyName(std::string_view text) {
     return out;
 }
 
-std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, CreationDate creation) {
-    std::string out;
+std::string ListHead(ListFormat format) {
     switch (format) {
         case ListFormat::Csv:
-            out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
-                  "recoverable_percent,original_folder\n";
-            for (const ListedFile& file : files) out += CsvLine(file, creation);
-            break;
-        case ListFormat::Json:
-            out = "[";
-            for (std::size_t i = 0; i < files.size(); ++i)
-                out += (i == 0 ? "\n" : ",\n") + JsonObject(files[i], creation);
-            out += "\n]\n";
-            break;
-        case ListFormat::Body:
-            for (const ListedFile& file : files) out += BodyLine(file, creation);
-            break;
+            return "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
+                   "recoverable_percent,original_folder\n";
+        case ListFormat::Json: return "[";
+        case ListFormat::Body: return {};
     }
-    return out;
+    return {};
+}
+
+std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
+    switch (format) {
+        case ListFormat::Csv: return CsvLine(file, creation);
+        case ListFormat::Json: return (first ? "\n" : ",\n") + JsonObject(file, creation);
+        case ListFormat::Body: return BodyLine(file, creation);
+    }
+    return {};
+}
+
+std::string ListTail(ListFormat format) { return format == ListFormat::Json ? "\n]\n" : std::string(); }
+
+std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, CreationDate creation) {
+    std::string out = ListHead(format);
+    for (std::size_t i = 0; i < files.size(); ++i) out += ListEntry(format, files[i], creation, i == 0);
+    return out + ListTail(format);
 }
 
 }  // namespace nalo

@@ -7,6 +7,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <cstdint>
+#include <map>
 
 class QLabel;
 
@@ -33,6 +35,12 @@ protected:
 
 // The picture of a toolbar bitmap resource (501 to 506).
 QIcon ToolbarPicture(int bitmapId);
+
+// The main window's toolbar: start and stop scanning, a separator, undelete, view file,
+// view extended attributes, a separator, filter; each the button of its action in
+// `actions` (by command id), with the tooltip of its key. A command without an action
+// gets no button.
+NaloToolbar* CreateMainToolbar(QWidget* parent, const std::map<std::uint16_t, QAction*>& actions);
 
 class NaloStatusBar : public QStatusBar {
     Q_OBJECT

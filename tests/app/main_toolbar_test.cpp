@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "command_table.h"
-#include "main_toolbar.h"
+#include "controls.h"
 #include "qt_text.h"
 #include "window_test_support.h"
 
