@@ -37,7 +37,7 @@ const char* const kKeys[] = {
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
     // the list window: folders being read, shown counts, recent volumes
-    "FL_READING",
+    "FL_READING", "SS_SHOWN_OF_FOUND", "MENU_RECENT", "MENU_RECENT_RECOVERY", "MENU_RECENT_DEEP",
 };
 
 // The format keys of the application and the argument kinds each one receives
@@ -50,6 +50,7 @@ const std::vector<FormatKey>& FormatKeys() {
     static const std::vector<FormatKey> keys = {
         {"SS_SCANNING_DRIVE", "sdd"},      // volume name, percent, files found
         {"SS_SCANNING_COMPLETED", "d"},    // files found
+        {"SS_SHOWN_OF_FOUND", "dd"},       // files shown, files found
         {"VDF_VIEW_DELETED_FILE", "dd"},   // inode low word, high word
         {"VDF_FIRST_KB", "d"},             // kilobytes shown (64)
         {"VDF_MODIFIED", "s"},             // the inode's modification, to the nanosecond
