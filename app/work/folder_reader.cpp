@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "directory_records.h"
+#include "record_texts.h"
 #include "result_codes.h"
 
 namespace nalo {
@@ -34,6 +35,7 @@ void FolderReadWorker::read(quint64 request, quint32 directory) {
     if (called_ && openCode_ == 0) {
         std::atomic_ref<std::uint32_t>(context_->scanCancel).store(0);
         *records = ReadDirectoryRecords(context_.get(), directory, &code);
+        for (FileRecord& record : *records) FillRecordTexts(record);  // the tree's size and date columns
     }
     emit folderRead(request, std::move(records), code);
 }
