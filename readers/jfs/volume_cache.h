@@ -1,7 +1,9 @@
 // What the reader keeps of an open volume from one call to the next: the inode scanner
 // (the map inode, the upper pages of the map's tree, the IAG page and the inode extent
 // in hand) that every lookup of an inode by number goes through, another that the
-// deleted-inode scan's batches go on with, and where the last listing call stopped. A volume opened read-only does not change under the reader, so
+// deleted-inode scan's batches go on with, where the last listing call stopped, and the
+// block allocation map with the dmap page last read (the share of a deleted file's
+// blocks asks it, file after file, mostly of the same page). A volume opened read-only does not change under the reader, so
 // nothing of it goes stale while the volume stays open; the open and the close forget
 // it, since a context is then opened again, maybe on another volume.
 #pragma once
@@ -10,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "block_map.h"
 #include "jfs/inode_scanner.h"
 #include "tree_walks.h"
 #include "volume_records.h"
@@ -33,12 +37,18 @@ struct ListingPosition {
 struct VolumeCache {
     explicit VolumeCache(VolumeContext* volume) : inodes(volume), scan(volume) {}
     bool ok() const { return inodes.ok() && scan.ok(); }
-    std::mutex lock;  // inodes and listing
+    std::mutex lock;  // inodes, the block of the last inode and listing
     InodeScanner inodes;
+    // The block that held the last inode read by number: the queries of one file (its
+    // data, attributes, share, times, folder) each read it again, one after the other.
+    std::vector<std::uint8_t> inodeBlock;
+    std::uint64_t inodeBlockAt = UINT64_MAX;
     ListingPosition listing;
     std::mutex scanLock;  // scan and fileset: the deleted-inode scan's batches
     InodeScanner scan;
     std::optional<std::uint32_t> fileset;  // the root directory's, once it was read
+    std::mutex mapLock;  // blockMap
+    std::unique_ptr<BlockMap> blockMap;  // made at its first use
 };
 
 // The volume's cache, made at the first call that needs it; null when memory is short.
