@@ -7,7 +7,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target jfs_throughput jfs_deep_scan ntfs_throughput app_list_bench save_throughput mount_throughput rescue_throughput list_streaming salvonix nalofs nalo -j "$(nproc)"
+cmake --build "$top/build" --target jfs_throughput jfs_deep_scan ntfs_throughput app_list_bench save_throughput window_stalls mount_throughput rescue_throughput list_streaming salvonix nalofs nalo -j "$(nproc)"
 volumes=$top/build/bench
 if [ "${1:-}" = --million ]; then
     [ -f "$volumes/ntfs-million.img" ] || python3 "$top/tests/fixtures/ntfs/generate.py" --million --images "$volumes"
@@ -34,6 +34,10 @@ echo "the same in the legacy directory layout:"
 "$top/build/bin/list_streaming" "$top/build/bin/nalo" "$volumes/jfs-bench.img" "$volumes/ntfs-bench.img"
 QT_QPA_PLATFORM=offscreen "$top/build/bin/app_list_bench" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/jfs-bench.img"
+for image in jfs-os2 jfs-legacy; do
+    [ -f "$volumes/$image.img" ] || xz -dc "$top/tests/fixtures/images/$image.img.xz" > "$volumes/$image.img"
+done
+"$top/build/bin/window_stalls" "$volumes/jfs-os2.img" "$volumes/jfs-legacy.img"
 "$top/build/bin/save_throughput" "$volumes/ntfs-bench.img"
 "$top/build/bin/mount_throughput" "$top/build/bin/nalofs" "$volumes/jfs-bench.img" "$volumes/ntfs-bench.img"
 "$top/build/bin/rescue_throughput" "$top/build/bin/salvonix" "$volumes/jfs-bench.img"

@@ -5,7 +5,6 @@
 #include <memory>
 #include <set>
 
-#include "command_ids.h"
 #include "record_order.h"
 #include "sorted_records.h"
 #include "tessel.h"
@@ -18,7 +17,7 @@ constexpr std::uint32_t kDirectoryBatch = 16;
 // A directory that never stops answering full batches is cut here.
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 
-int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, kSortInode, false); }
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
 class TreeWalk {
 public:

@@ -5,6 +5,7 @@
 // volume's cache keeps (volume_cache.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -42,7 +43,7 @@ public:
     Outcome readAlone(std::uint32_t inode, std::uint8_t* image) {
         auto address = addressOf(inode);
         if (!address) return Outcome::Skip;
-        return ReadAligned(volume_, *address, kInodeSize, image) == NO_ERROR ? Outcome::Found : Outcome::End;
+        return ReadAligned(volume_, *address, kInodeSize, image, bounce_) == NO_ERROR ? Outcome::Found : Outcome::End;
     }
 
     // Where inode n lies, through its IAG's extent descriptor (as LocateInode finds it);
@@ -113,7 +114,7 @@ private:
             wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
         }
         if (!wholeExtent_ &&
-            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
+            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot, bounce_) != NO_ERROR)
             return Outcome::End;
         image = extent_.data() + place.slot;
         return Outcome::Found;
@@ -134,11 +135,36 @@ private:
     IagLocator iags_;
     platform::PageBuffer iag_;
     platform::PageBuffer extent_;
+    BounceBuffer bounce_;  // for the inodes read by themselves
     std::uint32_t iagNumber_ = UINT32_MAX;
     std::uint32_t iagCode_ = 0;
     std::uint32_t extentNumber_ = UINT32_MAX;
     std::uint64_t skippedUntil_ = 0;
     bool wholeExtent_ = false;
 };
+
+// Why a walk over the inodes ended.
+enum class InodeWalkEnd { Done, Stopped, Cancelled };
+
+// Hands `visit` (number, image) each inode the map places from `first` up to, not with,
+// `end`, in order, until it answers false or the map ends. A map page or an inode extent
+// that cannot be used is passed over whole at once: a damaged map may place a million
+// inodes there. `cancelled` is asked before each inode.
+template <typename Cancelled, typename Visit>
+InodeWalkEnd WalkInodes(InodeScanner& scanner, std::uint64_t first, std::uint64_t end, Cancelled cancelled,
+                        Visit visit) {
+    for (std::uint64_t n = first; n < end && n <= UINT32_MAX; ++n) {
+        if (cancelled()) return InodeWalkEnd::Cancelled;
+        const std::uint8_t* image = nullptr;
+        const InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
+        if (outcome == InodeScanner::Outcome::End) break;
+        if (outcome == InodeScanner::Outcome::Skip) {
+            n = std::max(n, scanner.skippedUntil() - 1);
+            continue;
+        }
+        if (!visit(static_cast<std::uint32_t>(n), image)) return InodeWalkEnd::Stopped;
+    }
+    return InodeWalkEnd::Done;
+}
 
 }  // namespace jfs

@@ -3,9 +3,10 @@
 // in hand) that every lookup of an inode by number goes through, another that the
 // deleted-inode scan's batches go on with, where the last listing call stopped, and the
 // block allocation map with the dmap page last read (the share of a deleted file's
-// blocks asks it, file after file, mostly of the same page). A volume opened read-only does not change under the reader, so
-// nothing of it goes stale while the volume stays open; the open and the close forget
-// it, since a context is then opened again, maybe on another volume.
+// blocks asks it, file after file, mostly of the same page), and the buffer a read of a
+// part of a block goes through. A volume opened read-only does not change under the
+// reader, so nothing of it goes stale while the volume stays open; the open and the
+// close forget it, since a context is then opened again, maybe on another volume.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +50,15 @@ struct VolumeCache {
     std::optional<std::uint32_t> fileset;  // the root directory's, once it was read
     std::mutex mapLock;  // blockMap
     std::unique_ptr<BlockMap> blockMap;  // made at its first use
+    std::mutex partialBlockLock;  // partialBlock: a file block of which a read wants a part
+    BounceBuffer partialBlock;
 };
 
 // The volume's cache, made at the first call that needs it; null when memory is short.
 std::shared_ptr<VolumeCache> CacheOf(VolumeContext* volume);
 
-// Inode n through the map pages and the IAG page the volume's cache keeps (the inode
-// itself is read afresh): Skip when the map does not place it, End when it is placed
+// Inode n through the map pages, the IAG page and the inode's block the volume's cache
+// keeps: Skip when the map does not place it, End when it is placed
 // but cannot be read.
 InodeScanner::Outcome ReadMappedInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer);
 

@@ -11,7 +11,7 @@ using namespace nalo;
 
 namespace {
 
-int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, 0, false); }
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
 // Every field set, each to a value of its own.
 FileRecord Full(std::uint64_t inode, std::string name, bool folder) {

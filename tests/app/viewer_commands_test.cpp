@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "ea_viewer.h"
 #include "file_list.h"
@@ -18,8 +19,10 @@
 #include "filter_dialog.h"
 #include "fixtures.h"
 #include "icon_set.h"
+#include "job_thread.h"
 #include "main_window.h"
 #include "viewer_commands.h"
+#include "list_test_support.h"
 #include "window_test_support.h"
 
 using namespace nalo;
@@ -36,18 +39,10 @@ class ViewerCommandsTest : public QObject {
     std::unique_ptr<MainWindow> window_;
 
     FileList& list() { return window_->fileList(); }
-    ViewerCommands& commands() { return *window_->findChild<ViewerCommands*>(); }
+    std::unique_ptr<ViewerCommands> viewers_;
+    ViewerCommands& commands() { return *viewers_; }
 
-    void Select(std::uint32_t inode) {
-        FileListProxy* proxy = list().proxy();
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            if (proxy->record(proxy->index(row, 0))->inode == inode) {
-                list().view()->selectionModel()->select(proxy->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                return;
-            }
-        QFAIL("record not shown");
-    }
+    void Select(std::uint32_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     std::set<std::uint32_t> Shown() {
         std::set<std::uint32_t> shown;
         for (int row = 0; row < list().proxy()->rowCount(); ++row)
@@ -60,23 +55,28 @@ private slots:
         QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
+        viewers_ = std::make_unique<ViewerCommands>(*window_);
+        ConnectCommands(*window_, *viewers_);
         list().setCompletionPause(0);
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();
     }
     void cleanup() {
+        viewers_.reset();
         window_.reset();
         icons_.reset();
     }
 
     void viewersFollowTheSelection() {
         Select(InodeOf("/doomed/picture.png"));
-        window_->DispatchCommand(kViewEa);
-        window_->DispatchCommand(kViewFile);
+        window_->commands().action(kViewEa)->trigger();
+        window_->commands().action(kViewFile)->trigger();
+        QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 4);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Picture);
 
         Select(InodeOf("/doomed/inline-ea.txt"));
+        QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 2);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Text);
         QCOMPARE(commands().fileViewer().shownBytes().size(), 221u);
@@ -96,7 +96,7 @@ private slots:
             qobject_cast<QLineEdit*>(dialog->control(118))->setText("straddling marker");
             dialog->accept();
         });
-        window_->DispatchCommand(kFilter);
+        window_->commands().action(kFilter)->trigger();
         QCOMPARE(Shown(), (std::set<std::uint32_t>{InodeOf("/doomed/report.txt")}));
         QVERIFY(list().hideUnrecoverable());
         QVERIFY(window_->commands().action(kFilter)->isChecked());
