@@ -22,8 +22,6 @@ constexpr unsigned kDeepestTree = 2048;
 // Entries of the counted tree kept for the copy (about 100 bytes each).
 constexpr std::size_t kMostKeptEntries = 2000000;
 
-void SetFlag(std::uint32_t& word) { __atomic_store_n(&word, 1u, __ATOMIC_RELAXED); }
-
 std::string JoinRelative(const std::string& relative, const std::string& name) {
     return relative.empty() ? name : relative + "/" + name;
 }
@@ -55,13 +53,10 @@ CopyJob::CopyJob(VolumeContext* volume, std::uint32_t eventSemaphore, std::strin
       semaphore_(eventSemaphore),
       destination_(std::move(destination)),
       items_(std::move(items)),
-      recoveryMode_(recoveryMode) {}
+      recoveryMode_(recoveryMode),
+      cancel_(volume, recoveryMode ? CancelWords::CopyAndScan : CancelWords::Copy) {}
 
-void CopyJob::abort() {
-    stop_ = true;
-    SetFlag(volume_->copyCancel);
-    if (recoveryMode_) SetFlag(volume_->scanCancel);
-}
+void CopyJob::abort() { cancel_.request(); }
 
 ProgressFigures CopyJob::figures() const {
     std::lock_guard<std::mutex> lock(figuresMutex_);
@@ -77,13 +72,14 @@ ProgressFigures CopyJob::figures() const {
     figures.filePercent = ProgressPercent(fileDone, fileSize, fileWhole);
     const std::uint64_t totalDone = filesDoneSize_.load() + (fileCounted_ ? 0 : fileDone);
     figures.totalPercent = ProgressPercent(totalDone, totalSize_.load(), allWhole_.load());
+    figures.name = fileName_;
+    figures.totalDone = totalDone;
+    figures.totalSize = totalSize_.load();
     return figures;
 }
 
 SaveOutcome CopyJob::CopyFiles() {
-    __atomic_store_n(&volume_->copyCancel, 0u, __ATOMIC_RELAXED);
-    if (recoveryMode_) __atomic_store_n(&volume_->scanCancel, 0u, __ATOMIC_RELAXED);
-    if (stop_) SetFlag(volume_->copyCancel);  // aborted before the work began
+    cancel_.begin();
     switch (KindOf(items_)) {
     case SaveKind::SingleFile:
         totalFiles_ = 1;
@@ -302,6 +298,7 @@ void CopyJob::beginFile(const SaveItem& item) {
         fileCounted_ = false;
         fileSize_ = item.size;
         fileInode_ = item.inode;
+        fileName_ = item.name;
         __atomic_store_n(&blockCounter_, 0u, __ATOMIC_RELAXED);
         fileIndex_ += 1;
     }
@@ -330,6 +327,8 @@ void CopyJob::copyInto(int fd, const std::string& path, const std::string& relat
         else if (written < static_cast<off_t>(item.size))
             code = JTE_UNABLE;
     }
+    // The file in hand when the save was aborted: aborted, whatever the library's last word.
+    if (code != NO_ERROR && stopping()) code = JTE_CANCELLED;
     if (code == NO_ERROR) ApplyTimes(fd, item.times);
     if (close(fd) != 0 && code == NO_ERROR) code = platform::CodeFromErrno(errno);
     if (code == NO_ERROR) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cancel_request.h"
 #include "copy_plan.h"
 #include "volume_records.h"
 
@@ -76,6 +77,9 @@ struct ProgressFigures {
     std::uint32_t totalFiles = 0;
     int filePercent = 0;
     int totalPercent = 0;
+    std::string name;             // the file being written, as the volume names it
+    std::uint64_t totalDone = 0;  // bytes written of all files (whole blocks)
+    std::uint64_t totalSize = 0;
     bool operator==(const ProgressFigures&) const = default;
 };
 
@@ -100,7 +104,7 @@ public:
     bool ended() const { return ended_.load(); }
     // Waits until the copying work has ended, at most `pause`.
     void waitForEnd(std::chrono::milliseconds pause) const;
-    bool aborted() const { return stop_.load(); }
+    bool aborted() const { return cancel_.requested(); }
     ProgressFigures figures() const;
 
 private:
@@ -125,7 +129,7 @@ private:
     Listing readListing(std::uint32_t directory);
     // The listing the count kept, or the directory read again.
     Listing takeListing(std::uint32_t directory);
-    bool stopping() const { return stop_.load(); }
+    bool stopping() const { return cancel_.requested(); }
 
     VolumeContext* volume_;
     std::uint32_t semaphore_;
@@ -140,11 +144,12 @@ private:
     std::unordered_map<std::string, std::pair<std::string, std::string>> recreated_;
     std::size_t listedEntries_ = 0;
 
-    std::atomic<bool> stop_{false};
+    CancelRequest cancel_;
     std::atomic<bool> ended_{false};
     mutable std::mutex endMutex_;
     mutable std::condition_variable endSignal_;
     mutable std::mutex figuresMutex_;  // the current file's figures change together
+    std::string fileName_;  // guarded by figuresMutex_
     std::atomic<bool> fileWhole_{false};
     bool fileCounted_ = false;  // the current file is in filesDoneSize_
     std::atomic<bool> allWhole_{false};

@@ -64,6 +64,7 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
 
 // The scan's thread and the tree's reader end before the volume they read closes.
 FileList::~FileList() {
+    if (volume() != nullptr) emit volumeClosing();
     delete scan_;
     delete tree_;
     columns_->store();
@@ -223,6 +224,7 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     scanMode_ = DeletedScanMode(choice.path, choice.partition.value_or(PartitionEntry{}), choice.deep);
     if (undelete) showScanRunning(true);
     RemoveAllRecords();
+    if (volume() != nullptr) emit volumeClosing();
     const std::uint32_t code = volume_.open(choice);
     if (code != 0) {
         if (undelete) showScanRunning(false);

@@ -100,6 +100,9 @@ signals:
     void folderReadsEnded();
     // The volume is open and shows (the choice as it was made).
     void volumeOpened(const VolumeChoice& choice);
+    // Before the open volume is closed (a new one chosen, or the end): work that reads it
+    // on other threads ends now.
+    void volumeClosing();
 
 private:
     void buildView(QWidget* viewParent);

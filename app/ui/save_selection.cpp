@@ -59,7 +59,9 @@ QString SummaryText(const SaveOutcome& outcome) {
 QString FailureLines(const SaveOutcome& outcome) {
     QStringList lines;
     for (const SaveFailure& failure : outcome.failures) {
-        QString line = Local8Bit(failure.path) + QStringLiteral(": ") + CodeText(failure.code);
+        // The file in hand when the save was aborted is named as aborted, not as an error.
+        const QString reason = failure.code == JTE_CANCELLED ? SaveText("FSP_FILE_ABORTED") : CodeText(failure.code);
+        QString line = Local8Bit(failure.path) + QStringLiteral(": ") + reason;
         if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local8Bit(failure.keptAs)) + QLatin1Char(')');
         lines << line;
     }
