@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -151,19 +152,48 @@ private slots:
         QVERIFY2(!lines.contains(SaveText("JTE_UNKNOWN_ERROR")), qPrintable(lines));
     }
 
+    // The save's progress names the file being written (not its inode) and shows the bytes
+    // done of all, the speed and the time left; at the end, all bytes of all.
+    void theSaveProgressNamesTheFileAndShowsBytesSpeedAndTimeLeft() {
+        const char* image = "jfs-indexed.img";
+        testing_support::OpenVolume volume;
+        QCOMPARE(volume.open(fixtures::ImagePath(image)), 0u);
+        const fixtures::Manifest& manifest = fixtures::LoadManifest(image);
+        QTemporaryDir into;
+        const std::vector<SaveItem> items{nalo_testing::ItemOf(*manifest.find("/frag/a.bin")),
+                                          nalo_testing::ItemOf(*manifest.find("/frag/b.bin"))};
+        ProgressDialog dialog(nullptr, volume.get(), into.path().toStdString(), items, false);
+        QStringList lines, rates;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            lines << dialog.textLine()->text();
+            rates << dialog.rateLine()->text();
+        });
+        watch.start(20);
+        testing_support::DelayedReads slow(volume.get(), 4ms);  // long enough for a speed to show
+        dialog.exec();
+        QVERIFY(dialog.outcome().complete());
+        QVERIFY2(lines.filter("a.bin: ").size() + lines.filter("b.bin: ").size() > 0, qPrintable(lines.join('|')));
+        QVERIFY2(lines.filter("inode").isEmpty(), qPrintable(lines.join('|')));
+        QVERIFY2(!rates.filter(QRegularExpression("/s, .* left$")).isEmpty(), qPrintable(rates.join('|')));
+        QCOMPARE(dialog.rateLine()->text(), QStringLiteral("512 KiB of 512 KiB"));
+    }
+
     // The files an aborted search did not reach stay shown, and the window says how many.
     void anAbortedSearchSaysHowManyFilesItDidNotSearch() {
         OpenOs2Volume();
         const int shown = list().proxy()->rowCount();
         windowtest::MessageBoxCatcher boxes;
         QTimer driver;
-        connect(&driver, &QTimer::timeout, this, [] {
+        QString searchLine;
+        connect(&driver, &QTimer::timeout, this, [&searchLine] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* filter = qobject_cast<FilterDialog*>(modal)) {
                 qobject_cast<QCheckBox*>(filter->control(116))->setChecked(true);
                 qobject_cast<QLineEdit*>(filter->control(118))->setText("not on this volume");
                 filter->accept();
             } else if (auto* search = qobject_cast<SProgressDialog*>(modal)) {
+                searchLine = search->findChild<QLabel*>("search_line")->text();
                 if (search->filesSearched() >= 1) search->Abort();
             }
         });
@@ -171,6 +201,8 @@ private slots:
         testing_support::DelayedReads slow(list().volume(), 3ms);
         window_->commands().action(kFilter)->trigger();
         driver.stop();
+        // The line names the file searched, not its inode.
+        QVERIFY2(searchLine.startsWith("Searching ") && !searchLine.contains("inode"), qPrintable(searchLine));
         const QString notice = commands().searchNotice();
         QVERIFY2(!notice.isEmpty(), "an aborted search leaves a notice");
         QVERIFY2(boxes.texts.contains(notice), qPrintable(boxes.texts.join('|')));
