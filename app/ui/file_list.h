@@ -19,6 +19,7 @@
 #include "file_record.h"
 #include "filter.h"
 #include "profile_blocks.h"
+#include "record_queue.h"
 #include "tessel.h"
 
 class QMenu;
@@ -128,7 +129,7 @@ private:
     QThread scanThread_;
     ScanWorker* worker_ = nullptr;
     bool scanning_ = false;
-    std::deque<FileRecord> pending_;
+    RecordQueue pending_;
     std::size_t sliceSize_ = 0;  // records of the next slice
     std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
     QTimer flushTimer_;
