@@ -6,6 +6,7 @@
 
 #include "command_ids.h"
 #include "record_order.h"
+#include "sorted_records.h"
 #include "tessel.h"
 
 namespace nalo {
@@ -16,44 +17,47 @@ constexpr std::uint32_t kDirectoryBatch = 16;
 // A directory that never stops answering full batches is cut here.
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, kSortInode, false); }
+
 class TreeWalk {
 public:
-    TreeWalk(const DirectoryReader& read, const std::function<void(std::size_t)>& progress,
-             std::vector<UnreadFolder>* unread)
-        : read_(read), progress_(progress), unread_(unread) {}
+    TreeWalk(const FolderReader& read, const TreeVisitor& visit, std::vector<UnreadFolder>* unread)
+        : read_(read), visit_(visit), unread_(unread) {}
 
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
         if (depth > kMaxTreeDepth || !entered_.insert(directory).second) return;
-        DirectoryListing listing = read_(directory);
-        if (listing.code != 0 && unread_ != nullptr) unread_->push_back({prefix, listing.code});
-        std::vector<FileRecord>& children = listing.records;
-        std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
-            return CompareRecords(a, b, kSortInode, false) < 0;
+        SortedRecords children(TreeOrder);
+        std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
+            for (FileRecord& record : batch) children.add(std::move(record));
         });
-        for (FileRecord& child : children) {
+        children.finish();
+        if (code != 0 && unread_ != nullptr) unread_->push_back({prefix, code});
+        FileRecord child;
+        while (children.next(child)) {
             std::string path = prefix + child.fileName + (child.isDirectory() ? "/" : "");
             bool enter = child.isDirectory() && child.inode <= UINT32_MAX;
             auto inode = static_cast<std::uint32_t>(child.inode);
-            entries_.push_back({path, std::move(child)});
-            if (progress_) progress_(entries_.size());
+            visit_(path, child);
             if (enter) walk(inode, path, depth + 1);
         }
+        // A run of the temporary file that could not be read back lost the entries after it.
+        if (code == 0 && children.failure() != 0 && unread_ != nullptr) unread_->push_back({prefix, children.failure()});
     }
 
-    std::vector<TreeRecord> take() { return std::move(entries_); }
-
 private:
-    const DirectoryReader& read_;
-    const std::function<void(std::size_t)>& progress_;
+    const FolderReader& read_;
+    const TreeVisitor& visit_;
     std::vector<UnreadFolder>* unread_;
     std::set<std::uint32_t> entered_;
-    std::vector<TreeRecord> entries_;
 };
 
 // A record for each named stream of `file`, right after it.
 void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
+    const std::vector<StreamEntry> streams =
+        StreamsOfFile(volume, static_cast<std::uint32_t>(records.back().inode), records.back().isDirectory());
+    if (streams.empty()) return;
     const FileRecord file = records.back();
-    for (const StreamEntry& stream : StreamsOfFile(volume, static_cast<std::uint32_t>(file.inode), file.isDirectory())) {
+    for (const StreamEntry& stream : streams) {
         FileRecord named = file;
         named.stream = stream.ordinal;
         named.fileName = StreamFileName(named.fileName, stream);
@@ -64,37 +68,62 @@ void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
 
 }  // namespace
 
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
+std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each) {
     std::vector<FileEntry> batch(kDirectoryBatch);
     std::vector<FileRecord> children;
-    std::uint32_t ignored = 0;
-    std::uint32_t& ended = code != nullptr ? *code : ignored;
-    ended = NO_ERROR;
+    std::uint32_t ended = NO_ERROR;
     for (std::uint32_t start = 0;;) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
         ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
-        if (count > kDirectoryBatch) {
-            ended = JTE_INTERNAL_ERROR;
-            break;
-        }
+        if (count > kDirectoryBatch) return JTE_INTERNAL_ERROR;
+        children.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
             children.push_back(RecordOfEntry(batch[i]));
             JFSQueryInodeInfo(volume, batch[i].inode, 0, &children.back().info);
             AppendStreams(volume, children);
         }
-        if (ended != NO_ERROR) break;
+        if (!children.empty()) each(children);
+        if (ended != NO_ERROR) return ended;
         start += count;
-        if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
+        if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) return ended;
     }
+}
+
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
+    std::vector<FileRecord> children;
+    std::uint32_t ended = ReadDirectoryBatches(volume, directory, [&children](std::vector<FileRecord>& batch) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(children));
+    });
+    if (code != nullptr) *code = ended;
     return children;
+}
+
+FolderReader VolumeFolders(VolumeContext* volume) {
+    return [volume](std::uint32_t directory, const RecordBatchSink& each) {
+        return ReadDirectoryBatches(volume, directory, each);
+    };
+}
+
+void StreamTree(const FolderReader& read, std::uint32_t top, const TreeVisitor& visit,
+                std::vector<UnreadFolder>* unread) {
+    TreeWalk walk(read, visit, unread);
+    walk.walk(top, std::string(), 0);
 }
 
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
                                  const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread) {
-    TreeWalk walk(read, progress, unread);
-    walk.walk(top, std::string(), 0);
-    return walk.take();
+    std::vector<TreeRecord> entries;
+    FolderReader folders = [&read](std::uint32_t directory, const RecordBatchSink& each) {
+        DirectoryListing listing = read(directory);
+        if (!listing.records.empty()) each(listing.records);
+        return listing.code;
+    };
+    StreamTree(folders, top, [&](const std::string& path, FileRecord& record) {
+        entries.push_back({path, std::move(record)});
+        if (progress) progress(entries.size());
+    }, unread);
+    return entries;
 }
 
 }  // namespace nalo

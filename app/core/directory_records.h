@@ -18,6 +18,11 @@ namespace nalo {
 std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory,
                                              std::uint32_t* code = nullptr);
 
+// The same a batch at a time: `each` gets every batch's records as they are read; the
+// listing's code as `code` above.
+using RecordBatchSink = std::function<void(std::vector<FileRecord>& batch)>;
+std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each);
+
 // Deeper than any real tree; a damaged one that nests forever is cut here.
 inline constexpr int kMaxTreeDepth = 256;
 
@@ -50,5 +55,18 @@ struct UnreadFolder {
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
                                  const std::function<void(std::size_t)>& progress = {},
                                  std::vector<UnreadFolder>* unread = nullptr);
+
+// The same walk handing each entry on as it meets it, holding only the folders on the
+// way down: a folder's records stay in memory up to a bound, beyond it in sorted runs of
+// a temporary file (SortedRecords), so a listing of any size streams in flat memory.
+// `visit` gets the entry's path (as TreeRecord's) and its record, before a folder's
+// contents. The order, the folders entered and `unread` are WalkTree's.
+using FolderReader = std::function<std::uint32_t(std::uint32_t directory, const RecordBatchSink& each)>;
+using TreeVisitor = std::function<void(const std::string& path, FileRecord& record)>;
+void StreamTree(const FolderReader& read, std::uint32_t top, const TreeVisitor& visit,
+                std::vector<UnreadFolder>* unread = nullptr);
+
+// The folders of an open volume for StreamTree: ReadDirectoryBatches.
+FolderReader VolumeFolders(VolumeContext* volume);
 
 }  // namespace nalo

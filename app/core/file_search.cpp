@@ -29,8 +29,8 @@ bool SearchFileContents(VolumeContext* volume, std::uint64_t inode, const std::s
     std::uint64_t offset = 0;
     while (!abort.load()) {
         std::uint32_t length = kSearchChunkSize;
-        if (JFSRead(volume, static_cast<std::uint32_t>(inode), static_cast<std::uint32_t>(inode >> 32), offset,
-                    buffer.data(), &length) != 0)
+        // The reserved word of a read chooses the stream: 0 is the file's unnamed data.
+        if (JFSRead(volume, static_cast<std::uint32_t>(inode), 0, offset, buffer.data(), &length) != 0)
             return false;
         length = std::min(length, kSearchChunkSize);
         std::span<std::uint8_t> chunk(buffer.data(), length);
