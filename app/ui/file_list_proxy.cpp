@@ -25,8 +25,7 @@ void FileListProxy::setSourceModel(QAbstractItemModel* source) {
         connect(model_, &QAbstractItemModel::modelReset, this, &FileListProxy::sourceReset);
         connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, &FileListProxy::sourceLayoutAboutToBeChanged);
         connect(model_, &QAbstractItemModel::layoutChanged, this, &FileListProxy::sourceLayoutChanged);
-        const std::vector<std::uint8_t> marks = marksOf(0, model_->rowCount() - 1);
-        marks_.insert(0, marks.begin(), marks.end());
+        markAll(marksOf(0, model_->rowCount() - 1));
     }
     endResetModel();
 }
@@ -60,6 +59,11 @@ std::vector<std::uint8_t> FileListProxy::marksOf(int first, int last) const {
     return marks;
 }
 
+void FileListProxy::markAll(const std::vector<std::uint8_t>& marks) {
+    marks_.clear();
+    marks_.insert(0, marks.begin(), marks.end());
+}
+
 // The filter's verdicts change as one layout change: every persistent index (selection,
 // current row) follows its record, or goes when its record is hidden.
 void FileListProxy::refilter() {
@@ -72,8 +76,7 @@ void FileListProxy::refilter() {
     const QModelIndexList from = persistentIndexList();
     QModelIndexList sources;
     for (const QModelIndex& index : from) sources.append(mapToSource(index));
-    marks_.clear();
-    marks_.insert(0, marks.begin(), marks.end());
+    markAll(marks);
     QModelIndexList to;
     for (const QModelIndex& source : sources) to.append(mapFromSource(source));
     changePersistentIndexList(from, to);
@@ -120,9 +123,7 @@ void FileListProxy::sourceDataChanged(const QModelIndex& topLeft, const QModelIn
 void FileListProxy::sourceAboutToBeReset() { beginResetModel(); }
 
 void FileListProxy::sourceReset() {
-    marks_.clear();
-    const std::vector<std::uint8_t> marks = marksOf(0, model_->rowCount() - 1);
-    marks_.insert(0, marks.begin(), marks.end());
+    markAll(marksOf(0, model_->rowCount() - 1));
     endResetModel();
 }
 
@@ -136,9 +137,7 @@ void FileListProxy::sourceLayoutAboutToBeChanged() {
 }
 
 void FileListProxy::sourceLayoutChanged() {
-    marks_.clear();
-    const std::vector<std::uint8_t> marks = marksOf(0, model_->rowCount() - 1);
-    marks_.insert(0, marks.begin(), marks.end());
+    markAll(marksOf(0, model_->rowCount() - 1));
     QModelIndexList to;
     for (const QPersistentModelIndex& source : changingSources_) to.append(mapFromSource(source));
     changePersistentIndexList(changing_, to);

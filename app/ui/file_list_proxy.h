@@ -53,6 +53,7 @@ private:
 
     bool accepts(int sourceRow) const;
     std::vector<std::uint8_t> marksOf(int first, int last) const;
+    void markAll(const std::vector<std::uint8_t>& marks);
     void refilter();
     void topRowsInserted(int first, int last);
     void sourceRowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
