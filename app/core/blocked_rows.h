@@ -20,26 +20,32 @@ public:
     static constexpr std::size_t kLargestBlock = 1024;
     static constexpr std::size_t kBlock = kLargestBlock / 2;  // what a split leaves in each
 
-    BlockedRows() { clear(); }
+    BlockedRows() = default;
 
-    std::size_t size() const { return starts_.back(); }
-    std::size_t weight() const { return ranks_.back(); }
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.back(); }
+    std::size_t weight() const { return ranks_.empty() ? 0 : ranks_.back(); }
     bool empty() const { return size() == 0; }
 
     T& operator[](std::size_t row) { return entry(row); }
     const T& operator[](std::size_t row) const { return const_cast<BlockedRows&>(*this).entry(row); }
     T& back() { return entry(size() - 1); }
 
+    // An empty sequence holds no block: a list's every record has a level of its own.
     void clear() {
         blocks_.clear();
-        blocks_.push_back(std::make_unique<Block>());
-        starts_.assign(2, 0);
-        ranks_.assign(2, 0);
+        starts_.clear();
+        ranks_.clear();
     }
 
     // Inserts the entries [first, last) before `row` (at the end when it is size()).
     template <typename It>
     void insert(std::size_t row, It first, It last) {
+        if (first == last) return;
+        if (blocks_.empty()) {
+            blocks_.push_back(std::make_unique<Block>());
+            starts_.assign(2, 0);
+            ranks_.assign(2, 0);
+        }
         const std::size_t at = blockOf(row);
         Block& block = *blocks_[at];
         const std::size_t offset = row - starts_[at];
@@ -58,6 +64,7 @@ public:
     // Gives the entries from `row` on the values [first, last), in place.
     template <typename It>
     void replace(std::size_t row, It first, It last) {
+        if (first == last) return;
         std::size_t at = blockOf(row);
         for (std::size_t offset = row - starts_[at]; first != last; ++at, offset = 0) {
             Block& block = *blocks_[at];
@@ -82,6 +89,7 @@ public:
 
     // The weighed entries before `row`.
     std::size_t rank(std::size_t row) const {
+        if (blocks_.empty()) return 0;
         const std::size_t at = blockOf(row);
         const std::size_t offset = row - starts_[at];
         if (full(at)) return ranks_[at] + offset;

@@ -55,7 +55,7 @@ constexpr qint64 kSliceBudgetNs = 25'000'000;
 constexpr int kSliceGapMs = 8;
 constexpr std::size_t kFirstSliceSize = 8192;
 constexpr std::size_t kLeastSliceSize = 1024;
-constexpr std::size_t kLargestSliceSize = 262144;
+constexpr std::size_t kLargestSliceSize = 16384;
 constexpr std::uint32_t kRootInode = 2;
 
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",

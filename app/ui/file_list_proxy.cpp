@@ -87,8 +87,8 @@ void FileListProxy::refilter() {
 // announces the ones the filter lets through, which follow each other there too.
 void FileListProxy::topRowsInserted(int first, int last) {
     const std::vector<std::uint8_t> shown = marksOf(first, last);
-    const std::vector<std::uint8_t> hidden(shown.size(), 0);
-    marks_.insert(static_cast<std::size_t>(first), hidden.begin(), hidden.end());
+    hidden_.assign(shown.size(), 0);
+    marks_.insert(static_cast<std::size_t>(first), hidden_.begin(), hidden_.end());
     const auto count = static_cast<int>(std::count(shown.begin(), shown.end(), 1));
     if (count == 0) return;
     const int at = static_cast<int>(marks_.rank(static_cast<std::size_t>(first)));
@@ -164,9 +164,14 @@ QModelIndex FileListProxy::mapFromSource(const QModelIndex& sourceIndex) const {
     return createIndex(static_cast<int>(marks_.rank(row)), sourceIndex.column(), nullptr);
 }
 
+// A view lays out a long list by one index per row: the top level's come without a lookup.
 QModelIndex FileListProxy::index(int row, int column, const QModelIndex& parent) const {
+    if (!parent.isValid()) {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return QModelIndex();
+        return createIndex(row, column, nullptr);
+    }
     if (!hasIndex(row, column, parent)) return QModelIndex();
-    return createIndex(row, column, parent.isValid() ? mapToSource(parent).internalPointer() : nullptr);
+    return createIndex(row, column, mapToSource(parent).internalPointer());
 }
 
 QModelIndex FileListProxy::parent(const QModelIndex& child) const {
@@ -180,9 +185,8 @@ int FileListProxy::rowCount(const QModelIndex& parent) const {
     return model_->rowCount(mapToSource(parent));
 }
 
-int FileListProxy::columnCount(const QModelIndex& parent) const {
-    return model_ == nullptr ? 0 : model_->columnCount(mapToSource(parent));
-}
+// Every level has the model's columns.
+int FileListProxy::columnCount(const QModelIndex&) const { return model_ == nullptr ? 0 : model_->columnCount(); }
 
 bool FileListProxy::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return rowCount() > 0;

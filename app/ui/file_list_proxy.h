@@ -68,6 +68,7 @@ private:
     bool undeleteMode_ = true;
     RecordFilter filter_;
     Marks marks_;  // per row of the model's top level: 1 shown, 0 hidden
+    std::vector<std::uint8_t> hidden_;  // the marks of rows just inserted, kept for the next
     // During the model's layout change: the proxy's persistent indexes and their records.
     QModelIndexList changing_;
     std::vector<QPersistentModelIndex> changingSources_;

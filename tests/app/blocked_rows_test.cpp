@@ -87,7 +87,10 @@ TEST(BlockedRows, PartitionPointFindsTheFirstFailingRow) {
             sorted.begin());
         EXPECT_EQ(rows.partitionPoint([value](const Entry& e) { return e.value <= value; }), expected) << value;
     }
-    EXPECT_EQ(Rows().partitionPoint([](const Entry&) { return true; }), 0u);
+    const Rows none;
+    EXPECT_EQ(none.partitionPoint([](const Entry&) { return true; }), 0u);
+    EXPECT_EQ(none.rank(0), 0u);
+    EXPECT_EQ(none.size() + none.weight(), 0u);
 }
 
 TEST(BlockedRows, TakeAllEmptiesInOrder) {
