@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "command_ids.h"
 #include "command_line.h"
 #include "directory_records.h"
 #include "fs_query.h"
@@ -20,13 +19,13 @@
 #include "path_volume.h"
 #include "record_order.h"
 #include "deleted_scan.h"
+#include "device_file.h"
 #include "services.h"
 
 namespace nalo {
 
 namespace {
 
-constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
@@ -40,32 +39,43 @@ int UsageError(const std::string& error) {
     return kExitUsage;
 }
 
-// The listing written as its files are met; after a failed write nothing more is tried.
+// The listing written as its files are met, in writes of kOutputBuffer bytes; after a
+// failed write nothing more is tried.
 class ListOutput {
 public:
     ListOutput(ListFormat format, CreationDate creation) : format_(format), creation_(creation) {
-        write(ListHead(format_));
+        pending_.reserve(2 * kOutputBuffer);
+        pending_ = ListHead(format_);
     }
     void add(const ListedFile& file) {
-        write(ListEntry(format_, file, creation_, first_));
+        AppendListEntry(pending_, format_, file, creation_, first_);
         first_ = false;
+        if (pending_.size() >= kOutputBuffer) flush();
     }
     // The tail and the last bytes out; whether everything was written.
     bool finish() {
-        write(ListTail(format_));
-        if (ok_ && std::fflush(stdout) != 0) ok_ = false;
+        pending_ += ListTail(format_);
+        flush();
         return ok_;
     }
+    // The system's error of the failed write.
+    int error() const { return error_; }
 
 private:
-    void write(const std::string& text) {
-        if (ok_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ok_ = false;
+    void flush() {
+        if (ok_ && platform::WriteAll(STDOUT_FILENO, pending_.data(), pending_.size()) != 0) {
+            ok_ = false;
+            error_ = errno;
+        }
+        pending_.clear();
     }
 
     ListFormat format_;
     CreationDate creation_;
+    std::string pending_;
     bool first_ = true;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 // The recovery tree below the root, folders first, each folder followed by its
@@ -98,7 +108,7 @@ std::uint32_t ListDeleted(VolumeContext* volume, std::uint32_t all, bool withFol
     int shown = -1;
     std::uint32_t code = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t reached) {
         std::stable_sort(batch.begin(), batch.end(), [](const ScannedEntry& a, const ScannedEntry& b) {
-            return CompareRecords(a.record, b.record, kSortInode, true) < 0;
+            return CompareRecords(a.record, b.record, SortKey::Inode, true) < 0;
         });
         for (const ScannedEntry& scanned : batch) output.add({&scanned.record, scanned.record.fileName, true});
         found += batch.size();
@@ -148,8 +158,6 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         return kExitSuccess;
     }
     PrepareCommandRun();
-    // The listing goes out in large writes whatever the number of its lines.
-    if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
@@ -179,7 +187,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         return 1;
     }
     if (!written) {
-        std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(output.error()));
         return 1;
     }
     return unread.empty() ? 0 : 1;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
-#include "command_ids.h"
 #include "record_order.h"
 #include "sorted_records.h"
 #include "tessel.h"
@@ -17,7 +17,7 @@ constexpr std::uint32_t kDirectoryBatch = 16;
 // A directory that never stops answering full batches is cut here.
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 
-int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, kSortInode, false); }
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
 class TreeWalk {
 public:
@@ -26,15 +26,17 @@ public:
 
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
         if (depth > kMaxTreeDepth || !entered_.insert(directory).second) return;
-        SortedRecords children(TreeOrder);
+        SortedRecords& children = level(depth);
         std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
             for (FileRecord& record : batch) children.add(std::move(record));
         });
         children.finish();
         if (code != 0 && unread_ != nullptr) unread_->push_back({prefix, code});
         FileRecord child;
+        std::string path;  // one text for every entry: its room is made once
         while (children.next(child)) {
-            std::string path = prefix + child.fileName + (child.isDirectory() ? "/" : "");
+            path.assign(prefix).append(child.fileName);
+            if (child.isDirectory()) path += '/';
             bool enter = child.isDirectory() && child.inode <= UINT32_MAX;
             auto inode = static_cast<std::uint32_t>(child.inode);
             visit_(path, child);
@@ -45,8 +47,15 @@ public:
     }
 
 private:
+    SortedRecords& level(int depth) {
+        while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.push_back(std::make_unique<SortedRecords>(TreeOrder));
+        levels_[static_cast<std::size_t>(depth)]->reset();
+        return *levels_[static_cast<std::size_t>(depth)];
+    }
+
     const FolderReader& read_;
     const TreeVisitor& visit_;
+    std::vector<std::unique_ptr<SortedRecords>> levels_;
     std::vector<UnreadFolder>* unread_;
     std::set<std::uint32_t> entered_;
 };

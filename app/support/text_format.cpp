@@ -128,6 +128,7 @@ const std::vector<FormatKey>& FormatKeys() {
     static const std::vector<FormatKey> keys = {
         {"SS_SCANNING_DRIVE", "sdd"},      // volume name, percent, files found
         {"SS_SCANNING_COMPLETED", "d"},    // files found
+        {"SS_SHOWN_OF_FOUND", "dd"},       // files shown, files found
         {"VDF_VIEW_DELETED_FILE", "dd"},   // inode low word, high word
         {"VDF_FIRST_KB", "d"},             // kilobytes shown (64)
         {"VDF_MODIFIED", "s"},             // the inode's modification, to the nanosecond

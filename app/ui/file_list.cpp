@@ -1,62 +1,30 @@
 #include "file_list.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeView>
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <utility>
 
 #include "app_texts.h"
-#include "profile.h"
-#include "qt_text.h"
-#include "translate.h"
 #include "command_states.h"
 #include "command_table.h"
-#include "directory_records.h"
-#include "disk_partitions.h"
-#include "disks.h"
+#include "deleted_scan.h"
 #include "file_list_model.h"
 #include "file_list_proxy.h"
-#include "record_order.h"
-#include "scan_worker.h"
+#include "file_list_view.h"
+#include "list_columns.h"
+#include "list_sorting.h"
+#include "profile.h"
+#include "qt_text.h"
+#include "recovery_tree.h"
+#include "scan_feed.h"
+#include "translate.h"
 
 namespace nalo {
 
 namespace {
-
-// The partition's device node (or disk image and number) as the drive dialog shows it;
-// the disk letter and index when its disk no longer answers.
-std::string PhysicalPartitionName(const PartitionEntry& partition) {
-    const std::vector<std::string> disks = platform::PhysicalDiskPaths();
-    if (partition.diskNumber >= 1 && partition.diskNumber <= disks.size()) {
-        std::string name = partitions::NameOfPartitionAt(disks[partition.diskNumber - 1], partition.partitionStart);
-        if (!name.empty()) return name;
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "/dev/hd%c%u", static_cast<char>(partition.diskNumber + 0x60),
-                  partition.partitionIndex);
-    return name;
-}
-
-// Batches of the scan are gathered this long before they enter the model, so the list
-// grows smoothly however fast the volume answers.
-constexpr int kFlushIntervalMs = 40;
-// What has gathered enters in slices, each one insertion that keeps the window this
-// long at most; the view's layout of the grown list follows it (some 35 ms for a
-// million rows), and the two together stay well under a tenth of a second.
-constexpr qint64 kSliceBudgetNs = 25'000'000;
-// Between two slices the window lays out and paints the grown list and takes its input:
-// the next slice waits this long, so the two never add up into one stall.
-constexpr int kSliceGapMs = 8;
-constexpr std::size_t kFirstSliceSize = 8192;
-constexpr std::size_t kLeastSliceSize = 1024;
-constexpr std::size_t kLargestSliceSize = 16384;
-constexpr std::uint32_t kRootInode = 2;
 
 const char* const kColumnTitleKeys[] = {"CCT_INODE",      "CCT_FILENAME", "CCT_TYPE",  "CCT_SIZE",   "CCT_LASTWRITE",
                                         "CCT_LASTACCESS", "CCT_CREATION", "CCT_FLAGS", "CCT_EA_SIZE",
@@ -72,20 +40,43 @@ std::vector<int> RowPath(QModelIndex index) {
 
 }  // namespace
 
-FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewParent)
-    : commands_(commands), volume_(std::make_unique<VolumeContext>()) {
-    std::memset(volume_.get(), 0, sizeof(VolumeContext));
+FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewParent) : commands_(commands) {
     model_ = new FileListModel(&icons, this);
     QStringList titles;
     for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
     model_->setNotReadWholeText(TextOf("FL_NOT_READ_WHOLE"));
+    model_->setReadingText(TextOf("FL_READING"));
     proxy_ = new FileListProxy(this);
     proxy_->setSourceModel(model_);
-    proxy_->setRecordFilter([this](const FileRecord& record) { return FilterRecord(record); });
-    commands_.setContentSearchLock(&filter_.contentSearchLock);
+    proxy_->setRecordFilter([this](const FileRecord& record) { return filter_.shows(record); });
+    buildView(viewParent);
+    columns_ = new ListColumns(commands_, *view_, *model_, this);
+    columns_->load();
+    sorting_ = new ListSorting(commands_, *view_, *model_, this);
+    tree_ = new RecoveryTree(*model_, *proxy_, *view_, this);
+    connect(tree_, &RecoveryTree::readsEnded, this, &FileList::folderReadsEnded);
+    scan_ = new ScanFeed(*model_, this);
+    connectScan();
+    UpdateCommandStates();
+    SetMode(true);
+}
 
-    view_ = new QTreeView(viewParent);
+// The scan's thread and the tree's reader end before the volume they read closes.
+FileList::~FileList() {
+    delete scan_;
+    delete tree_;
+    columns_->store();
+}
+
+QTreeView* FileList::view() const { return view_; }
+
+int FileList::columnsWidth() const { return columns_->shownWidth(); }
+
+void FileList::storeColumnLayout() const { columns_->store(); }
+
+void FileList::buildView(QWidget* viewParent) {
+    view_ = new FileListView(viewParent);
     view_->setObjectName(QStringLiteral("FileList1555"));
     view_->setModel(proxy_);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -95,8 +86,6 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     view_->setAllColumnsShowFocus(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->header()->setDefaultAlignment(Qt::AlignCenter);
-    view_->header()->setSectionsMovable(false);
-    view_->header()->setSortIndicatorShown(false);
     connect(view_, &QWidget::customContextMenuRequested, this, &FileList::ShowContextMenu);
     connect(view_, &QTreeView::expanded, this, &FileList::ExpandRecord);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileList::UpdateCommandStates);
@@ -106,66 +95,22 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     for (int id : {kUndelete, kViewFile, kViewEa}) contextMenu_->addAction(commands_.contextAction(id));
     TranslateMenu(contextMenu_);
     ApplyMenuFont(contextMenu_);
-
-    loadVisibleColumns();
-
-    worker_ = new ScanWorker();
-    worker_->moveToThread(&scanThread_);
-    connect(&scanThread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this,
-            [this](const RecordBatch& batch) { ReceiveBatch(std::move(*batch)); }, Qt::QueuedConnection);
-    connect(worker_, &ScanWorker::progress, this, &FileList::onScanProgress, Qt::QueuedConnection);
-    connect(worker_, &ScanWorker::scanFailed, this,
-            [this](quint32 code) {
-                if (reportError_) reportError_(code);
-            },
-            Qt::QueuedConnection);
-    connect(worker_, &ScanWorker::finished, this, &FileList::onScanFinished, Qt::QueuedConnection);
-    scanThread_.setObjectName(QStringLiteral("scan"));
-    scanThread_.start();
-
-    sliceSize_ = kFirstSliceSize;
-    flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kFlushIntervalMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &FileList::flushPending);
-
-    UpdateCommandStates();
-    SetMode(true);
 }
 
-FileList::~FileList() {
-    if (worker_ != nullptr) worker_->requestStop();
-    scanThread_.quit();
-    scanThread_.wait();
-    closeVolume();
+void FileList::connectScan() {
+    connect(scan_, &ScanFeed::progressText, this, &FileList::setStatusText);
+    connect(scan_, &ScanFeed::failed, this, &FileList::reportError);
+    connect(scan_, &ScanFeed::recordsInserted, this, [this] {
+        UpdateCommandStates();
+        emit recordsInserted();
+    });
+    connect(scan_, &ScanFeed::ended, this, &FileList::endScan);
 }
 
-// Wide enough for what each column holds, measured in the list's font.
-void FileList::setColumnWidths() {
-    QFontMetrics metrics(view_->font());
-    auto width = [&metrics](const char* sample) { return metrics.horizontalAdvance(QLatin1String(sample)) + 16; };
-    const int widths[kColumnRecoverable + 1] = {28,
-                                      width("0000000"),
-                                      width("A long recovered file name.txt"),
-                                      width("Exe or Dll"),
-                                      width("000'000'000"),
-                                      width("00.00.0000  00:00:00"),
-                                      width("00.00.0000  00:00:00"),
-                                      width("00.00.0000  00:00:00"),
-                                      width("RAHS"),
-                                      width("00000"),
-                                      width("/a folder/of a deleted file"),
-                                      width("100 %")};
-    for (std::size_t i = 0; i < std::size(widths); ++i) {
-        int column = static_cast<int>(i);
-        int title = metrics.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 16;
-        view_->setColumnWidth(column, std::max(widths[i], title));
-    }
-}
+bool FileList::scanning() const { return scan_->running(); }
 
-void FileList::closeVolume() {
-    if (volumeOpen_) JFSClose(volume_.get());
-    volumeOpen_ = false;
+void FileList::reportError(std::uint32_t code) {
+    if (reportError_) reportError_(code);
 }
 
 void FileList::setStatusText(const QString& text) {
@@ -173,16 +118,26 @@ void FileList::setStatusText(const QString& text) {
     emit statusTextChanged(text);
 }
 
-void FileList::setCompletionPause(int milliseconds) { worker_->setCompletionPause(milliseconds); }
+void FileList::setCompletionPause(int milliseconds) { scan_->setCompletionPause(milliseconds); }
 
 void FileList::applyFilter() {
-    hiddenUntilRefiltered_.clear();
+    filter_.forgetHidden();
     proxy_->applyFilter();
+    showShownCount();
 }
 
 void FileList::HideUntilRefiltered(const std::vector<std::uint64_t>& inodes) {
-    hiddenUntilRefiltered_.insert(inodes.begin(), inodes.end());
+    filter_.hide(inodes);
     proxy_->applyFilter();
+    showShownCount();
+}
+
+// After a filter or a search: how many of the files found the list shows.
+void FileList::showShownCount() {
+    if (!undeleteMode_ || scanning()) return;
+    const auto shown = static_cast<std::uint32_t>(proxy_->rowCount());
+    const auto found = static_cast<std::uint32_t>(model_->topLevelCount());
+    setStatusText(shown < found ? ShownText(shown, found) : CompletedText(found));
 }
 
 void FileList::SetMode(bool undelete) {
@@ -190,49 +145,26 @@ void FileList::SetMode(bool undelete) {
     model_->setUndeleteMode(undelete);
     proxy_->setUndeleteMode(undelete);
     view_->setRootIsDecorated(!undelete);
-    view_->setHeaderHidden(!undelete);
     view_->setItemsExpandable(!undelete);
+    view_->setNameColumn(undelete ? int{kColumnFileName} : int{FileListModel::kTreeName});
     commands_.setUndeleteMode(undelete);
-    if (undelete) {
-        setColumnWidths();
-        ToggleColumn(0);
-        proxy_->applyFilter();
-    }
+    columns_->apply(undelete);
+    sorting_->apply(undelete);
+    if (undelete) proxy_->applyFilter();
 }
 
-void FileList::SortBy(int commandId) {
-    for (int id = kSortInode; id <= kSortEaSize; ++id) commands_.action(id)->setChecked(id == commandId);
-    model_->setSortKey(commandId);
+void FileList::SortBy(SortKey key, bool descending) { sorting_->sortBy(key, descending); }
+
+void FileList::ToggleColumn(int column) {
+    columns_->toggle(column);
+    columns_->apply(undeleteMode_);
 }
 
-void FileList::loadVisibleColumns() {
-    visibleColumns_ = ReadVisibleColumns();
-    for (std::size_t i = 0; i < kColumnCount; ++i)
-        commands_.action(kFirstColumnSwitch + static_cast<int>(i))->setChecked(visibleColumns_[i]);
-}
-
-void FileList::ToggleColumn(int commandId) {
-    if (commandId != 0) {
-        auto column = static_cast<std::size_t>(commandId - kFirstColumnSwitch);
-        if (column >= visibleColumns_.size()) return;
-        visibleColumns_[column] = !visibleColumns_[column];
-        commands_.action(commandId)->setChecked(visibleColumns_[column]);
-    }
-    if (undeleteMode_)
-        for (std::size_t i = 0; i < kColumnCount; ++i) view_->setColumnHidden(static_cast<int>(i), !visibleColumns_[i]);
-    if (commandId != 0) {
-        WriteVisibleColumns(visibleColumns_);
-    }
-}
-
-bool FileList::FilterRecord(const FileRecord& record) const {
-    if (hiddenUntilRefiltered_.count(record.inode) != 0) return false;
-    return nalo::FilterRecord(filter_, hideUnrecoverable_, record);
-}
+bool FileList::columnVisible(int column) const { return columns_->visible(column); }
 
 void FileList::ToggleHideUnrecoverable() {
-    hideUnrecoverable_ = !hideUnrecoverable_;
-    commands_.action(kHideUnrecoverable)->setChecked(hideUnrecoverable_);
+    filter_.setHideUnrecoverable(!filter_.hideUnrecoverable());
+    commands_.action(kHideUnrecoverable)->setChecked(filter_.hideUnrecoverable());
     applyFilter();
 }
 
@@ -244,11 +176,9 @@ void FileList::ShowContextMenu(const QPoint& position) {
 }
 
 void FileList::RemoveAllRecords() {
-    hiddenUntilRefiltered_.clear();
-    pending_.clear();
-    sliceSize_ = kFirstSliceSize;
-    flushTimer_.stop();
-    flushTimer_.setInterval(kFlushIntervalMs);
+    filter_.forgetHidden();
+    scan_->clear();
+    tree_->forget();
     model_->removeAllRecords();
 }
 
@@ -275,163 +205,74 @@ void FileList::UpdateCommandStates() {
     commands_.applySelectionStates(ComputeSelectionStates(static_cast<int>(rows.size()), first));
 }
 
+// The start and stop commands follow the scan; so does the content search's lock, set
+// while a scan runs and before the first one ended.
+void FileList::showScanRunning(bool running) {
+    commands_.SetStartEnabled(!running);
+    commands_.SetStopEnabled(running);
+    filter_.data().contentSearchLock = running ? 1 : 0;
+}
+
 bool FileList::OpenVolume(const VolumeChoice& choice) {
-    if (scanning_) {
+    if (scanning()) {
         StopScan();
         waitForScanEnd();
     }
-    bool undelete = !choice.recovery;
+    const bool undelete = !choice.recovery;
     SetMode(undelete);
     scanMode_ = DeletedScanMode(choice.path, choice.partition.value_or(PartitionEntry{}), choice.deep);
-    if (undelete) {
-        commands_.SetStartEnabled(false);
-        commands_.SetStopEnabled(true);
-    }
+    if (undelete) showScanRunning(true);
     RemoveAllRecords();
-    closeVolume();
-    std::memset(volume_.get(), 0, sizeof(VolumeContext));
-    if (choice.partition && choice.partition->diskNumber == 0) {
-        volume_->partition = *choice.partition;  // a partition of the whole disk the path names
-        volumeName_ = choice.path;
-    } else if (choice.partition) {
-        volume_->partition = *choice.partition;
-        volumeName_ = PhysicalPartitionName(*choice.partition);
-    } else {
-        volumeName_ = choice.path;
-    }
-    std::uint32_t code = JFSOpen(volumeName_.c_str(), volume_.get());
+    const std::uint32_t code = volume_.open(choice);
     if (code != 0) {
-        if (undelete) {
-            commands_.SetStopEnabled(false);
-            commands_.SetStartEnabled(true);
-        }
-        if (reportError_) reportError_(code);
+        if (undelete) showScanRunning(false);
+        reportError(code);
         return false;
     }
-    volumeOpen_ = true;
-    std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(0);
-    if (undelete) StartScan();
-    else BuildTree();
+    if (undelete) {
+        StartScan();
+    } else {
+        setStatusText(QString());
+        tree_->show(volume_.name(), volume_.partition());
+    }
+    emit volumeOpened(choice);
     return true;
 }
 
 void FileList::StartScan() {
-    ResetTypeList(filter_);
-    worker_->prepare(volume_.get(), [this](const std::string& type) { AddTypeText(filter_, type); }, scanMode_,
-                     IsNtfsVolume(volumeName_, volume_->partition));
-    scanning_ = true;
-    shownPercent_ = -1;
-    QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);
+    FilterData& filter = filter_.data();
+    ResetTypeList(filter);
+    // A chosen type is forgotten with the old list: the filter may no longer narrow.
+    commands_.action(kFilter)->setChecked(filter.active());
+    scan_->start(volume(), [&filter](const std::string& type) { AddTypeText(filter, type); }, scanMode_,
+                 IsNtfsVolume(volume_.name(), volume()->partition), Local8Bit(volume_.name()));
 }
 
 void FileList::StopScan() {
     commands_.SetStopEnabled(false);
+    filter_.data().contentSearchLock = 1;
     setStatusText(TextOf("SS_STOPPING_SCAN"));
-    worker_->requestStop();
+    scan_->stop();
 }
 
-void FileList::waitForScanEnd() {
-    if (!scanning_) return;
-    QEventLoop loop;
-    connect(this, &FileList::scanEnded, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
+void FileList::waitForScanEnd() { scan_->waitForEnd(); }
 
-// Every batch reports; the text changes when the percentage does, else ten times a
-// second at most, which is as often as anyone can read it.
-void FileList::onScanProgress(int percent, quint32 found) {
-    if (worker_->stopRequested()) return;  // the stop text stays until the end
-    constexpr qint64 kProgressIntervalMs = 100;
-    if (percent == shownPercent_ && progressShown_.isValid() && progressShown_.elapsed() < kProgressIntervalMs) return;
-    shownPercent_ = percent;
-    progressShown_.start();
-    setStatusText(ScanningText(QString::fromLocal8Bit(volumeName_.c_str()), percent, found));
-}
+bool FileList::readingFolders() const { return tree_->reading(); }
 
-void FileList::ReceiveBatch(std::vector<FileRecord> records) {
-    pending_.push(std::move(records));
-    if (!flushTimer_.isActive()) flushTimer_.start();
-}
+void FileList::waitForFolderReads() { tree_->waitForReads(); }
 
-void FileList::flushPending() {
-    flushTimer_.stop();
-    if (!pending_.empty()) insertSlice();
-    if (!pending_.empty()) {
-        flushTimer_.start(kSliceGapMs);
-        return;
-    }
-    flushTimer_.setInterval(kFlushIntervalMs);
-    if (finishedFound_) endScan(*std::exchange(finishedFound_, std::nullopt));
-}
+VolumeContext* FileList::folderReaderVolume() const { return tree_->readerVolume(); }
 
-// The oldest gathered records, as many as fit the budget by the last slice's time.
-void FileList::insertSlice() {
-    QElapsedTimer took;
-    took.start();
-    const std::size_t count = std::min(sliceSize_, pending_.size());
-    model_->appendRecords(pending_.take(count));
-    UpdateCommandStates();
-    // Records cost what they are, whether they follow the shown ones or fall among them:
-    // the next slice is as many as fit the budget.
-    if (count == sliceSize_) {
-        const double nanoseconds = static_cast<double>(std::max<qint64>(took.nsecsElapsed(), 1));
-        const double scaled = std::min(static_cast<double>(count) * kSliceBudgetNs / nanoseconds, 2.0 * count);
-        sliceSize_ = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);
-    }
-    emit recordsInserted();
-}
-
-// The scan's end shows once its last records are in the list.
-void FileList::onScanFinished(quint32 found) {
-    finishedFound_ = found;
-    flushPending();
-}
+void FileList::ReceiveBatch(std::vector<FileRecord> records) { scan_->receiveBatch(std::move(records)); }
 
 void FileList::endScan(quint32 found) {
-    scanning_ = false;
-    commands_.SetStopEnabled(false);
-    commands_.SetStartEnabled(true);
+    showScanRunning(false);
     setStatusText(CompletedText(found));
     emit scanEnded();
 }
 
-void FileList::BuildTree() {
-    setStatusText(QString());
-    FileRecord root;
-    root.fileName = volumeName_;
-    root.inode = kRootInode;
-    root.attributes = FILE_ATTR_DIRECTORY;
-    root.icon = IconIndex::LocalDrive;
-    std::vector<FileRecord> top;
-    top.push_back(std::move(root));
-    model_->appendRecords(std::move(top));
-    LoadChildren(model_->index(0, 0));
-    view_->expand(proxy_->mapFromSource(model_->index(0, 0)));
-}
-
-void FileList::LoadChildren(const QModelIndex& sourceParent) {
-    const FileRecord* parent = model_->record(sourceParent);
-    if (parent == nullptr) return;
-    std::uint32_t code = 0;
-    std::vector<FileRecord> children =
-        ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode), &code);
-    model_->appendRecords(std::move(children), sourceParent);
-    model_->setListingCode(sourceParent, code);
-}
-
 void FileList::ExpandRecord(const QModelIndex& proxyIndex) {
-    if (!volumeOpen_) return;
-    std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(0);
-    QModelIndex source = proxy_->mapToSource(proxyIndex);
-    FileRecord* record = model_->mutableRecord(source);
-    if (record == nullptr || record->childrenLoaded) return;
-    record->childrenLoaded = true;
-    int children = model_->rowCount(source);
-    // A file has no entries: only directories are asked for theirs.
-    for (int row = 0; row < children; ++row) {
-        QModelIndex child = model_->index(row, 0, source);
-        if (model_->record(child)->isDirectory()) LoadChildren(child);
-    }
+    if (volume() != nullptr) tree_->expand(proxyIndex);
 }
 
 }  // namespace nalo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_record.h"
+#include "sort_key.h"
 
 namespace nalo {
 
@@ -26,17 +27,27 @@ public:
     FileListModel(const IconSet* icons, QObject* parent = nullptr);
     ~FileListModel() override;
 
-    // Undelete mode: ten columns; recovery mode: one column with the tree.
+    // Recovery mode's columns: the tree with the names, then sizes and dates.
+    enum TreeColumn : int { kTreeName, kTreeSize, kTreeLastWrite, kTreeLastAccess, kTreeCreation, kTreeColumnCount };
+    // The undelete mode's column that a tree column shows.
+    static int ListColumnOfTree(int treeColumn);
+
+    // Undelete mode: twelve columns; recovery mode: the tree's five.
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
     // The tooltip of a folder whose entries could not all be read.
     void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
+    // What a folder whose entries are being read shows after its name.
+    void setReadingText(const QString& text) { readingText_ = text; }
+    // Marks the folder at `index` as being read, or as read.
+    void setReading(const QModelIndex& index, bool reading);
     // Marks the folder at `index` as not read whole (code not 0), or as read whole.
     void setListingCode(const QModelIndex& index, std::uint32_t code);
-    // The key of undelete mode (201 to 209); every level is sorted again.
-    void setSortKey(int sortKey);
-    int sortKey() const { return sortKey_; }
+    // The key of undelete mode, ascending or descending; every level is sorted again.
+    void setSortKey(SortKey key, bool descending = false);
+    SortKey sortKey() const { return sortKey_; }
+    bool descending() const { return descending_; }
 
     // Appends records below parent (the top level when invalid): rows inserted after the
     // level's last in one insertion, or among them by one insertion per run of the batch
@@ -78,9 +89,11 @@ private:
 
     const IconSet* icons_;
     bool undeleteMode_ = true;
-    int sortKey_ = 201;
+    SortKey sortKey_ = SortKey::Inode;
+    bool descending_ = false;
     QStringList titles_;
     QString notReadWholeText_;
+    QString readingText_;
     std::unique_ptr<Node> root_;
 };
 

@@ -1,17 +1,17 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
+#include <algorithm>
 
 #include "command_table.h"
 #include "controls.h"
 #include "icon_set.h"
 #include "product.h"
-#include "viewer_commands.h"
+#include "recent_volumes.h"
 #include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
@@ -23,8 +23,10 @@ namespace {
 // The list's client area: list first (below), the toolbar's pane fixed above it.
 constexpr std::uint32_t kClientSplitterStyle = 0x0000000A;
 constexpr int kToolbarPaneHeight = 28;
-// Room for all eleven columns, the original folder's included, on a usual screen.
-const QRect kDefaultPlacement(20, 100, 1240, 500);
+const QPoint kDefaultPosition(20, 100);
+constexpr int kDefaultHeight = 500;
+// What the window adds around the list's columns: its frame and the list's scroll bar.
+constexpr int kFrameRoom = 40;
 
 }  // namespace
 
@@ -32,7 +34,6 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     setWindowTitle(QLatin1String(kProductName));
     setWindowIcon(icons.icon(IconIndex::Application));
     commands_ = new CommandTable(this);
-    connect(commands_, &CommandTable::triggered, this, &MainWindow::DispatchCommand);
 
     status_ = new NaloStatusBar(this);
     setStatusBar(status_);
@@ -42,6 +43,8 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     buildMenus();
 
     fileList_ = new FileList(*commands_, icons, client);
+    recent_ = new RecentVolumes(*recentMenu_, this);
+    connect(fileList_, &FileList::volumeOpened, recent_, &RecentVolumes::add);
     fileList_->setErrorReporter([](std::uint32_t code) { ShowErrorBox(code); });
     connect(fileList_, &FileList::statusTextChanged, status_, &NaloStatusBar::SetText);
     commands_->SetStopEnabled(false);
@@ -50,10 +53,10 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     setCentralWidget(client);
     SetErrorBoxOwner(this);
     fileList_->view()->setFocus();
-    new ViewerCommands(*this);
 }
 
-MainWindow::~MainWindow() = default;
+// The list's threads end, and its volume closes, while the view they fill still stands.
+MainWindow::~MainWindow() { delete fileList_; }
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -64,6 +67,9 @@ void MainWindow::buildMenus() {
     for (int id : {kUndelete, kViewFile, kViewEa}) file->addAction(commands_->action(id));
     file->addSeparator();
     file->addAction(commands_->action(kExportList));
+    file->addSeparator();
+    recentMenu_ = file->addMenu(QStringLiteral("MENU_RECENT"));
+    recentMenu_->setObjectName(QStringLiteral("recent"));
     file->addSeparator();
     file->addAction(commands_->action(kExit));
 
@@ -79,43 +85,26 @@ void MainWindow::buildMenus() {
     QMenu* help = bar->addMenu(QStringLiteral("MENU_HELP"));
     help->addAction(commands_->action(kAbout));
     TranslateMenu(bar);
-    commands_->setModeMenus({sort->menuAction(), view->menuAction()});
+    commands_->setModeMenus({sort->menuAction()});
 }
 
 QString MainWindow::statusText() const { return status_->text(); }
 
-void MainWindow::DispatchCommand(int id) {
-    if (auto handler = handlers_.find(id); handler != handlers_.end() && handler->second) {
-        handler->second();
-        return;
-    }
-    if (id >= kSortInode && id <= kSortEaSize) return fileList_->SortBy(id);
-    if (id >= kFirstColumnSwitch && id <= kLastColumnSwitch) return fileList_->ToggleColumn(id);
-    switch (id) {
-        case kStartScanning:
-            if (std::optional<VolumeChoice> choice = chooseVolume_ ? chooseVolume_() : chooseImageFile())
-                fileList_->OpenVolume(*choice);
-            break;
-        case kStopScanning: fileList_->StopScan(); break;
-        case kExit: close(); break;
-        case kHideUnrecoverable: fileList_->ToggleHideUnrecoverable(); break;
-        default: break;
-    }
-}
-
-// Until the drive selection arrives: a volume image or a device, for undelete mode.
-std::optional<VolumeChoice> MainWindow::chooseImageFile() {
-    QString path = QFileDialog::getOpenFileName(this, TextOf("TT_START_SCANNING"));
-    if (path.isEmpty()) return std::nullopt;
-    return VolumeChoice{FromQString(path), std::nullopt, false};
+QRect DefaultPlacement(int neededWidth, const QRect& available) {
+    QRect placement(kDefaultPosition, QSize(neededWidth + kFrameRoom, kDefaultHeight));
+    if (available.isEmpty()) return placement;
+    placement.setWidth(std::min(placement.width(), available.width()));
+    placement.setHeight(std::min(placement.height(), available.height()));
+    placement.moveLeft(std::clamp(placement.left(), available.left(), available.right() + 1 - placement.width()));
+    placement.moveTop(std::clamp(placement.top(), available.top(), available.bottom() + 1 - placement.height()));
+    return placement;
 }
 
 void MainWindow::restorePlacement() {
     RestorePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());
     if (RestoreWindowPos(QString(), kProfileApp, kFrameWinPosKey, this, true)) return;
-    QRect placement = kDefaultPlacement;
-    if (QScreen* screen = this->screen()) placement = placement.intersected(screen->availableGeometry());
-    setGeometry(placement);
+    QScreen* screen = this->screen();
+    setGeometry(DefaultPlacement(fileList_->columnsWidth(), screen ? screen->availableGeometry() : QRect()));
     show();
     activateWindow();
 }

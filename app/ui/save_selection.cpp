@@ -8,12 +8,11 @@
 
 #include "copy_plan.h"
 #include "file_list.h"
+#include "qt_text.h"
 #include "file_record.h"
-#include "main_window.h"
 #include "progress_dialog.h"
 #include "result_codes.h"
 #include "save_texts.h"
-#include "select_drive_dialog.h"
 #include "select_folder_dialog.h"
 #include "translate.h"
 
@@ -29,7 +28,6 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 }  // namespace
 
@@ -51,7 +49,7 @@ QString SummaryText(const SaveOutcome& outcome) {
     if (!outcome.partial.empty()) {
         text += QLatin1Char('\n') + SaveText("FSP_PARTIAL");
         for (const PartialSave& saved : outcome.partial)
-            text += QLatin1Char('\n') + Local(saved.path) + QStringLiteral(": ") +
+            text += QLatin1Char('\n') + Local8Bit(saved.path) + QStringLiteral(": ") +
                     QString::fromStdString(RecoverableText(saved.percent));
     }
     if (outcome.aborted) text += QLatin1Char('\n') + SaveText("FSP_ABORTED");
@@ -61,8 +59,8 @@ QString SummaryText(const SaveOutcome& outcome) {
 QString FailureLines(const SaveOutcome& outcome) {
     QStringList lines;
     for (const SaveFailure& failure : outcome.failures) {
-        QString line = Local(failure.path) + QStringLiteral(": ") + CodeText(failure.code);
-        if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local(failure.keptAs)) + QLatin1Char(')');
+        QString line = Local8Bit(failure.path) + QStringLiteral(": ") + CodeText(failure.code);
+        if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local8Bit(failure.keptAs)) + QLatin1Char(')');
         lines << line;
     }
     return lines.join(QLatin1Char('\n'));
@@ -95,7 +93,7 @@ std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
             const std::string name = SafeComponentName(item.name);
             path = ui.askSaveFile(item.partial ? PartialName(name) : name);
             if (!path || path->empty()) return std::nullopt;
-            if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local(*path)))) return std::nullopt;
+            if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local8Bit(*path)))) return std::nullopt;
         } while (sameDriveAgain(*path));
         SaveOutcome outcome = ui.runSave(source.volume, *path, selection, source.recoveryMode);
         if (!outcome.failures.empty() && outcome.failures.front().code != JTE_CANCELLED)
@@ -133,13 +131,8 @@ void SaveListSelection(QWidget* owner, const FileList& list) {
     SaveSelection(source, ui);
 }
 
-void ConnectSaveDialogs(MainWindow& window) {
-    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
-    window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
-}
-
 std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggestedName) {
-    QString path = QFileDialog::getSaveFileName(owner_, QString(), Local(suggestedName), QString(), nullptr,
+    QString path = QFileDialog::getSaveFileName(owner_, QString(), Local8Bit(suggestedName), QString(), nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return path.toLocal8Bit().toStdString();

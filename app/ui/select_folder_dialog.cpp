@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "copy_plan.h"
+#include "qt_text.h"
 #include "save_texts.h"
 #include "translate.h"
 
@@ -58,9 +59,7 @@ std::string Lower(std::string text) {
     return text;
 }
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
-std::string PathOf(const QTreeWidgetItem* item) { return Local(item->data(0, kPathRole).toString()); }
+std::string PathOf(const QTreeWidgetItem* item) { return Local8Bit(item->data(0, kPathRole).toString()); }
 
 // Labels of the block devices, from /dev/disk/by-label (names escaped as udev does).
 std::map<std::string, std::string> DeviceLabels() {
@@ -219,8 +218,8 @@ SelectFolderDialog::SelectFolderDialog(QWidget* owner, const std::string& startF
 QTreeWidgetItem* SelectFolderDialog::addFolder(QTreeWidgetItem* parent, const std::string& path,
                                                const std::string& name) {
     static const QFileIconProvider icons;
-    auto* item = new QTreeWidgetItem(parent, QStringList(Local(name)));
-    item->setData(0, kPathRole, Local(path));
+    auto* item = new QTreeWidgetItem(parent, QStringList(Local8Bit(name)));
+    item->setData(0, kPathRole, Local8Bit(path));
     item->setData(0, kLoadedRole, false);
     item->setIcon(0, icons.icon(QFileIconProvider::Folder));
     return item;
@@ -232,8 +231,8 @@ void SelectFolderDialog::AddDrive(const MountedFileSystem& fileSystem) {
     std::string device = std::filesystem::weakly_canonical(fileSystem.device, error).string();
     auto label = labels.find(device);
     auto* record = new QTreeWidgetItem(
-        tree_, QStringList(Local(DriveDescription(fileSystem, label != labels.end() ? label->second : ""))));
-    record->setData(0, kPathRole, Local(fileSystem.mountPoint));
+        tree_, QStringList(Local8Bit(DriveDescription(fileSystem, label != labels.end() ? label->second : ""))));
+    record->setData(0, kPathRole, Local8Bit(fileSystem.mountPoint));
     record->setData(0, kLoadedRole, false);
     record->setIcon(0, style()->standardIcon(fileSystem.remote ? QStyle::SP_DriveNetIcon : QStyle::SP_DriveHDIcon));
     ListSubfolders(record);
@@ -344,12 +343,12 @@ NewFolderDialog::NewFolderDialog(QWidget* owner, const std::string& currentFolde
     buttons->addStretch();
     layout->addLayout(buttons);
     TranslateDialog(this);
-    path->setText(Local(currentFolder));  // after the translation: a path is no key
+    path->setText(Local8Bit(currentFolder));  // after the translation: a path is no key
     connect(ok, &QPushButton::clicked, this, [this] { name().empty() ? reject() : accept(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::string NewFolderDialog::name() const { return Local(name_->text()); }
+std::string NewFolderDialog::name() const { return Local8Bit(name_->text()); }
 
 void SelectFolderDialog::offerRecreateFolders() {
     recreateFolders_->setChecked(false);

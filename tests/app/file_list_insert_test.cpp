@@ -8,6 +8,7 @@
 #include <QTest>
 #include <random>
 
+#include "command_ids.h"
 #include "file_list_model.h"
 #include "file_list_proxy.h"
 #include "record_order.h"
@@ -40,7 +41,7 @@ class FileListInsertTest : public QObject {
 
     // The model in its order (equal records as they came unless `resorted`: then as the
     // order before), and the proxy exactly its records the filter lets through.
-    void expectConsistent(int sortKey, bool resorted = false) {
+    void expectConsistent(SortKey sortKey, bool resorted = false) {
         std::vector<const FileRecord*> expected;
         for (int row = 0; row < model_->rowCount(); ++row) {
             const FileRecord* record = model_->record(model_->index(row, 0));
@@ -84,7 +85,7 @@ private slots:
     }
 
     void interleavedBatchesKeepOrderFilterAndSelection() {
-        model_->setSortKey(kSortFileName);
+        model_->setSortKey(SortKey::FileName);
         QItemSelectionModel selection(proxy_);
         std::mt19937 random(11);
         std::uint64_t inode = 1;
@@ -103,14 +104,14 @@ private slots:
                 hideThirds_ = true;
                 proxy_->applyFilter();
             }
-            if (round == 20) model_->setSortKey(kSortSize);
+            if (round == 20) model_->setSortKey(SortKey::Size);
             addBatch(random, inode, 1 + random() % 60);
-            expectConsistent(round < 20 ? kSortFileName : kSortSize, round >= 20);
+            expectConsistent(round < 20 ? SortKey::FileName : SortKey::Size, round >= 20);
             QVERIFY(selectionHolds());
         }
         hideThirds_ = false;
         proxy_->applyFilter();
-        expectConsistent(kSortSize, true);
+        expectConsistent(SortKey::Size, true);
         QVERIFY(selectionHolds());
     }
 

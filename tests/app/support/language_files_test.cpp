@@ -35,6 +35,8 @@ const char* const kKeys[] = {
     "SDD_PHYSICAL", "SDD_DRIVE", "SDD_UNDELETE_MODE", "SDD_RECOVERY_MODE", "SDD_DEEP_MODE", "SDD_OK", "SDD_CANCEL", "SDD_IMAGE_FILE",
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
+    // the list window: folders being read, shown counts, recent volumes
+    "FL_READING", "SS_SHOWN_OF_FOUND", "MENU_RECENT", "MENU_RECENT_RECOVERY", "MENU_RECENT_DEEP",
 };
 
 // One argument of each kind, as the callers pass them.
