@@ -19,6 +19,7 @@
 #include "save_selection.h"
 #include "path_volume.h"
 #include "text_format.h"
+#include "volume_notice.h"
 
 namespace nalo {
 
@@ -156,6 +157,8 @@ int RunExtractCommand(const std::vector<std::string>& arguments) {
     volume->partition = partition;
     if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get()))
         return CannotStart("cannot open " + line.volume + ": " + ErrorText(code));
+    if (auto notice = ShortVolumeNotice(volume.get()))
+        std::fprintf(stderr, "nalo: %s: %s\n", line.volume.c_str(), notice->c_str());
     if (int code = UseDestination(line.destination, line.volume, partition)) return code;
     return Extract(volume.get(), line);
 }

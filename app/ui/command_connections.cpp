@@ -27,7 +27,7 @@ void On(const CommandTable& commands, int id, Receiver* receiver, Handler handle
 void ConnectFileMenu(const CommandTable& commands, MainWindow& window, ViewerCommands& viewers) {
     FileList& list = window.fileList();
     On(commands, kStartScanning, &list, [&window, &list] {
-        if (std::optional<VolumeChoice> choice = RunDriveDialog(&window)) list.OpenVolume(*choice);
+        if (std::optional<VolumeChoice> choice = RunDriveDialog(&window, list.volumeName())) list.OpenVolume(*choice);
     });
     On(commands, kStopScanning, &list, &FileList::StopScan);
     On(commands, kUndelete, &list, [&window, &list] { SaveListSelection(&window, list); });

@@ -200,7 +200,7 @@ QString ViewEADialog::TitleOfInode() const {
 void ViewEADialog::ShowEaList(EaViewRead read) {
     if (read.code != 0) {
         setWindowTitle(QString());
-        ShowErrorBox(read.code);
+        ShowVolumeErrorBox(read.code);
         return;
     }
     rawList_ = std::move(read.raw);

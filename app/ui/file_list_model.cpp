@@ -272,6 +272,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal) return QVariant();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
     if (!undeleteMode_) section = ListColumnOfTree(section);
+    if (role == Qt::ToolTipRole) return toolTips_.contains(section) ? QVariant(toolTips_.value(section)) : QVariant();
     if (role != Qt::DisplayRole || section <= 0 || section > titles_.size()) return QVariant();
     return titles_[section - 1];
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <memory>
@@ -36,6 +37,8 @@ public:
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
+    // What a column's title says when pointed at (what its times are, for one).
+    void setColumnToolTip(int column, const QString& text) { toolTips_[column] = text; }
     // The tooltip of a folder whose entries could not all be read.
     void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
     // What a folder whose entries are being read shows after its name.
@@ -92,6 +95,7 @@ private:
     SortKey sortKey_ = SortKey::Inode;
     bool descending_ = false;
     QStringList titles_;
+    QHash<int, QString> toolTips_;
     QString notReadWholeText_;
     QString readingText_;
     std::unique_ptr<Node> root_;

@@ -199,7 +199,7 @@ void ViewINodeDialog::ShowRead(FileViewRead read) {
     const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(read.info);
     if (read.code != 0) {
         setWindowTitle(title);
-        ShowErrorBox(read.code);
+        ShowVolumeErrorBox(read.code);
         return;
     }
     bytes_ = std::move(read.bytes);

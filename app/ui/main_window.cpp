@@ -43,7 +43,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     fileList_ = new FileList(*commands_, icons, client);
     recent_ = new RecentVolumes(*recentMenu_, this);
     connect(fileList_, &FileList::volumeOpened, recent_, &RecentVolumes::add);
-    fileList_->setErrorReporter([](std::uint32_t code) { ShowErrorBox(code); });
+    fileList_->setErrorReporter([](std::uint32_t code) { ShowVolumeErrorBox(code); });
     connect(fileList_, &FileList::statusTextChanged, status_, &NaloStatusBar::SetText);
     commands_->SetStopEnabled(false);
     client->setPanes(fileList_->view(), toolbar_);

@@ -30,6 +30,8 @@ public:
     // The scan stops after the batch in progress; its end follows as usual.
     void stop();
     bool running() const { return running_; }
+    // Whether the user stopped the scan now running or last run.
+    bool stopRequested() const { return worker_->stopRequested(); }
     // Blocks until a running scan has ended and its records are in the model.
     void waitForEnd();
     // Forgets the records not yet in the model.

@@ -1,5 +1,6 @@
 #include "select_drive_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
@@ -7,15 +8,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QStandardItemModel>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "disk_partitions.h"
 #include "disks.h"
+#include "fs_query.h"
 #include "image_folder.h"
 #include "partition_name.h"
 #include "qt_text.h"
@@ -38,6 +44,26 @@ std::vector<std::string>& AddedImages() {
     return images;
 }
 
+// "PATH (remark)".
+QString WithRemark(const std::string& path, const char* key) {
+    return Local8Bit(path) + QStringLiteral(" (") + SaveText(key) + QLatin1Char(')');
+}
+
+bool IsImageFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the library reads the volume, and its file system, size and label: the reads
+// of a probe, done on a worker thread.
+SelectDriveDialog::Probed ProbeVolume(const std::string& path) {
+    SelectDriveDialog::Probed probed;
+    probed.readable = JFSDrive(path.c_str()) == 1;
+    platform::VolumeFacts facts;
+    if (probed.readable && platform::QueryVolumeFacts(path, facts) == 0)
+        probed.summary = partitions::VolumeSummary(path, facts.type, facts.bytes / 512, facts.label);
+    return probed;
+}
 
 QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup* group) {
     auto* button = new QRadioButton(QString::fromLatin1(key), parent);
@@ -55,7 +81,11 @@ std::string PartitionText(const PartitionEntry& entry) {
     return text.substr(0, kLongestPartitionText);
 }
 
-SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
+SelectDriveDialog::SelectDriveDialog(QWidget* owner, const std::string& preferred)
+    : QDialog(owner), preferred_(preferred) {
+    if (!preferred_.empty() && IsImageFile(preferred_) &&
+        std::find(AddedImages().begin(), AddedImages().end(), preferred_) == AddedImages().end())
+        AddedImages().push_back(preferred_);
     setObjectName(QStringLiteral("SelectDriveDialog"));
     setWindowTitle(QStringLiteral("SDD_SELECT_JFS_DRIVE"));
     auto* group = new QGroupBox(QStringLiteral("SDD_DRIVES_VIEW"), this);
@@ -115,6 +145,8 @@ SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
     logical->setFocus();
 }
 
+SelectDriveDialog::~SelectDriveDialog() { closed_->store(true); }
+
 QRadioButton* SelectDriveDialog::choiceButton(Item item) const {
     QAbstractButton* button = item == kLogical || item == kPhysical ? views_->button(item) : modes_->button(item);
     return qobject_cast<QRadioButton*>(button);
@@ -127,15 +159,73 @@ void SelectDriveDialog::FillDriveList() {
     else FillPartitions();
 }
 
+// Every volume the platform and the user's images offer, each read on a worker thread:
+// "reading…" until its probe answers, then its file system, size and label, or why
+// it cannot be opened.
 void SelectDriveDialog::FillLogicalDrives() {
-    std::vector<std::string> volumes;
-    for (const std::string& path : platform::VolumePaths())
-        if (JFSDrive(path.c_str()) == 1) volumes.push_back(path);
-    for (const std::string& image : AddedImages()) volumes.push_back(image);
-    for (const std::string& path : volumes) drives_->addItem(Local8Bit(path), Local8Bit(path));
+    if (!machineVolumes_) listMachineVolumes();
+    std::vector<std::string> volumes = machineVolumes_.value_or(std::vector<std::string>());
+    for (const std::string& image : AddedImages())
+        if (std::find(volumes.begin(), volumes.end(), image) == volumes.end()) volumes.push_back(image);
+    std::vector<std::string> unknown;
+    for (const std::string& path : volumes) {
+        drives_->addItem(WithRemark(path, "FL_READING"), Local8Bit(path));
+        if (auto known = probed_.find(path); known != probed_.end()) showProbed(path, known->second);
+        else unknown.push_back(path);
+    }
     drives_->addItem(SaveText("SDD_IMAGE_FILE"));  // no path: asks for one
-    lastVolume_ = volumes.empty() ? -1 : 0;
-    drives_->setCurrentIndex(0);
+    const int preferred = preferred_.empty() ? -1 : drives_->findData(Local8Bit(preferred_), kPathRole);
+    lastVolume_ = preferred >= 0 ? preferred : (volumes.empty() ? -1 : 0);
+    drives_->setCurrentIndex(std::max(lastVolume_, 0));
+    probeVolumes(unknown);
+}
+
+// Which block devices hold a file system takes a probe of each: on a worker thread too.
+void SelectDriveDialog::listMachineVolumes() {
+    if (listingMachine_) return;
+    listingMachine_ = true;
+    const QPointer<SelectDriveDialog> dialog(this);
+    QThreadPool::globalInstance()->start([dialog, closed = closed_] {
+        if (closed->load()) return;
+        std::vector<std::string> volumes = platform::VolumePaths();
+        QMetaObject::invokeMethod(qApp, [dialog, volumes] {
+            if (dialog) dialog->takeMachineVolumes(volumes);
+        }, Qt::QueuedConnection);
+    });
+}
+
+// The list again with the machine's volumes first, the entry in hand still chosen.
+void SelectDriveDialog::takeMachineVolumes(const std::vector<std::string>& volumes) {
+    machineVolumes_ = volumes;
+    if (views_->checkedId() != kLogical || volumes.empty()) return;
+    const QVariant current = drives_->currentData(kPathRole);
+    if (!current.isNull()) preferred_ = current.toString().toLocal8Bit().toStdString();
+    FillDriveList();
+}
+
+void SelectDriveDialog::probeVolumes(const std::vector<std::string>& paths) {
+    const QPointer<SelectDriveDialog> dialog(this);
+    for (const std::string& path : paths) {
+        QThreadPool::globalInstance()->start([dialog, path, closed = closed_] {
+            if (closed->load()) return;
+            Probed probed = ProbeVolume(path);
+            // Only the window thread looks at the dialog, and only while it is there.
+            QMetaObject::invokeMethod(qApp, [dialog, path, probed] {
+                if (dialog) dialog->showProbed(path, probed);
+            }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void SelectDriveDialog::showProbed(const std::string& path, const Probed& probed) {
+    probed_[path] = probed;
+    if (views_->checkedId() != kLogical) return;
+    const int index = drives_->findData(Local8Bit(path), kPathRole);
+    if (index < 0) return;
+    if (!probed.readable) drives_->setItemText(index, WithRemark(path, "SDD_NOT_READABLE"));
+    else drives_->setItemText(index, Local8Bit(probed.summary.empty() ? path : probed.summary));
+    if (auto* items = qobject_cast<QStandardItemModel*>(drives_->model()))
+        if (QStandardItem* item = items->item(index)) item->setEnabled(probed.readable);
 }
 
 // Each partition by its device name (or image and number), file system, size and label.
@@ -181,13 +271,14 @@ void SelectDriveDialog::driveActivated(int index) {
         return;
     }
     if (JFSDrive(image.c_str()) != 1) {
-        reportError(ERROR_NOT_DOS_DISK);
+        reportError(ERROR_NOT_DOS_DISK, image);
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
         return;
     }
     RememberImageFolder(path);
     if (std::find(AddedImages().begin(), AddedImages().end(), image) == AddedImages().end())
         AddedImages().push_back(image);
+    preferred_ = image;
     FillDriveList();
     int at = drives_->findData(path, kPathRole);
     drives_->setCurrentIndex(at);
@@ -211,13 +302,13 @@ void SelectDriveDialog::takeChoice() {
         choice_ = VolumeChoice{path.toString().toLocal8Bit().toStdString(), std::nullopt, recovery, deep};
 }
 
-void SelectDriveDialog::reportError(std::uint32_t code) {
+void SelectDriveDialog::reportError(std::uint32_t code, const std::string& volume) {
     if (reportError_) reportError_(code);
-    else ShowErrorBox(code);
+    else ShowErrorBox(code, volume);
 }
 
-std::optional<VolumeChoice> RunDriveDialog(QWidget* owner) {
-    SelectDriveDialog dialog(owner);
+std::optional<VolumeChoice> RunDriveDialog(QWidget* owner, const std::string& preferred) {
+    SelectDriveDialog dialog(owner, preferred);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.choice();
 }

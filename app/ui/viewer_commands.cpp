@@ -80,11 +80,16 @@ void ViewerCommands::ViewEA() {
 void ViewerCommands::FilterCommand() {
     FilterData& filter = list_.filterData();
     FilterDialog dialog(&window_, filter);
-    if (dialog.Run() != 1) return;
+    // The checkable action flipped its mark on the click; only the filter decides it.
+    QAction* mark = window_.commands().action(kFilter);
+    if (dialog.Run() != 1) {
+        mark->setChecked(filter.active());
+        return;
+    }
     if (filter.wantsContentSearch() && !list_.hideUnrecoverable()) list_.ToggleHideUnrecoverable();
     list_.applyFilter();
     if (filter.wantsContentSearch()) SearchContents();
-    window_.commands().action(kFilter)->setChecked(filter.active());
+    mark->setChecked(filter.active());
     filter.searchContents = 0;
 }
 

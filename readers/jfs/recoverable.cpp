@@ -85,7 +85,7 @@ std::uint32_t QueryRecoverable(VolumeContext* volume, std::uint32_t inode, Recov
     *share = RecoverableShare{};
     platform::Block image(kInodeSize);
     if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    if (std::uint32_t code = ReadInode(volume, inode, image.data())) return code;
     const Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.number != inode) return JTE_FILE_OVERWRITTEN;
     if (dinode.isDirectory()) return JTE_INTERNAL_ERROR;

@@ -212,7 +212,7 @@ private slots:
             emit list->activated(last);
         }
         QCOMPARE(errors, std::vector<std::uint32_t>{26u});
-        QCOMPARE(list->currentText(), image);
+        QCOMPARE(list->currentData(Qt::UserRole).toString(), image);
         dialog.choiceButton(SelectDriveDialog::kRecoveryMode)->click();
         dialog.okButton()->click();
         QVERIFY(dialog.choice().has_value());
