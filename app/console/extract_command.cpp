@@ -70,21 +70,16 @@ std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine&
         root.directory = true;
         return {root};
     }
-    auto read = [volume](std::uint32_t directory) {
-        std::uint32_t code = 0;
-        std::vector<FileRecord> records = ReadDirectoryRecords(volume, directory, &code);
-        return DirectoryListing(std::move(records), code);
-    };
     std::vector<SaveItem> items;
-    for (const TreeRecord& entry : WalkTree(read, kRootInode, {}, &unread)) {
-        if (entry.record.isDirectory()) continue;
-        const std::size_t slash = entry.path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : "/" + entry.path.substr(0, slash);
-        if (!MatchesOnly(line.only, folder, entry.record.fileName)) continue;
-        SaveItem item = ItemOfRecord(entry.record);
+    StreamTree(VolumeFolders(volume), kRootInode, [&](const std::string& path, FileRecord& record) {
+        if (record.isDirectory()) return;
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : "/" + path.substr(0, slash);
+        if (!MatchesOnly(line.only, folder, record.fileName)) return;
+        SaveItem item = ItemOfRecord(record);
         item.originalFolder = folder;
         items.push_back(item);
-    }
+    }, &unread);
     return items;
 }
 

@@ -17,7 +17,6 @@
 #include "product.h"
 #include "qt_text.h"
 #include "t_string.h"
-#include "t_thread.h"
 #include "labels.h"
 #include "text_format.h"
 
@@ -45,11 +44,6 @@ void TranslateActions(const QList<QAction*>& actions) {
             if (Translation(submenu->title(), translated)) submenu->setTitle(translated);
         }
     }
-}
-
-bool StopRequestedOfThisThread() {
-    t_thread* thread = t_thread::current();
-    return (thread && thread->stopRequested()) || QThread::currentThread()->isInterruptionRequested();
 }
 
 // The text of a box, led by the line that names the volume it is about (when there is one).
@@ -80,8 +74,10 @@ void ShowOnWindowThread(const std::function<void()>& show) {
         show();
         closed->release();
     }, Qt::QueuedConnection);
+    // The worker waits for the box to be closed, but gives up when it is asked to stop,
+    // so that a window thread joining it never waits on a box it cannot show.
     while (!closed->tryAcquire(1, 50))
-        if (StopRequestedOfThisThread()) return;
+        if (QThread::currentThread()->isInterruptionRequested()) return;
 }
 
 }  // namespace
@@ -106,7 +102,7 @@ void TranslateDialog(QWidget* dialog) {
         if (child->window() != dialog->window()) continue;
         if (auto* label = qobject_cast<QLabel*>(child)) {
             if (!label->pixmap().isNull() || !Translation(label->text(), translated)) continue;
-            EnableWrappedStatic(label);
+            label->setWordWrap(true);
             label->setText(translated);
         } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
             if (Translation(button->text(), translated)) button->setText(translated);

@@ -21,7 +21,6 @@ namespace nalo {
 namespace {
 
 // The list's client area: list first (below), the toolbar's pane fixed above it.
-constexpr std::uint32_t kClientSplitterStyle = 0x0000000A;
 constexpr int kToolbarPaneHeight = 28;
 const QPoint kDefaultPosition(20, 100);
 constexpr int kDefaultHeight = 500;
@@ -37,8 +36,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
 
     status_ = new NaloStatusBar(this);
     setStatusBar(status_);
-    auto* client = new NaloSplitter(kClientSplitterStyle, this);
-    client->setObjectName(QStringLiteral("er.splitter.class"));
+    auto* client = new NaloSplitter(this);
     toolbar_ = CreateMainToolbar(client, commands_->toolbarActions());
     buildMenus();
 

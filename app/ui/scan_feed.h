@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
-#include <deque>
 #include <optional>
 #include <vector>
 
 #include "file_record.h"
+#include "record_queue.h"
 #include "scan_worker.h"
 
 namespace nalo {
@@ -60,7 +60,7 @@ private:
     ScanWorker* worker_ = nullptr;
     bool running_ = false;
     QString volumeName_;
-    std::deque<FileRecord> pending_;
+    RecordQueue pending_;
     std::size_t sliceSize_ = 0;             // records of the next slice
     std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
     QTimer flushTimer_;

@@ -93,7 +93,8 @@ private slots:
         list.filterData().typeIndex = 2;
         assembled.commands().action(kFilter)->setChecked(list.filterData().active());
         list.applyFilter();
-        QToolButton* button = assembled.window().toolbar()->buttonOf(kFilter);
+        auto* button = qobject_cast<QToolButton*>(
+            assembled.window().toolbar()->widgetForAction(assembled.commands().action(kFilter)));
         QVERIFY(assembled.commands().checked(kFilter) && button->isChecked());
 
         QVERIFY(list.OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));

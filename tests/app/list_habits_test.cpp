@@ -175,6 +175,7 @@ private slots:
         QVERIFY(!viewer.isViewerVisible());
         QTest::keyClick(list().view(), Qt::Key_Return);
         QVERIFY(viewer.isViewerVisible());
+        viewer.waitForRead();
         QCOMPARE(viewer.shownBytes().size(), std::size_t{221});
 
         viewer.close();
@@ -259,7 +260,7 @@ private slots:
             qobject_cast<QComboBox*>(dialog->control(114))->setCurrentIndex(2);
             QTest::mouseClick(AcceptButton(dialog), Qt::LeftButton);
         });
-        QTest::mouseClick(window().toolbar()->buttonOf(kFilter), Qt::LeftButton);
+        QTest::mouseClick(window().toolbar()->widgetForAction(commands().action(kFilter)), Qt::LeftButton);
         const int shown = list().proxy()->rowCount();
         QVERIFY(shown > 0 && shown < found);
         QCOMPARE(window().statusText(), QStringLiteral("%1 of %2 files shown").arg(shown).arg(found));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "language.h"
 #include "text_format.h"
@@ -44,6 +45,43 @@ const char* const kKeys[] = {
     "CCT_CREATION_TIP",
 };
 
+// The format keys of the application and the argument kinds each one receives
+// ("s" text, "d" integer, in order).
+struct FormatKey {
+    const char* key;
+    const char* kinds;
+};
+const std::vector<FormatKey>& FormatKeys() {
+    static const std::vector<FormatKey> keys = {
+        {"SS_SCANNING_DRIVE", "sdd"},      // volume name, percent, files found
+        {"SS_SCANNING_COMPLETED", "d"},    // files found
+        {"SS_SHOWN_OF_FOUND", "dd"},       // files shown, files found
+        {"VDF_VIEW_DELETED_FILE", "dd"},   // inode low word, high word
+        {"VDF_FIRST_KB", "d"},             // kilobytes shown (64)
+        {"VDF_MODIFIED", "s"},             // the inode's modification, to the nanosecond
+        {"VDF_MODE_OWNER", "sdd"},         // rights as ls shows them, uid, gid
+        {"VED_VIEW_EA", "dd"},             // inode low word, high word
+        {"MM_FILE_ALREADY_EXIST", "s"},    // full target path
+        {"FSP_SAVING", "ddd"},             // inode (one 32-bit word), file index, total files
+        {"FSP_SUMMARY", "dd"},             // files saved, files of the save
+        {"FSP_KEPT_AS", "s"},              // name of the incomplete copy kept
+        {"CSP_SEARCHING", "ddddd"},        // inode low, inode high, searched, to search, found
+        // Progress with names, bytes, speed and time left; the creation stamp in the viewers.
+        {"VDF_CREATED", "s"},              // the inode's creation, to the nanosecond
+        {"VED_CREATED", "s"},              // the same, in the attribute viewer's title
+        {"FSP_SAVING_FILE", "sdd"},        // file name, file index, total files
+        {"FSP_BYTES_DONE", "ss"},          // bytes done, bytes in all (as amounts with units)
+        {"FSP_SPEED", "s"},                // an amount per second
+        {"FSP_TIME_LEFT", "s"},            // the time left, h:mm:ss or m:ss
+        {"CSP_SEARCHING_FILE", "sddd"},    // file name, searched, to search, found
+        {"CSP_NOT_SEARCHED", "dd"},        // files not searched, files to search
+        {"SS_SCAN_STOPPED", "d"},          // files found
+        {"EB_VOLUME", "s"},                // the volume's path
+        {"SV_VOLUME_SHORT", "dd"},         // bytes there, bytes the volume says it has
+    };
+    return keys;
+}
+
 // One argument of each kind, as the callers pass them.
 FormatArg SampleOf(char kind) { return kind == 's' ? FormatArg("/dev/sdb1") : FormatArg(1234u); }
 
@@ -61,12 +99,12 @@ TEST_P(ShippedLanguageFile, HasATextForEveryKeyAndNoOthers) {
     std::set<std::string> known(std::begin(kKeys), std::end(kKeys));
     for (const char* key : kKeys) {
         t_string text;
-        EXPECT_TRUE(FindInTable(table_, key, text) && !text.isBlank()) << GetParam() << ": " << key;
+        EXPECT_TRUE(FindInTable(table_, key, text) && !text.trimRight().empty()) << GetParam() << ": " << key;
     }
     std::set<std::string> seen;
     table_.forEach([&](std::size_t, const t_string& line) {
         std::string key = line.str().substr(0, line.str().find('='));
-        if (line.isBlank()) return true;
+        if (line.trimRight().empty()) return true;
         EXPECT_TRUE(known.count(key)) << GetParam() << ": unknown key " << key;
         EXPECT_TRUE(seen.insert(key).second) << GetParam() << ": duplicate " << key;
         return true;
