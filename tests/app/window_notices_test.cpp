@@ -83,7 +83,8 @@ private slots:
         QTRY_COMPARE(boxes.texts.size(), 1);
         const QString text = boxes.texts.front();
         QVERIFY2(text.startsWith("Volume " + QString::fromStdString(copy) + ":\n"), qPrintable(text));
-        QVERIFY2(text.contains("The volume is shorter than it says: 8388608 of 32292864 bytes are there."), qPrintable(text));
+        QVERIFY2(text.contains("The volume is shorter than it says: 8388608 of 32292864 bytes are there."),
+                 qPrintable(text));
         QVERIFY(list().model()->rowCount() > 0);  // what the copy holds is listed
 
         boxes.texts.clear();
@@ -99,7 +100,8 @@ private slots:
         const std::string said = "nalo: " + copy + ": The volume is shorter than it says: 8388608 of 32292864 bytes";
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"--list", copy}, std::vector<std::string>{"--extract", into, copy}}) {
-            testing_support::ProgramResult run = testing_support::RunProgramApart(NALO_BINARY, arguments, "", {"LC_ALL=C.UTF-8"});
+            testing_support::ProgramResult run =
+                testing_support::RunProgramApart(NALO_BINARY, arguments, "", {"LC_ALL=C.UTF-8"});
             const QString err = QString::fromStdString(run.err);
             QCOMPARE(err.count(QString::fromStdString(said)), 1);
             QVERIFY2(run.exitCode == 0 || run.exitCode == 3, qPrintable(err));

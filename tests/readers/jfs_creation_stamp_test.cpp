@@ -29,7 +29,8 @@ std::map<std::uint32_t, Stamps> DebugfsStamps(const std::string& image, const st
     commands += "q\n";
     const std::string out = testing_support::RunProgram("/sbin/jfs_debugfs", {image}, commands).out;
     std::map<std::uint32_t, Stamps> stamps;
-    const std::regex shown(R"(Inode (\d+) at block|di_otime\.tv_sec:\s+0x([0-9a-f]+)|di_ctime\.tv_sec:\s+0x([0-9a-f]+))");
+    const std::regex shown(
+        R"(Inode (\d+) at block|di_otime\.tv_sec:\s+0x([0-9a-f]+)|di_ctime\.tv_sec:\s+0x([0-9a-f]+))");
     std::uint32_t current = 0;
     for (std::sregex_iterator it(out.begin(), out.end(), shown), end; it != end; ++it) {
         const std::smatch& m = *it;
