@@ -152,10 +152,10 @@ private:
     // At least `size` unread bytes in the buffer, reading on where needed.
     bool ensure(std::size_t size) {
         if (filled_ - used_ >= size) return true;
+        buffer_.resize(std::max({buffer_.size(), kRunBuffer, size}));
         std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
         filled_ -= used_;
         used_ = 0;
-        buffer_.resize(std::max(std::max(buffer_.size(), kRunBuffer), size));
         while (filled_ < size && position_ < end_) {
             std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - filled_, end_ - position_));
             platform::ReadResult read = platform::ReadAt(fd_, position_, buffer_.data() + filled_, want);
