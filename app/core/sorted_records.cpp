@@ -180,7 +180,11 @@ private:
 };
 
 SortedRecords::SortedRecords(RecordCompare compare, std::size_t held)
-    : compare_(std::move(compare)), held_(std::max<std::size_t>(held, 1)) {}
+    : compare_(std::move(compare)), held_(std::max<std::size_t>(held, 1)) {
+    // Room for every record held, made once: memory the system gives only as it is
+    // used, where growing by steps would copy the records and fault in fresh pages.
+    records_.reserve(held_);
+}
 
 SortedRecords::~SortedRecords() {
     if (file_ != nullptr) std::fclose(file_);
@@ -231,8 +235,8 @@ std::vector<std::uint32_t> SortedRecords::order() const {
 // The records in memory, sorted, as one more run at the end of the file; kept in memory
 // when the file takes no more (the folder is then listed from memory, as it always was).
 void SortedRecords::spill() {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(records_.size() * (kFixedBytes + 64));
+    std::vector<std::uint8_t>& bytes = spillBytes_;
+    bytes.clear();
     for (std::uint32_t position : order()) {
         const std::size_t at = bytes.size();
         bytes.resize(at + sizeof(std::uint32_t));

@@ -41,7 +41,7 @@ public:
     // Not 0 when a run could not be read back whole: the records after it were lost.
     std::uint32_t failure() const;
 
-    static constexpr std::size_t kDefaultHeld = 16384;
+    static constexpr std::size_t kDefaultHeld = 4096;
 
 private:
     class Run;
@@ -53,6 +53,7 @@ private:
     RecordCompare compare_;
     std::size_t held_;
     std::vector<FileRecord> records_;
+    std::vector<std::uint8_t> spillBytes_;  // a run's bytes on their way to the file
     std::vector<std::uint32_t> order_;  // of records_, once finished without runs
     std::size_t taken_ = 0;             // of order_
     std::FILE* file_ = nullptr;
