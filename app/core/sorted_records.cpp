@@ -282,21 +282,17 @@ bool SortedRecords::later(std::size_t a, std::size_t b) const {
     return order > 0 || (order == 0 && a > b);
 }
 
-bool SortedRecords::next(FileRecord& record) {
-    if (!finished_) return false;
-    if (runs_.empty()) {
-        if (taken_ == order_.size()) return false;
-        record = std::move(records_[order_[taken_++]]);
-        return true;
-    }
-    if (heap_.empty()) return false;
+FileRecord* SortedRecords::next() {
+    if (!finished_) return nullptr;
+    if (runs_.empty()) return taken_ == order_.size() ? nullptr : &records_[order_[taken_++]];
+    if (heap_.empty()) return nullptr;
     auto later = [this](std::size_t a, std::size_t b) { return this->later(a, b); };
     std::pop_heap(heap_.begin(), heap_.end(), later);
     const std::size_t run = heap_.back();
-    record = std::move(runs_[run]->head);
+    current_ = std::move(runs_[run]->head);
     if (runs_[run]->advance()) std::push_heap(heap_.begin(), heap_.end(), later);
     else heap_.pop_back();
-    return true;
+    return &current_;
 }
 
 std::uint32_t SortedRecords::failure() const {

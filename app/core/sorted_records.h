@@ -33,8 +33,9 @@ public:
     void add(FileRecord&& record);
     // After the last add: the records are ready to be taken in order.
     void finish();
-    // The next record in order; false after the last.
-    bool next(FileRecord& record);
+    // The next record in order, to use (or move from) before the call after; null after
+    // the last.
+    FileRecord* next();
 
     // Records sent to the temporary file so far (0 while everything fits in memory).
     std::size_t spilled() const { return spilled_; }
@@ -61,6 +62,7 @@ private:
     std::uint64_t written_ = 0;
     std::size_t spilled_ = 0;
     std::vector<std::unique_ptr<Run>> runs_;
+    FileRecord current_;  // the record next() gave from a run
     std::vector<std::size_t> heap_;  // indexes of the runs that still hold records, smallest head first
     bool finished_ = false;
 };
