@@ -131,7 +131,7 @@ private slots:
     void cancellingTheFilterLeavesItsMarkAsItWas() {
         QVERIFY(Open(fixtures::ImagePath("jfs-os2.img")));
         QAction* filter = window_->commands().action(kFilter);
-        QToolButton* button = window_->toolbar()->buttonOf(kFilter);
+        auto* button = qobject_cast<QToolButton*>(window_->toolbar()->widgetForAction(filter));
         QVERIFY(button != nullptr);
         InFilterDialog([](FilterDialog& dialog) { dialog.reject(); });
         filter->trigger();
