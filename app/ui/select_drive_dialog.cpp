@@ -15,15 +15,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <sys/stat.h>
-#include <cstdio>
-#include <cstring>
-#include <map>
 
-#include "disk_partitions.h"
 #include "disks.h"
-#include "fs_query.h"
 #include "image_folder.h"
-#include "partition_name.h"
 #include "qt_text.h"
 #include "result_codes.h"
 #include "save_texts.h"
@@ -36,7 +30,6 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kPartitionRole = Qt::UserRole + 1;
-constexpr std::size_t kLongestPartitionText = 29;
 
 // The volume images added through "image file...", offered again for the whole run.
 std::vector<std::string>& AddedImages() {
@@ -54,15 +47,18 @@ bool IsImageFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Whether the library reads the volume, and its file system, size and label: the reads
-// of a probe, done on a worker thread.
-SelectDriveDialog::Probed ProbeVolume(const std::string& path) {
-    SelectDriveDialog::Probed probed;
-    probed.readable = JFSDrive(path.c_str()) == 1;
-    platform::VolumeFacts facts;
-    if (probed.readable && platform::QueryVolumeFacts(path, facts) == 0)
-        probed.summary = partitions::VolumeSummary(path, facts.type, facts.bytes / 512, facts.label);
-    return probed;
+// Runs `read` on a pool thread and hands its result to `take` on the window thread, as
+// long as `guard` is there; nothing is read once `closed` is set.
+template <typename Result>
+void OffWindowThread(QPointer<QObject> guard, std::shared_ptr<std::atomic<bool>> closed,
+                     std::function<Result()> read, std::function<void(const Result&)> take) {
+    QThreadPool::globalInstance()->start([guard, closed, read, take] {
+        if (closed->load()) return;
+        Result result = read();
+        QMetaObject::invokeMethod(qApp, [guard, take, result] {
+            if (guard) take(result);
+        }, Qt::QueuedConnection);
+    });
 }
 
 QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup* group) {
@@ -73,13 +69,6 @@ QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup
 }
 
 }  // namespace
-
-std::string PartitionText(const PartitionEntry& entry) {
-    char name[sizeof entry.fileSystemName + 1] = {};
-    std::memcpy(name, entry.fileSystemName, sizeof entry.fileSystemName);
-    const std::string text = PartitionFallbackName(entry) + " (" + name + ")";
-    return text.substr(0, kLongestPartitionText);
-}
 
 SelectDriveDialog::SelectDriveDialog(QWidget* owner, const std::string& preferred)
     : QDialog(owner), preferred_(preferred) {
@@ -184,14 +173,8 @@ void SelectDriveDialog::FillLogicalDrives() {
 void SelectDriveDialog::listMachineVolumes() {
     if (listingMachine_) return;
     listingMachine_ = true;
-    const QPointer<SelectDriveDialog> dialog(this);
-    QThreadPool::globalInstance()->start([dialog, closed = closed_] {
-        if (closed->load()) return;
-        std::vector<std::string> volumes = platform::VolumePaths();
-        QMetaObject::invokeMethod(qApp, [dialog, volumes] {
-            if (dialog) dialog->takeMachineVolumes(volumes);
-        }, Qt::QueuedConnection);
-    });
+    OffWindowThread<std::vector<std::string>>(this, closed_, [] { return platform::VolumePaths(); },
+                                              [this](const auto& volumes) { takeMachineVolumes(volumes); });
 }
 
 // The list again with the machine's volumes first, the entry in hand still chosen.
@@ -204,55 +187,47 @@ void SelectDriveDialog::takeMachineVolumes(const std::vector<std::string>& volum
 }
 
 void SelectDriveDialog::probeVolumes(const std::vector<std::string>& paths) {
-    const QPointer<SelectDriveDialog> dialog(this);
-    for (const std::string& path : paths) {
-        QThreadPool::globalInstance()->start([dialog, path, closed = closed_] {
-            if (closed->load()) return;
-            Probed probed = ProbeVolume(path);
-            // Only the window thread looks at the dialog, and only while it is there.
-            QMetaObject::invokeMethod(qApp, [dialog, path, probed] {
-                if (dialog) dialog->showProbed(path, probed);
-            }, Qt::QueuedConnection);
-        });
-    }
+    for (const std::string& path : paths)
+        OffWindowThread<VolumeProbe>(this, closed_, [path] { return ProbeVolume(path); },
+                                     [this, path](const VolumeProbe& probe) { showProbed(path, probe); });
 }
 
-void SelectDriveDialog::showProbed(const std::string& path, const Probed& probed) {
-    probed_[path] = probed;
+void SelectDriveDialog::showProbed(const std::string& path, const VolumeProbe& probe) {
+    probed_[path] = probe;
     if (views_->checkedId() != kLogical) return;
     const int index = drives_->findData(Local8Bit(path), kPathRole);
     if (index < 0) return;
-    if (!probed.readable) drives_->setItemText(index, WithRemark(path, "SDD_NOT_READABLE"));
-    else drives_->setItemText(index, Local8Bit(probed.summary.empty() ? path : probed.summary));
+    if (!probe.readable) drives_->setItemText(index, WithRemark(path, "SDD_NOT_READABLE"));
+    else drives_->setItemText(index, Local8Bit(probe.summary.empty() ? path : probe.summary));
     if (auto* items = qobject_cast<QStandardItemModel*>(drives_->model()))
-        if (QStandardItem* item = items->item(index)) item->setEnabled(probed.readable);
+        if (QStandardItem* item = items->item(index)) item->setEnabled(probe.readable);
 }
 
-// Each partition by its device name (or image and number), file system, size and label.
-// A disk that could not be opened is reported, and the partitions of the others listed.
+// The partitions are read anew each time the view is chosen, on a worker thread:
+// "reading…" until they are there. A disk that could not be opened is reported, and
+// the partitions of the others listed.
 void SelectDriveDialog::FillPartitions() {
-    partitions_.assign(JFSSCAN_MAX_ENTRIES, PartitionEntry{});
-    std::uint32_t count = 0;
-    std::uint32_t code = JFSScan(partitions_.data(), &count);
-    partitions_.resize(std::min<std::uint32_t>(count, JFSSCAN_MAX_ENTRIES));
-    const std::vector<std::string> disks = platform::PhysicalDiskPaths();
-    std::map<std::uint32_t, partitions::DiskLayout> layouts;
-    for (std::size_t i = 0; i < partitions_.size(); ++i) {
-        const PartitionEntry& entry = partitions_[i];
-        std::string text = PartitionText(entry);
-        if (entry.diskNumber >= 1 && entry.diskNumber <= disks.size()) {
-            const std::string& disk = disks[entry.diskNumber - 1];
-            if (!layouts.contains(entry.diskNumber)) partitions::ReadDiskLayout(disk, layouts[entry.diskNumber]);
-            if (const auto* numbered = partitions::PartitionAt(layouts[entry.diskNumber], entry.partitionStart))
-                text = partitions::PartitionSummary(disk, *numbered);
-            drives_->addItem(Local8Bit(text));
-            drives_->setItemData(static_cast<int>(i), Local8Bit(disk), Qt::ToolTipRole);
-        } else {
-            drives_->addItem(Local8Bit(text));
-        }
-        drives_->setItemData(static_cast<int>(i), static_cast<int>(i), kPartitionRole);
+    drives_->addItem(SaveText("FL_READING"));
+    readingPartitions_ = true;
+    const int reading = ++partitionReads_;
+    OffWindowThread<PartitionListing>(this, closed_, [] { return ReadPartitionListing(); },
+                                      [this, reading](const PartitionListing& listing) {
+                                          if (reading == partitionReads_) showPartitions(listing);
+                                      });
+}
+
+void SelectDriveDialog::showPartitions(const PartitionListing& listing) {
+    readingPartitions_ = false;
+    partitions_ = listing.entries;
+    if (views_->checkedId() != kPhysical) return;
+    drives_->clear();
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        const int row = static_cast<int>(i);
+        drives_->addItem(Local8Bit(listing.texts[i]));
+        if (!listing.disks[i].empty()) drives_->setItemData(row, Local8Bit(listing.disks[i]), Qt::ToolTipRole);
+        drives_->setItemData(row, row, kPartitionRole);
     }
-    if (code != 0) reportError(code);
+    if (listing.code != 0) reportError(listing.code);
 }
 
 // The "image file..." entry asks for an image and adds it to the list.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drive_probes.h"
 #include "file_list.h"
 #include "volume_records.h"
 
@@ -21,10 +22,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace nalo {
-
-// "/dev/hd%c%d (%s)" of a partition entry: the disk letter (disk 1 is a), the
-// partition index and the file-system name, cut to 29 characters.
-std::string PartitionText(const PartitionEntry& entry);
 
 class SelectDriveDialog : public QDialog {
     Q_OBJECT
@@ -49,18 +46,15 @@ public:
     void setErrorReporter(std::function<void(std::uint32_t)> reporter) { reportError_ = std::move(reporter); }
 
     void FillDriveList();
-
-    // What a volume of the list showed of itself (read on a worker thread).
-    struct Probed {
-        bool readable = false;     // a JFS or NTFS volume the library reads
-        std::string summary;       // "PATH (NTFS, 24 MiB, "label")"; empty when unknown
-    };
+    // Whether the partitions of the physical view are still being read.
+    bool readingPartitions() const { return readingPartitions_; }
 
 private:
     void listMachineVolumes();
     void takeMachineVolumes(const std::vector<std::string>& volumes);
     void probeVolumes(const std::vector<std::string>& paths);
-    void showProbed(const std::string& path, const Probed& probed);
+    void showProbed(const std::string& path, const VolumeProbe& probe);
+    void showPartitions(const PartitionListing& listing);
     void FillLogicalDrives();
     void FillPartitions();
     void driveActivated(int index);
@@ -78,7 +72,9 @@ private:
     std::function<void(std::uint32_t)> reportError_;
     int lastVolume_ = -1;
     std::string preferred_;
-    std::map<std::string, Probed> probed_;
+    std::map<std::string, VolumeProbe> probed_;
+    int partitionReads_ = 0;  // the latest read's number: only its answer is shown
+    bool readingPartitions_ = false;
     // The machine's volumes, once a worker thread has looked for them.
     std::optional<std::vector<std::string>> machineVolumes_;
     bool listingMachine_ = false;

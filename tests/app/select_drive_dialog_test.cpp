@@ -21,8 +21,10 @@
 #include "command_connections.h"
 #include "command_table.h"
 #include "select_drive_dialog.h"
+#include "test_support.h"
 #include "viewer_commands.h"
 #include "window_test_support.h"
+#include "window_thread_calls.h"
 
 using namespace nalo;
 
@@ -61,6 +63,7 @@ private slots:
         // Switching views and back shows what was read at once.
         dialog.setErrorReporter([](std::uint32_t) {});  // the machine's own disks may be closed to us
         dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
+        QTRY_VERIFY(!dialog.readingPartitions());
         dialog.choiceButton(SelectDriveDialog::kLogical)->click();
         QCOMPARE(list->itemText(list->findData(image, Qt::UserRole)), image + " (NTFS, 24 MiB, \"NALO512\")");
     }
@@ -74,6 +77,21 @@ private slots:
         QVERIFY(at() >= 0);
         QTRY_COMPARE(list->itemText(at()), QString::fromStdString(plain) + " (no JFS or NTFS volume)");
         QVERIFY(!Enabled(list, at()));
+    }
+
+    // Neither view reads a disk on the window's thread: the volumes' probes and the
+    // partition tables are read by workers.
+    void noViewReadsADiskOnTheWindowThread() {
+        testing_support::ScopedEnv disks("NALO_DISKS", fixtures::ImagePath("disk-gpt.img"));
+        windowcalls::Arm();
+        SelectDriveDialog dialog(nullptr, Path("jfs-os2.img").toStdString());
+        QComboBox* list = dialog.driveList();
+        QTRY_VERIFY(list->currentText().startsWith(Path("jfs-os2.img") + " (JFS, "));
+        dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
+        QCOMPARE(list->itemText(0), QString::fromUtf8("reading\xE2\x80\xA6"));
+        QTRY_VERIFY(!dialog.readingPartitions());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(windowcalls::Disarm(), std::vector<std::string>{});
     }
 
     // Start scanning offers the volume the window has open (the command line's, or the
