@@ -32,14 +32,13 @@ public:
         });
         children.finish();
         if (code != 0 && unread_ != nullptr) unread_->push_back({prefix, code});
-        FileRecord child;
         std::string path;  // one text for every entry: its room is made once
-        while (children.next(child)) {
-            path.assign(prefix).append(child.fileName);
-            if (child.isDirectory()) path += '/';
-            bool enter = child.isDirectory() && child.inode <= UINT32_MAX;
-            auto inode = static_cast<std::uint32_t>(child.inode);
-            visit_(path, child);
+        while (FileRecord* child = children.next()) {
+            path.assign(prefix).append(child->fileName);
+            if (child->isDirectory()) path += '/';
+            bool enter = child->isDirectory() && child->inode <= UINT32_MAX;
+            auto inode = static_cast<std::uint32_t>(child->inode);
+            visit_(path, *child);
             if (enter) walk(inode, path, depth + 1);
         }
         // A run of the temporary file that could not be read back lost the entries after it.

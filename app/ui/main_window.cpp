@@ -108,6 +108,8 @@ void MainWindow::restorePlacement() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    ProfileBatch batch;
+    emit closing();
     SaveWindowPos(QString(), kProfileApp, kFrameWinPosKey, this);
     SavePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());
     event->accept();
