@@ -1,5 +1,6 @@
 #include "devices.h"
 
+#include <new>
 #include <string>
 
 #include "device_file.h"
@@ -23,6 +24,7 @@ struct DeviceState {
     std::uint64_t base = 0;         // byte offset of the volume on the device
     std::uint64_t deviceBytes = 0;  // size of the whole device
     std::uint32_t sectorSize = 512;
+    std::recursive_mutex calls;     // taken by each reader call of the context
 };
 
 // Positions inside the 36-byte geometry block.
@@ -114,12 +116,16 @@ std::uint32_t OpenDevice(const char* drive, VolumeContext* volume, std::uint32_t
                                opened.deviceBytes > opened.base ? opened.deviceBytes - opened.base : 0);
     if (bytesPerSector != nullptr) *bytesPerSector = opened.sectorSize;
 
-    auto* state = static_cast<DeviceState*>(platform::AllocBlock(sizeof(DeviceState)));
-    if (state == nullptr) {
+    void* block = platform::AllocBlock(sizeof(DeviceState));
+    if (block == nullptr) {
         platform::CloseFile(opened.fd);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    *state = opened;
+    auto* state = new (block) DeviceState;
+    state->fd = opened.fd;
+    state->base = opened.base;
+    state->deviceBytes = opened.deviceBytes;
+    state->sectorSize = opened.sectorSize;
     volume->binding->deviceState = state;
     volume->deviceHandle = static_cast<std::uint32_t>(opened.fd);
     return NO_ERROR;
@@ -164,6 +170,7 @@ std::uint32_t CloseDevice(VolumeContext* volume) {
     std::uint32_t code = ERROR_INVALID_HANDLE;
     if (auto* state = static_cast<DeviceState*>(binding->deviceState)) {
         code = platform::CloseFile(state->fd);
+        state->~DeviceState();
         platform::FreeBlock(state);
     }
     if (binding->readerBlock != nullptr) platform::FreeBlock(binding->readerBlock);
@@ -171,6 +178,17 @@ std::uint32_t CloseDevice(VolumeContext* volume) {
     volume->binding = nullptr;
     volume->deviceHandle = 0;
     return code;
+}
+
+ContextCall::ContextCall(const VolumeContext* volume) {
+    if (DeviceState* state = StateOf(volume)) {
+        held_ = &state->calls;
+        held_->lock();
+    }
+}
+
+ContextCall::~ContextCall() {
+    if (held_ != nullptr) held_->unlock();
 }
 
 std::uint32_t QueryPhysicalGeometry(std::uint32_t diskHandle, std::uint8_t block[16]) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "volume_records.h"
 
@@ -39,6 +40,20 @@ std::uint32_t ReadVolume(VolumeContext* volume, std::uint64_t offset, std::uint3
 
 // Releases the reader block, the device state and the binding, and closes the device.
 std::uint32_t CloseDevice(VolumeContext* volume);
+
+// Held for the length of one reader call: the calls of one open context, from whatever
+// threads they come (a scan beside a viewer's reads), run one after the other, as the
+// reader's state for the context is its own. A context not open holds nothing.
+class ContextCall {
+public:
+    explicit ContextCall(const VolumeContext* volume);
+    ~ContextCall();
+    ContextCall(const ContextCall&) = delete;
+    ContextCall& operator=(const ContextCall&) = delete;
+
+private:
+    std::recursive_mutex* held_ = nullptr;
+};
 
 // The 16-byte physical device parameter block: cylinders at 2, heads at 4, sectors per
 // track at 6 (16-bit each).

@@ -1,5 +1,5 @@
 // The exports both libraries share: every reader call goes to the bound reader with its
-// arguments unchanged.
+// arguments unchanged, one call of a context at a time.
 #include "devices.h"
 #include "diagnostics.h"
 #include "tessel.h"
@@ -20,29 +20,34 @@ extern "C" {
 TESSEL_EXPORT uint32_t JFSRead(VolumeContext* volume, uint32_t inode, uint32_t reserved, uint64_t offset,
                                void* buffer, uint32_t* length) {
     auto read = BoundEntry(volume, &ReaderBinding::read);
+    tessel::ContextCall call(volume);
     return read ? read(volume, inode, reserved, offset, buffer, length) : JTE_FILE_UNKNOWNFS;
 }
 
 TESSEL_EXPORT uint32_t JFSFind(VolumeContext* volume, FileEntry* entries, uint32_t startInode, uint32_t reserved,
                                uint32_t* count, uint32_t all) {
     auto find = BoundEntry(volume, &ReaderBinding::find);
+    tessel::ContextCall call(volume);
     return find ? find(volume, entries, startInode, reserved, count, all) : JTE_FILE_UNKNOWNFS;
 }
 
 TESSEL_EXPORT uint32_t JFSReadEA(VolumeContext* volume, uint32_t inode, uint32_t reserved, void* buffer) {
     auto readEA = BoundEntry(volume, &ReaderBinding::readEA);
+    tessel::ContextCall call(volume);
     return readEA ? readEA(volume, inode, reserved, buffer) : JTE_FILE_UNKNOWNFS;
 }
 
 TESSEL_EXPORT uint32_t JFSReadDir(VolumeContext* volume, FileEntry* entries, uint32_t directoryInode,
                                   uint32_t reserved, uint32_t* count, uint32_t skip, uint32_t all) {
     auto readDir = BoundEntry(volume, &ReaderBinding::readDir);
+    tessel::ContextCall call(volume);
     return readDir ? readDir(volume, entries, directoryInode, reserved, count, skip, all) : JTE_FILE_UNKNOWNFS;
 }
 
 TESSEL_EXPORT uint32_t JFSReadAll(VolumeContext* volume, uint32_t eventSemaphore, uint32_t outputFile,
                                   uint32_t inode, uint32_t reserved, uint64_t* blocksWritten) {
     auto readAll = BoundEntry(volume, &ReaderBinding::readAll);
+    tessel::ContextCall call(volume);
     return readAll ? readAll(volume, eventSemaphore, outputFile, inode, reserved, blocksWritten)
                    : JTE_FILE_UNKNOWNFS;
 }
@@ -53,6 +58,7 @@ TESSEL_EXPORT uint32_t JFSQueryFolder(VolumeContext* volume, uint32_t inode, uin
     folder[0] = '\0';
     if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) return JTE_FILE_UNKNOWNFS;
     auto query = volume->binding->queryFolder;
+    tessel::ContextCall call(volume);
     return query ? query(volume, inode, reserved, folder, size) : NO_ERROR;
 }
 
@@ -61,6 +67,7 @@ TESSEL_EXPORT uint32_t JFSQueryRecoverable(VolumeContext* volume, uint32_t inode
     if (share == nullptr) return ERROR_INVALID_PARAMETER;
     *share = RecoverableShare{};
     auto query = BoundEntry(volume, &ReaderBinding::queryRecoverable);
+    tessel::ContextCall call(volume);
     return query ? query(volume, inode, reserved, share) : JTE_FILE_UNKNOWNFS;
 }
 
@@ -69,6 +76,7 @@ TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, 
     *info = InodeInfo{};
     if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) return JTE_FILE_UNKNOWNFS;
     auto query = volume->binding->queryInodeInfo;
+    tessel::ContextCall call(volume);
     return query ? query(volume, inode, reserved, info) : NO_ERROR;
 }
 
@@ -84,6 +92,7 @@ TESSEL_EXPORT uint32_t JFSQueryStreams(VolumeContext* volume, uint32_t inode, ui
         *count = 0;
         return NO_ERROR;
     }
+    tessel::ContextCall call(volume);
     return query(volume, inode, reserved, entries, count);
 }
 
@@ -100,7 +109,10 @@ TESSEL_EXPORT uint32_t JFSQueryVolumeExtent(VolumeContext* volume, uint64_t* pre
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {
     auto close = BoundEntry(volume, &ReaderBinding::close);
     if (close == nullptr) return JTE_FILE_UNKNOWNFS;
-    close(volume);
+    {
+        tessel::ContextCall call(volume);  // a call still running on another thread ends first
+        close(volume);
+    }
     return tessel::CloseDevice(volume);
 }
 

@@ -53,16 +53,13 @@ void ScanDeleted(VolumeContext* volume, std::vector<std::string>& lines) {
 
 // Every entry under the root, one line each: path, inode, size, attributes, and the
 // first bytes of each file.
-std::vector<std::string> WalkTree(const std::string& image) {
-    std::vector<std::string> lines;
-    testing_support::OpenVolume volume;
-    if (volume.open(image) != 0) return {"open failed"};
+void WalkLive(VolumeContext* volume, std::vector<std::string>& lines) {
     std::vector<std::pair<std::string, std::uint32_t>> pending{{"", 2}};
     while (!pending.empty()) {
         auto [path, inode] = pending.back();
         pending.pop_back();
         std::uint32_t code = 0;
-        for (const FileEntry& entry : testing_support::ListDirectory(volume.get(), inode, 1, &code)) {
+        for (const FileEntry& entry : testing_support::ListDirectory(volume, inode, 1, &code)) {
             std::string child = path + "/" + entry.name;
             if (path.empty() && entry.name[0] == '$') continue;  // NTFS metadata
             std::string line = child + " " + std::to_string(entry.inode) + " " + std::to_string(entry.size) + " " +
@@ -72,14 +69,21 @@ std::vector<std::string> WalkTree(const std::string& image) {
             } else {
                 char head[64] = {};
                 std::uint32_t length = sizeof head;
-                line += " " + std::to_string(JFSRead(volume.get(), entry.inode, 0, 0, head, &length)) + " " +
+                line += " " + std::to_string(JFSRead(volume, entry.inode, 0, 0, head, &length)) + " " +
                         std::string(head, length);
             }
-            line += EaLine(volume.get(), entry);
+            line += EaLine(volume, entry);
             lines.push_back(line);
         }
         if (code != 0) lines.push_back(path + " listing ended with " + std::to_string(code));
     }
+}
+
+std::vector<std::string> WalkTree(const std::string& image) {
+    std::vector<std::string> lines;
+    testing_support::OpenVolume volume;
+    if (volume.open(image) != 0) return {"open failed"};
+    WalkLive(volume.get(), lines);
     ScanDeleted(volume.get(), lines);
     return lines;
 }
@@ -183,4 +187,34 @@ TEST(ConcurrentReaders, JfsContextsListingInBatchesWhileOthersOpenAndCloseSeeWha
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// One context used by two threads at once, as the window's scan and its viewers' reads
+// use the volume the list shows: the deleted-file scan on one, walks of the tree with
+// file reads and attributes on the other, each giving what it gives alone.
+TEST(ConcurrentReaders, OneContextSharedByAScanAndTreeWalksSeesWhatOneThreadSees) {
+    ASSERT_TRUE(kUtf8Locale);
+    TesselSetDiagnosticSink(TESSEL_DIAGNOSTICS_DISCARD);
+    for (const Image& image : kImages) {
+        testing_support::OpenVolume volume;
+        ASSERT_EQ(volume.open(fixtures::ImagePath(image.name)), 0u) << image.name;
+        std::vector<std::string> walked, scanned;
+        WalkLive(volume.get(), walked);
+        ScanDeleted(volume.get(), scanned);
+        int mismatches = 0;
+        std::thread scanner([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<std::string> lines;
+                ScanDeleted(volume.get(), lines);
+                mismatches += lines != scanned;
+            }
+        });
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::string> lines;
+            WalkLive(volume.get(), lines);
+            EXPECT_EQ(lines, walked) << image.name;
+        }
+        scanner.join();
+        EXPECT_EQ(mismatches, 0) << image.name;
+    }
 }
