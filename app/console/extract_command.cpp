@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "copy_job.h"
+#include "destination_volume.h"
 #include "deleted_scan.h"
 #include "directory_records.h"
 #include "extract_command_line.h"
@@ -69,11 +70,13 @@ std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine&
         SaveItem root;
         root.inode = kRootInode;
         root.directory = true;
+        root.onNtfs = IsNtfsVolume(line.volume, volume->partition);
         return {root};
     }
-    auto read = [volume](std::uint32_t directory) {
+    const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
+    auto read = [volume, ntfs](std::uint32_t directory) {
         std::uint32_t code = 0;
-        std::vector<FileRecord> records = ReadDirectoryRecords(volume, directory, &code);
+        std::vector<FileRecord> records = ReadDirectoryRecords(volume, directory, &code, ntfs);
         return DirectoryListing(std::move(records), code);
     };
     std::vector<SaveItem> items;
@@ -96,8 +99,10 @@ void ShowProgress(std::uint32_t inode, std::uint32_t index, std::uint32_t total)
 void ShowSummary(const SaveOutcome& outcome) {
     std::fprintf(stderr, "nalo: %s\n", FormatText("FSP_SUMMARY", {outcome.saved, outcome.planned}).str().c_str());
     if (outcome.aborted) std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_ABORTED").c_str());
-    if (outcome.failures.empty()) return;
+    if (outcome.failures.empty() && outcome.links.empty()) return;
     std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_NOT_SAVED").c_str());
+    for (const std::string& link : outcome.links)
+        std::fprintf(stderr, "  %s: %s\n", link.c_str(), GetTextCopy("FSP_LINK_NOT_SAVED").c_str());
     for (const SaveFailure& failure : outcome.failures) {
         std::string line = failure.path + ": " + ErrorText(failure.code);
         if (!failure.keptAs.empty()) line += " (" + FormatText("FSP_KEPT_AS", {failure.keptAs}).str() + ")";

@@ -68,12 +68,12 @@ bool WriteOut(const std::string& text) {
 // followed by its contents. `records` keeps the records the entries point into.
 std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::uint32_t all, std::vector<FileRecord>& records,
                                     std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread,
-                                    bool withFolders) {
+                                    bool ntfs) {
     std::vector<ListedFile> files;
     if (recovery) {
-        auto read = [volume](std::uint32_t directory) {
+        auto read = [volume, ntfs](std::uint32_t directory) {
             std::uint32_t code = 0;
-            std::vector<FileRecord> children = ReadDirectoryRecords(volume, directory, &code);
+            std::vector<FileRecord> children = ReadDirectoryRecords(volume, directory, &code, ntfs);
             return DirectoryListing(std::move(children), code);
         };
         std::function<void(std::size_t)> progress;
@@ -88,7 +88,8 @@ std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::u
         for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
         if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
     } else {
-        records = RunScanWorker(volume, all, failureCode, showProgress, withFolders);
+        // Removed folders are listed on NTFS, whose records keep their parents.
+        records = RunScanWorker(volume, all, failureCode, showProgress, ntfs);
         std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, true) < 0;
         });

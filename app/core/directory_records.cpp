@@ -1,10 +1,13 @@
 #include "directory_records.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <set>
 
 #include "command_ids.h"
+#include "language.h"
 #include "record_order.h"
 #include "tessel.h"
 
@@ -15,38 +18,72 @@ namespace {
 constexpr std::uint32_t kDirectoryBatch = 16;
 // A directory that never stops answering full batches is cut here.
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
+constexpr std::uint32_t kRootDirectory = 2;
 
-class TreeWalk {
+class Walk {
 public:
-    TreeWalk(const DirectoryReader& read, const std::function<void(std::size_t)>& progress,
-             std::vector<UnreadFolder>* unread)
-        : read_(read), progress_(progress), unread_(unread) {}
+    Walk(const DirectoryReader& read, TreeVisitor& visitor) : read_(read), visitor_(visitor) {}
 
+    // The top counts as entered, so a folder inside it that names it again is refused.
+    void start(std::uint32_t top) {
+        entered_.insert(top);
+        walk(top, std::string(), 0);
+    }
+
+private:
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
-        if (depth > kMaxTreeDepth || !entered_.insert(directory).second) return;
         DirectoryListing listing = read_(directory);
-        if (listing.code != 0 && unread_ != nullptr) unread_->push_back({prefix, listing.code});
+        if (listing.code != 0) visitor_.unread({prefix, listing.code});
         std::vector<FileRecord>& children = listing.records;
         std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
             return CompareRecords(a, b, kSortInode, false) < 0;
         });
-        for (FileRecord& child : children) {
-            std::string path = prefix + child.fileName + (child.isDirectory() ? "/" : "");
-            bool enter = child.isDirectory() && child.inode <= UINT32_MAX;
-            auto inode = static_cast<std::uint32_t>(child.inode);
-            entries_.push_back({path, std::move(child)});
-            if (progress_) progress_(entries_.size());
-            if (enter) walk(inode, path, depth + 1);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            TreeRecord entry{prefix + children[i].fileName + (children[i].isDirectory() ? "/" : ""),
+                             std::move(children[i])};
+            if (visitor_.stopping()) {
+                visitor_.passed(entry);
+            } else if (!entry.record.isDirectory()) {
+                visitor_.visit(entry);
+            } else if (!enterable(entry.record.inode, depth + 1)) {
+                visitor_.refused(entry);
+            } else if (visitor_.visit(entry)) {
+                entered_.insert(entry.record.inode);
+                walk(static_cast<std::uint32_t>(entry.record.inode), entry.path, depth + 1);
+                visitor_.left(entry);
+            }
         }
     }
 
+    bool enterable(std::uint64_t inode, int depth) const {
+        return inode != 0 && inode <= UINT32_MAX && depth <= kMaxTreeDepth && entered_.count(inode) == 0;
+    }
+
+    const DirectoryReader& read_;
+    TreeVisitor& visitor_;
+    std::set<std::uint64_t> entered_;
+};
+
+// Collects what the walk meets, for a listing.
+class Collector : public TreeVisitor {
+public:
+    Collector(const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread)
+        : progress_(progress), unread_(unread) {}
+    bool visit(const TreeRecord& entry) override {
+        entries_.push_back(entry);
+        if (progress_) progress_(entries_.size());
+        return true;
+    }
+    // A folder the walk does not enter is listed all the same.
+    void refused(const TreeRecord& folder) override { visit(folder); }
+    void unread(const UnreadFolder& folder) override {
+        if (unread_ != nullptr) unread_->push_back(folder);
+    }
     std::vector<TreeRecord> take() { return std::move(entries_); }
 
 private:
-    const DirectoryReader& read_;
     const std::function<void(std::size_t)>& progress_;
     std::vector<UnreadFolder>* unread_;
-    std::set<std::uint32_t> entered_;
     std::vector<TreeRecord> entries_;
 };
 
@@ -62,9 +99,31 @@ void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
     }
 }
 
+// The volume's own files sit in the NTFS root under record numbers below 16; $Extend
+// (record 11) holds the rest of them, so leaving it out leaves them all out.
+bool IsNtfsMetadata(std::uint32_t directory, const FileEntry& entry) {
+    return directory == kRootDirectory && entry.inode < kFirstNtfsFileRecord;
+}
+
+FileRecord RecordOfListedEntry(VolumeContext* volume, const FileEntry& entry) {
+    FileRecord record = RecordOfEntry(entry);
+    JFSQueryInodeInfo(volume, entry.inode, 0, &record.info);
+    if (IsSymbolicLink(record)) {
+        record.type = GetTextString("FSP_SYMBOLIC_LINK").str();
+        record.noData = true;
+        record.icon = IconIndex::NoData;
+    }
+    return record;
+}
+
 }  // namespace
 
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
+bool IsSymbolicLink(const FileRecord& record) {
+    return (record.info.kept & INODE_INFO_MODE) != 0 && S_ISLNK(record.info.mode);
+}
+
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code,
+                                             bool ntfs) {
     std::vector<FileEntry> batch(kDirectoryBatch);
     std::vector<FileRecord> children;
     std::uint32_t ignored = 0;
@@ -79,8 +138,8 @@ std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_
             break;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
-            children.push_back(RecordOfEntry(batch[i]));
-            JFSQueryInodeInfo(volume, batch[i].inode, 0, &children.back().info);
+            if (ntfs && IsNtfsMetadata(directory, batch[i])) continue;
+            children.push_back(RecordOfListedEntry(volume, batch[i]));
             AppendStreams(volume, children);
         }
         if (ended != NO_ERROR) break;
@@ -90,11 +149,15 @@ std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_
     return children;
 }
 
+void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visitor) {
+    Walk(read, visitor).start(top);
+}
+
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
                                  const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread) {
-    TreeWalk walk(read, progress, unread);
-    walk.walk(top, std::string(), 0);
-    return walk.take();
+    Collector collector(progress, unread);
+    VisitTree(read, top, collector);
+    return collector.take();
 }
 
 }  // namespace nalo

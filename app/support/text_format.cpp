@@ -138,6 +138,8 @@ const std::vector<FormatKey>& FormatKeys() {
         {"FSP_SUMMARY", "dd"},             // files saved, files of the save
         {"FSP_KEPT_AS", "s"},              // name of the incomplete copy kept
         {"CSP_SEARCHING", "ddddd"},        // inode low, inode high, searched, to search, found
+        {"FSP_MORE_NOT_STARTED", "d"},     // files and folders not started beyond those listed
+        {"FSP_MORE_RENAMED", "d"},         // renamed files beyond those listed
     };
     return keys;
 }

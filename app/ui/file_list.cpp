@@ -414,8 +414,10 @@ void FileList::LoadChildren(const QModelIndex& sourceParent) {
     const FileRecord* parent = model_->record(sourceParent);
     if (parent == nullptr) return;
     std::uint32_t code = 0;
+    // Only the root holds NTFS's own files: the volume is probed for it there alone.
+    const bool ntfs = parent->inode == kRootInode && IsNtfsVolume(volumeName_, volume_->partition);
     std::vector<FileRecord> children =
-        ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode), &code);
+        ReadDirectoryRecords(volume_.get(), static_cast<std::uint32_t>(parent->inode), &code, ntfs);
     model_->appendRecords(std::move(children), sourceParent);
     model_->setListingCode(sourceParent, code);
 }

@@ -15,7 +15,7 @@
 
 #include "copy_job.h"
 #include "file_streams.h"
-#include "copy_plan.h"
+#include "saved_names.h"
 #include "result_codes.h"
 #include "fixtures.h"
 #include "saved_tree.h"
@@ -235,11 +235,11 @@ TEST(PartialNames, SayPartialAndKeepTheExtension) {
     EXPECT_EQ(PartialName(".profile"), ".profile.partial");
     EXPECT_EQ(PartialName("archive.tar.gz"), "archive.tar.partial.gz");
     // A name at the longest a component may be is cut to make room, never past it.
-    const std::string longest(NAME_MAX - 24, 'x');
+    const std::string longest(NAME_MAX - 4, 'x');
     EXPECT_TRUE(PartialName(longest + ".txt").ends_with("x.partial.txt"));
-    EXPECT_LE(PartialName(longest + ".txt").size(), longest.size());
+    EXPECT_LE(PartialName(longest + ".txt").size(), static_cast<std::size_t>(NAME_MAX));
     EXPECT_TRUE(PartialName(longest).ends_with("x.partial"));
-    EXPECT_LE(PartialName(longest).size(), longest.size());
+    EXPECT_LE(PartialName(longest).size(), static_cast<std::size_t>(NAME_MAX));
 }
 
 TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "copy_plan.h"
+#include "saved_names.h"
 #include "deleted_scan.h"
 #include "directory_records.h"
 #include "filter.h"
@@ -35,10 +35,10 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
     return node;
 }
 
-void AddLiveTree(MountTree& tree, VolumeContext* volume) {
-    auto read = [volume](std::uint32_t directory) {
+void AddLiveTree(MountTree& tree, VolumeContext* volume, bool ntfs) {
+    auto read = [volume, ntfs](std::uint32_t directory) {
         std::uint32_t code = 0;
-        std::vector<nalo::FileRecord> records = nalo::ReadDirectoryRecords(volume, directory, &code);
+        std::vector<nalo::FileRecord> records = nalo::ReadDirectoryRecords(volume, directory, &code, ntfs);
         return nalo::DirectoryListing(std::move(records), code);
     };
     std::vector<nalo::UnreadFolder> unread;
@@ -166,9 +166,10 @@ std::size_t DeletedFolder::folderOf(const std::string& original) {
     return folder;
 }
 
-MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode) {
+MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode,
+                         bool ntfs) {
     MountTree tree(now);
-    AddLiveTree(tree, volume);
+    AddLiveTree(tree, volume, ntfs);
     DeletedFolder deleted(tree);
     scanCode = nalo::ScanDeletedFiles(volume, all, [&deleted](std::vector<nalo::ScannedEntry>& batch, std::uint32_t) {
         for (const nalo::ScannedEntry& scanned : batch) deleted.place(scanned.record);

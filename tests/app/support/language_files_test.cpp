@@ -35,6 +35,9 @@ const char* const kKeys[] = {
     "SDD_PHYSICAL", "SDD_DRIVE", "SDD_UNDELETE_MODE", "SDD_RECOVERY_MODE", "SDD_DEEP_MODE", "SDD_OK", "SDD_CANCEL", "SDD_IMAGE_FILE",
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
+    // Saving: a stopped save, names the destination changed, links, the folder dialog's path field
+    "FSP_STOPPED_IN_HAND", "FSP_NOT_STARTED", "FSP_MORE_NOT_STARTED", "FSP_LINK_NOT_SAVED", "FSP_SYMBOLIC_LINK",
+    "FSP_RENAMED", "FSP_NAME_SHORTENED", "FSP_NAME_TAKEN", "FSP_MORE_RENAMED", "SFD_PATH", "SFD_NO_SUCH_FOLDER",
 };
 
 // One argument of each kind, as the callers pass them.
