@@ -15,6 +15,7 @@
 #include "jfs/names_pass.h"
 #include "jfs_reader.h"
 #include "jfs_windows.h"
+#include "log_records.h"
 #include "reader_operations.h"
 
 namespace {
@@ -22,8 +23,6 @@ namespace {
 fuzzing::PatchedVolume* volume = nullptr;
 constexpr std::uint32_t kMostLogPages = 128;
 constexpr std::uint32_t kMostWindowPages = 8;
-constexpr std::uint32_t kLogHeaderSize = 8;
-constexpr std::uint32_t kLogSizeField = 12;  // in the log superblock: pages the log holds
 std::uint32_t wholeLogPages = 0;
 std::uint64_t logAt = 0;
 std::uint64_t logSizeAt = 0;  // of the log superblock's page count, 0 with no log
@@ -40,14 +39,14 @@ void AddLogWindows(fuzzing::PatchedVolume& v) {
     const std::uint64_t base = logAt = *logStart;
     const std::uint32_t pages = std::min(wholeLogPages, kMostLogPages);
     v.addWindow(base + 4096, 4096);
-    logSizeAt = base + 4096 + kLogSizeField;
+    logSizeAt = base + 4096 + jfs::LogSuperblock::kPagesAt;
     v.setPristine(logSizeAt, 2 + kMostWindowPages);
-    for (std::uint64_t i = 1; i < 4; ++i) v.setPristine(base + 4096 + kLogSizeField + i, 0);
+    for (std::uint64_t i = 1; i < 4; ++i) v.setPristine(base + 4096 + jfs::LogSuperblock::kPagesAt + i, 0);
     for (std::uint32_t page = 2; page < pages; ++page) {
         const std::uint64_t at = base + std::uint64_t{page} * 4096;
         if (at + 4096 > v.image().size()) break;
-        const std::uint16_t endOfRecords = v.image()[at + 6] | v.image()[at + 7] << 8;
-        if (endOfRecords > kLogHeaderSize) v.addWindow(at, 4096);
+        const platform::ByteView logPage(v.image().data() + at, 4096);
+        if (logPage.u16(jfs::LogPage::kEndOfRecordsAt) > jfs::LogPage::kHeaderSize) v.addWindow(at, 4096);
     }
 }
 

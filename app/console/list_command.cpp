@@ -19,7 +19,7 @@
 #include "list_command_line.h"
 #include "path_volume.h"
 #include "record_order.h"
-#include "scan_worker.h"
+#include "deleted_scan.h"
 #include "services.h"
 
 namespace nalo {
@@ -29,26 +29,7 @@ namespace {
 constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
-
-std::vector<FileRecord> RunScanWorker(VolumeContext* volume, std::uint32_t all, std::uint32_t& failureCode,
-                                      bool showProgress, bool withFolders) {
-    std::vector<FileRecord> records;
-    ScanWorker worker;
-    worker.setCompletionPause(0);
-    worker.prepare(volume, nullptr, all, withFolders);
-    QObject::connect(&worker, &ScanWorker::batchFound, [&records](const RecordBatch& batch) {
-        std::move(batch->begin(), batch->end(), std::back_inserter(records));
-    });
-    QObject::connect(&worker, &ScanWorker::scanFailed, [&failureCode](quint32 code) { failureCode = code; });
-    if (showProgress)
-        QObject::connect(&worker, &ScanWorker::progress, [shown = -1](int percent, quint32 found) mutable {
-            if (percent == shown) return;
-            shown = percent;
-            std::fprintf(stderr, "\rnalo: scanning %3d%%, %u found", percent, static_cast<unsigned>(found));
-        });
-    worker.run();
-    return records;
-}
+constexpr std::size_t kOutputBuffer = 64 * 1024;
 
 std::string ErrorText(std::uint32_t code) { return ErrorBoxText(code).str(); }
 
@@ -59,44 +40,74 @@ int UsageError(const std::string& error) {
     return kExitUsage;
 }
 
-bool WriteOut(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+// The listing written as its files are met; after a failed write nothing more is tried.
+class ListOutput {
+public:
+    ListOutput(ListFormat format, CreationDate creation) : format_(format), creation_(creation) {
+        write(ListHead(format_));
+    }
+    void add(const ListedFile& file) {
+        write(ListEntry(format_, file, creation_, first_));
+        first_ = false;
+    }
+    // The tail and the last bytes out; whether everything was written.
+    bool finish() {
+        write(ListTail(format_));
+        if (ok_ && std::fflush(stdout) != 0) ok_ = false;
+        return ok_;
+    }
+
+private:
+    void write(const std::string& text) {
+        if (ok_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ok_ = false;
+    }
+
+    ListFormat format_;
+    CreationDate creation_;
+    bool first_ = true;
+    bool ok_ = true;
+};
+
+// The recovery tree below the root, folders first, each folder followed by its
+// contents, written entry by entry.
+// On NTFS the root's listing leaves out the volume's own files, as the window's tree does.
+void ListTree(VolumeContext* volume, bool ntfs, ListOutput& output, bool showProgress, std::vector<UnreadFolder>& unread) {
+    std::size_t count = 0;
+    StreamTree(VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& path, FileRecord& record) {
+        output.add({&record, path, false});
+        if (showProgress && ++count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
+    }, &unread);
+    if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", count);
 }
 
-// The files of an open volume as the list shows them in its first order: the scan's
-// finds by inode, or the recovery tree below the root, folders first, each folder
-// followed by its contents. `records` keeps the records the entries point into.
-std::vector<ListedFile> ScanForList(VolumeContext* volume, bool recovery, std::uint32_t all, std::vector<FileRecord>& records,
-                                    std::uint32_t& failureCode, bool showProgress, std::vector<UnreadFolder>& unread,
-                                    bool ntfs) {
-    std::vector<ListedFile> files;
-    if (recovery) {
-        auto read = [volume, ntfs](std::uint32_t directory) {
-            std::uint32_t code = 0;
-            std::vector<FileRecord> children = ReadDirectoryRecords(volume, directory, &code, ntfs);
-            return DirectoryListing(std::move(children), code);
-        };
-        std::function<void(std::size_t)> progress;
-        if (showProgress)
-            progress = [](std::size_t count) {
-                if (count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
-            };
-        std::vector<TreeRecord> tree = WalkTree(read, kRootInode, progress, &unread);
-        records.clear();
-        records.reserve(tree.size());
-        for (TreeRecord& entry : tree) records.push_back(std::move(entry.record));
-        for (std::size_t i = 0; i < tree.size(); ++i) files.push_back({&records[i], std::move(tree[i].path), false});
-        if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", files.size());
-    } else {
-        // Removed folders are listed on NTFS, whose records keep their parents.
-        records = RunScanWorker(volume, all, failureCode, showProgress, ntfs);
-        std::stable_sort(records.begin(), records.end(), [](const FileRecord& a, const FileRecord& b) {
-            return CompareRecords(a, b, kSortInode, true) < 0;
+void ShowScanProgress(const VolumeContext* volume, std::uint32_t all, std::uint32_t reached, std::size_t found,
+                      int& shown) {
+    const double limit = static_cast<double>(volume->inodeLimit);
+    double percent = limit == 0 ? 0.0 : reached / limit * 100.0;
+    if (all == kDeepScanMode) percent = 50.0 + percent / 2;
+    const int whole = static_cast<int>(std::clamp(percent, 0.0, 100.0));
+    if (whole == shown) return;
+    shown = whole;
+    std::fprintf(stderr, "\rnalo: scanning %3d%%, %zu found", whole, found);
+}
+
+// The scan's finds by inode, written batch by batch: the readers hand them out in
+// rising inode order, each batch from the inode after the last one.
+std::uint32_t ListDeleted(VolumeContext* volume, std::uint32_t all, bool withFolders, ListOutput& output,
+                          bool showProgress) {
+    std::size_t found = 0;
+    int shown = -1;
+    std::uint32_t code = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t reached) {
+        std::stable_sort(batch.begin(), batch.end(), [](const ScannedEntry& a, const ScannedEntry& b) {
+            return CompareRecords(a.record, b.record, kSortInode, true) < 0;
         });
-        for (const FileRecord& record : records) files.push_back({&record, record.fileName, true});
-    }
-    if (showProgress) std::fputc('\n', stderr);
-    return files;
+        for (const ScannedEntry& scanned : batch) output.add({&scanned.record, scanned.record.fileName, true});
+        found += batch.size();
+        if (showProgress) ShowScanProgress(volume, all, reached, found, shown);
+        return true;
+    }, withFolders);
+    if (showProgress && code == 0) ShowScanProgress(volume, all, volume->inodeLimit, found, shown);
+    return code == JTE_CANCELLED ? 0 : code;
 }
 
 }  // namespace
@@ -138,6 +149,8 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         return kExitSuccess;
     }
     PrepareCommandRun();
+    // The listing goes out in large writes whatever the number of its lines.
+    if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
@@ -146,16 +159,19 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         JFSClose(volume.get());
         return ReportOpenFailure(line.volume, opened);
     }
-    std::vector<FileRecord> records;
     std::uint32_t failure = 0;
     std::vector<UnreadFolder> unread;
     const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
-    std::vector<ListedFile> files =
-        ScanForList(volume.get(), line.recovery, DeletedScanMode(line.volume, volume->partition, line.deep), records,
-                    failure, isatty(STDERR_FILENO) == 1, unread, ntfs);
-    const CreationDate creation = ntfs ? CreationDate::Creation : CreationDate::StatusChange;
+    const bool showProgress = isatty(STDERR_FILENO) == 1;
+    ListOutput output(line.format, ntfs ? CreationDate::Creation : CreationDate::StatusChange);
+    if (line.recovery)
+        ListTree(volume.get(), ntfs, output, showProgress, unread);
+    else
+        failure = ListDeleted(volume.get(), DeletedScanMode(line.volume, volume->partition, line.deep), ntfs, output,
+                              showProgress);
+    if (showProgress) std::fputc('\n', stderr);
     JFSClose(volume.get());
-    bool written = WriteOut(FormatList(line.format, files, creation));
+    bool written = output.finish();
     for (const UnreadFolder& folder : unread)
         std::fprintf(stderr, "nalo: the folder /%s could not be read whole: %s\n", folder.path.c_str(),
                      ErrorText(folder.code).c_str());

@@ -17,7 +17,7 @@ constexpr std::size_t kMostKeptEntries = 400000;
 class CopyJob::Count : public TreeVisitor {
 public:
     explicit Count(CopyJob& job) : job_(job) {}
-    bool visit(const TreeRecord& entry) override {
+    bool visit(TreeRecord& entry) override {
         if (entry.record.isDirectory()) return true;
         if (!IsSymbolicLink(entry.record)) job_.progress_.plan(entry.record.size);
         return false;
@@ -34,7 +34,7 @@ class CopyJob::TreeCopy : public TreeVisitor {
 public:
     TreeCopy(CopyJob& job, const Place& top) : job_(job) { places_.push_back({top, 0}); }
 
-    bool visit(const TreeRecord& entry) override {
+    bool visit(TreeRecord& entry) override {
         const SaveItem item = ItemOfRecord(entry.record);
         const Place& here = places_.back().place;
         if (item.link) {
@@ -57,7 +57,7 @@ public:
         places_.pop_back();
         times_.pop_back();
     }
-    void refused(const TreeRecord& folder) override {
+    void refused(TreeRecord& folder) override {
         job_.fail(JoinRelative(places_.back().place.relative, SafeComponentName(folder.record.fileName)), JTE_JFS_ERROR);
     }
     void unread(const UnreadFolder& folder) override { places_.back().code = folder.code; }

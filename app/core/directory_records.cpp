@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 
 #include "command_ids.h"
 #include "language.h"
 #include "record_order.h"
+#include "sorted_records.h"
 #include "tessel.h"
 
 namespace nalo {
@@ -20,9 +22,11 @@ constexpr std::uint32_t kDirectoryBatch = 16;
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 constexpr std::uint32_t kRootDirectory = 2;
 
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, kSortInode, false); }
+
 class Walk {
 public:
-    Walk(const DirectoryReader& read, TreeVisitor& visitor) : read_(read), visitor_(visitor) {}
+    Walk(const FolderReader& read, TreeVisitor& visitor) : read_(read), visitor_(visitor) {}
 
     // The top counts as entered, so a folder inside it that names it again is refused.
     void start(std::uint32_t top) {
@@ -32,65 +36,75 @@ public:
 
 private:
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
-        DirectoryListing listing = read_(directory);
-        if (listing.code != 0) visitor_.unread({prefix, listing.code});
-        std::vector<FileRecord>& children = listing.records;
-        std::stable_sort(children.begin(), children.end(), [](const FileRecord& a, const FileRecord& b) {
-            return CompareRecords(a, b, kSortInode, false) < 0;
+        SortedRecords children(TreeOrder);
+        std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
+            for (FileRecord& record : batch) children.add(std::move(record));
         });
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            TreeRecord entry{prefix + children[i].fileName + (children[i].isDirectory() ? "/" : ""),
-                             std::move(children[i])};
+        children.finish();
+        if (code != 0) visitor_.unread({prefix, code});
+        FileRecord child;
+        while (children.next(child)) {
+            TreeRecord entry{prefix + child.fileName + (child.isDirectory() ? "/" : ""), std::move(child)};
             if (visitor_.stopping()) {
                 visitor_.passed(entry);
             } else if (!entry.record.isDirectory()) {
                 visitor_.visit(entry);
             } else if (!enterable(entry.record.inode, depth + 1)) {
                 visitor_.refused(entry);
-            } else if (visitor_.visit(entry)) {
-                entered_.insert(entry.record.inode);
-                walk(static_cast<std::uint32_t>(entry.record.inode), entry.path, depth + 1);
+            } else {
+                const auto inode = static_cast<std::uint32_t>(entry.record.inode);
+                if (!visitor_.visit(entry)) continue;
+                entered_.insert(inode);
+                walk(inode, entry.path, depth + 1);
                 visitor_.left(entry);
             }
         }
+        // A run of the temporary file that could not be read back lost the entries after it.
+        if (code == 0 && children.failure() != 0) visitor_.unread({prefix, children.failure()});
     }
 
     bool enterable(std::uint64_t inode, int depth) const {
         return inode != 0 && inode <= UINT32_MAX && depth <= kMaxTreeDepth && entered_.count(inode) == 0;
     }
 
-    const DirectoryReader& read_;
+    const FolderReader& read_;
     TreeVisitor& visitor_;
     std::set<std::uint64_t> entered_;
 };
 
-// Collects what the walk meets, for a listing.
-class Collector : public TreeVisitor {
+// Hands each entry the walk meets to a function, a folder not entered too.
+class EntryHandler : public TreeVisitor {
 public:
-    Collector(const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread)
-        : progress_(progress), unread_(unread) {}
-    bool visit(const TreeRecord& entry) override {
-        entries_.push_back(entry);
-        if (progress_) progress_(entries_.size());
+    EntryHandler(const EntryVisitor& visit, std::vector<UnreadFolder>* unread) : visit_(visit), unread_(unread) {}
+    bool visit(TreeRecord& entry) override {
+        visit_(entry.path, entry.record);
         return true;
     }
-    // A folder the walk does not enter is listed all the same.
-    void refused(const TreeRecord& folder) override { visit(folder); }
+    void refused(TreeRecord& folder) override { visit_(folder.path, folder.record); }
     void unread(const UnreadFolder& folder) override {
         if (unread_ != nullptr) unread_->push_back(folder);
     }
-    std::vector<TreeRecord> take() { return std::move(entries_); }
 
 private:
-    const std::function<void(std::size_t)>& progress_;
+    const EntryVisitor& visit_;
     std::vector<UnreadFolder>* unread_;
-    std::vector<TreeRecord> entries_;
 };
+
+FolderReader FromListings(const DirectoryReader& read) {
+    return [&read](std::uint32_t directory, const RecordBatchSink& each) {
+        DirectoryListing listing = read(directory);
+        if (!listing.records.empty()) each(listing.records);
+        return listing.code;
+    };
+}
 
 // A record for each named stream of `file`, right after it.
 void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
+    const std::vector<StreamEntry> streams =
+        StreamsOfFile(volume, static_cast<std::uint32_t>(records.back().inode), records.back().isDirectory());
+    if (streams.empty()) return;
     const FileRecord file = records.back();
-    for (const StreamEntry& stream : StreamsOfFile(volume, static_cast<std::uint32_t>(file.inode), file.isDirectory())) {
+    for (const StreamEntry& stream : streams) {
         FileRecord named = file;
         named.stream = stream.ordinal;
         named.fileName = StreamFileName(named.fileName, stream);
@@ -122,42 +136,65 @@ bool IsSymbolicLink(const FileRecord& record) {
     return (record.info.kept & INODE_INFO_MODE) != 0 && S_ISLNK(record.info.mode);
 }
 
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code,
-                                             bool ntfs) {
+std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each,
+                                   bool ntfs) {
     std::vector<FileEntry> batch(kDirectoryBatch);
     std::vector<FileRecord> children;
-    std::uint32_t ignored = 0;
-    std::uint32_t& ended = code != nullptr ? *code : ignored;
-    ended = NO_ERROR;
     for (std::uint32_t start = 0;;) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
-        ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
-        if (count > kDirectoryBatch) {
-            ended = JTE_INTERNAL_ERROR;
-            break;
-        }
+        const std::uint32_t ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
+        if (count > kDirectoryBatch) return JTE_INTERNAL_ERROR;
+        children.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
             if (ntfs && IsNtfsMetadata(directory, batch[i])) continue;
             children.push_back(RecordOfListedEntry(volume, batch[i]));
             AppendStreams(volume, children);
         }
-        if (ended != NO_ERROR) break;
+        if (!children.empty()) each(children);
+        if (ended != NO_ERROR) return ended;
         start += count;
-        if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) break;
+        if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) return ended;
     }
+}
+
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code,
+                                             bool ntfs) {
+    std::vector<FileRecord> children;
+    const std::uint32_t ended = ReadDirectoryBatches(
+        volume, directory,
+        [&children](std::vector<FileRecord>& batch) { std::move(batch.begin(), batch.end(), std::back_inserter(children)); },
+        ntfs);
+    if (code != nullptr) *code = ended;
     return children;
 }
 
+FolderReader VolumeFolders(VolumeContext* volume, bool ntfs) {
+    return [volume, ntfs](std::uint32_t directory, const RecordBatchSink& each) {
+        return ReadDirectoryBatches(volume, directory, each, ntfs);
+    };
+}
+
+void VisitTree(const FolderReader& read, std::uint32_t top, TreeVisitor& visitor) { Walk(read, visitor).start(top); }
+
 void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visitor) {
-    Walk(read, visitor).start(top);
+    VisitTree(FromListings(read), top, visitor);
+}
+
+void StreamTree(const FolderReader& read, std::uint32_t top, const EntryVisitor& visit,
+                std::vector<UnreadFolder>* unread) {
+    EntryHandler handler(visit, unread);
+    VisitTree(read, top, handler);
 }
 
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
                                  const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread) {
-    Collector collector(progress, unread);
-    VisitTree(read, top, collector);
-    return collector.take();
+    std::vector<TreeRecord> entries;
+    StreamTree(FromListings(read), top, [&](const std::string& path, FileRecord& record) {
+        entries.push_back({path, std::move(record)});
+        if (progress) progress(entries.size());
+    }, unread);
+    return entries;
 }
 
 }  // namespace nalo

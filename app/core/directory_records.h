@@ -21,6 +21,12 @@ namespace nalo {
 std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory,
                                              std::uint32_t* code = nullptr, bool ntfs = false);
 
+// The same a batch at a time: `each` gets every batch's records as they are read; the
+// listing's code as `code` above.
+using RecordBatchSink = std::function<void(std::vector<FileRecord>& batch)>;
+std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each,
+                                   bool ntfs = false);
+
 // Records below this one are NTFS's own metadata files.
 inline constexpr std::uint64_t kFirstNtfsFileRecord = 16;
 
@@ -44,6 +50,8 @@ struct DirectoryListing {
     std::uint32_t code = 0;
 };
 using DirectoryReader = std::function<DirectoryListing(std::uint32_t directory)>;
+// A folder's records handed on a batch at a time; the code its listing ended with.
+using FolderReader = std::function<std::uint32_t(std::uint32_t directory, const RecordBatchSink& each)>;
 
 // A folder whose entries could not all be read: its path as TreeRecord gives it ("" for
 // the walked folder itself) and its listing's code.
@@ -57,12 +65,13 @@ struct UnreadFolder {
 class TreeVisitor {
 public:
     virtual ~TreeVisitor() = default;
-    // An entry; for a folder, true enters it (then `left` follows its contents).
-    virtual bool visit(const TreeRecord& entry) = 0;
+    // An entry (the visitor may take its record); for a folder, true enters it (then
+    // `left` follows its contents).
+    virtual bool visit(TreeRecord& entry) = 0;
     virtual void left(const TreeRecord& /*folder*/) {}
     // In place of `visit`, a folder the walk will not enter: entered already, too deep,
     // or without an inode number.
-    virtual void refused(const TreeRecord& /*folder*/) {}
+    virtual void refused(TreeRecord& /*folder*/) {}
     // A folder (the walked one is "") whose listing ended with a code.
     virtual void unread(const UnreadFolder& /*folder*/) {}
     // The rest of a folder's entries the walk passes by once this says so.
@@ -70,8 +79,12 @@ public:
     virtual bool stopping() const { return false; }
 };
 
-// Walks the tree below `top`. A folder already entered, or one deeper than kMaxTreeDepth,
-// is not entered, so a damaged volume whose folders hold each other ends.
+// Walks the tree below `top`, holding only the folders on the way down: a folder's
+// records stay in memory up to a bound, beyond it in sorted runs of a temporary file
+// (SortedRecords), so a walk of any size runs in flat memory. A folder already entered,
+// or one deeper than kMaxTreeDepth, is not entered, so a damaged volume whose folders
+// hold each other ends.
+void VisitTree(const FolderReader& read, std::uint32_t top, TreeVisitor& visitor);
 void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visitor);
 
 // Every entry below `top`, each folder followed by its contents (see VisitTree); a
@@ -81,5 +94,15 @@ void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visi
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
                                  const std::function<void(std::size_t)>& progress = {},
                                  std::vector<UnreadFolder>* unread = nullptr);
+
+// The same walk handing each entry on as it meets it: `visit` gets the entry's path (as
+// TreeRecord's) and its record, before a folder's contents. The order, the folders
+// entered and `unread` are WalkTree's.
+using EntryVisitor = std::function<void(const std::string& path, FileRecord& record)>;
+void StreamTree(const FolderReader& read, std::uint32_t top, const EntryVisitor& visit,
+                std::vector<UnreadFolder>* unread = nullptr);
+
+// The folders of an open volume for StreamTree: ReadDirectoryBatches.
+FolderReader VolumeFolders(VolumeContext* volume, bool ntfs = false);
 
 }  // namespace nalo

@@ -57,20 +57,60 @@ InodeTime PreciseTime(const FileRecord& record, RecordTime which) {
     return InodeTime{};
 }
 
+namespace {
+
+// The calendar date of a day counted from 1970-01-01 (days >= 0), by the proleptic
+// Gregorian rules gmtime follows.
+struct CivilDate {
+    unsigned year, month, day;
+};
+CivilDate DateOfDay(std::int64_t days) {
+    const std::int64_t shifted = days + 719468;  // from 0000-03-01
+    const std::int64_t era = shifted / 146097;
+    const unsigned dayOfEra = static_cast<unsigned>(shifted - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const unsigned month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const auto year = static_cast<unsigned>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day};
+}
+
+// `value` in `width` digits at `at`.
+char* PutDigits(char* at, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+}  // namespace
+
 std::string IsoTime(const InodeTime& time) {
     constexpr std::int64_t kYear10000 = 253402300800;
+    constexpr std::int64_t kDay = 86400;
     if (time.seconds < 0 || time.seconds >= kYear10000) return {};
-    std::time_t seconds = static_cast<std::time_t>(time.seconds);
-    std::tm parts{};
-    if (gmtime_r(&seconds, &parts) == nullptr) return {};
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-    std::string iso = text;
+    const CivilDate date = DateOfDay(time.seconds / kDay);
+    const auto second = static_cast<unsigned>(time.seconds % kDay);
+    char text[32];
+    char* at = PutDigits(text, date.year, 4);
+    *at++ = '-';
+    at = PutDigits(at, date.month, 2);
+    *at++ = '-';
+    at = PutDigits(at, date.day, 2);
+    *at++ = 'T';
+    at = PutDigits(at, second / 3600, 2);
+    *at++ = ':';
+    at = PutDigits(at, second / 60 % 60, 2);
+    *at++ = ':';
+    at = PutDigits(at, second % 60, 2);
     if (time.nanoseconds != 0 && time.nanoseconds < 1000000000u) {
-        std::snprintf(text, sizeof text, ".%09u", time.nanoseconds);
-        iso += text;
+        *at++ = '.';
+        at = PutDigits(at, time.nanoseconds, 9);
     }
-    return iso;
+    return std::string(text, at);
 }
 
 std::string RightsText(std::uint32_t mode) {

@@ -201,25 +201,32 @@ std::string BodyName(std::string_view text) {
     return out;
 }
 
-std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, CreationDate creation) {
-    std::string out;
+std::string ListHead(ListFormat format) {
     switch (format) {
         case ListFormat::Csv:
-            out = "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
-                  "recoverable_percent,original_folder\n";
-            for (const ListedFile& file : files) out += CsvLine(file, creation);
-            break;
-        case ListFormat::Json:
-            out = "[";
-            for (std::size_t i = 0; i < files.size(); ++i)
-                out += (i == 0 ? "\n" : ",\n") + JsonObject(files[i], creation);
-            out += "\n]\n";
-            break;
-        case ListFormat::Body:
-            for (const ListedFile& file : files) out += BodyLine(file, creation);
-            break;
+            return "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,"
+                   "recoverable_percent,original_folder\n";
+        case ListFormat::Json: return "[";
+        case ListFormat::Body: return {};
     }
-    return out;
+    return {};
+}
+
+std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
+    switch (format) {
+        case ListFormat::Csv: return CsvLine(file, creation);
+        case ListFormat::Json: return (first ? "\n" : ",\n") + JsonObject(file, creation);
+        case ListFormat::Body: return BodyLine(file, creation);
+    }
+    return {};
+}
+
+std::string ListTail(ListFormat format) { return format == ListFormat::Json ? "\n]\n" : std::string(); }
+
+std::string FormatList(ListFormat format, const std::vector<ListedFile>& files, CreationDate creation) {
+    std::string out = ListHead(format);
+    for (std::size_t i = 0; i < files.size(); ++i) out += ListEntry(format, files[i], creation, i == 0);
+    return out + ListTail(format);
 }
 
 }  // namespace nalo

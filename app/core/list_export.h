@@ -39,6 +39,12 @@ enum class CreationDate { StatusChange, Creation };
 std::string FormatList(ListFormat format, const std::vector<ListedFile>& files,
                        CreationDate creation = CreationDate::StatusChange);
 
+// The same listing in parts, for one written as its files are met: the text before the
+// first file, each file's own (`first` for the first of them), the text after the last.
+std::string ListHead(ListFormat format);
+std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first);
+std::string ListTail(ListFormat format);
+
 // "YYYY-MM-DDTHH:MM:SS", or the empty text for a date no calendar has.
 std::string IsoDateTime(const DateTime& value);
 // The seconds since 1970 the volume's date stands for; 0 for a date no calendar has.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <set>
 #include <tuple>
 
@@ -19,52 +18,31 @@ struct NameCandidate {
     Name name;
 };
 
-// Slots of one node (a page has 128 at the most).
-constexpr std::size_t kMostSlots = 128;
-using SlotSet = std::bitset<kMostSlots>;
-
-constexpr int kContinuationCharacters = 15;
-constexpr int kRootTableAt = 24;
-constexpr int kRootTableSize = 8;
 constexpr int kMaxFolderDepth = 256;
 
 bool Printable(std::uint16_t c) { return c >= 0x20 && c != 0x7F && c != '/'; }
 
-// The name of the entry whose head is `slot` (an entry in use or a freed one: both keep
-// the chain at byte 4, the length at byte 5 and the characters from byte 6), when every
-// character is there and printable.
+// The name of the entry whose head is `slot` (in use or freed), when every character is
+// there and printable; `slotsUsed` gets the slots of its chain.
 // `slotAt` gives a slot's bytes, nothing for a slot not there.
 template <typename SlotAt>
-std::optional<Name> DecodeEntryName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
-                                    SlotSet* slotsUsed = nullptr) {
-    if (slotCount < 0 || static_cast<std::size_t>(slotCount) > kMostSlots) return std::nullopt;
-    auto head = slotAt(slot);
-    if (!head) return std::nullopt;
-    int next = static_cast<std::int8_t>(*head->u8(4));
-    const std::size_t length = *head->u8(5);
-    if (length == 0) return std::nullopt;
+std::optional<Name> PrintableName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
+                                  dtree::SlotSet* slotsUsed = nullptr) {
+    auto head = slot >= 1 ? slotAt(slot) : std::nullopt;
+    if (!head || *head->u8(dtree::kEntryLengthAt) == 0) return std::nullopt;
     Name name;
-    name.reserve(length);
-    const std::size_t headCharacters = layout == LeafLayout::Legacy ? 13 : 11;
-    auto take = [&](const platform::ByteView& bytes, std::size_t at, std::size_t count) {
-        for (std::size_t i = 0; i < count && name.size() < length; ++i) {
-            std::uint16_t c = *bytes.u16(at + 2 * i);
-            if (!Printable(c)) return false;
-            name.push_back(c);
-        }
-        return true;
-    };
-    if (!take(*head, 6, headCharacters)) return std::nullopt;
-    SlotSet visited;
-    visited.set(static_cast<std::size_t>(slot));
-    while (name.size() < length) {
-        if (next < 1 || next >= slotCount || visited.test(static_cast<std::size_t>(next))) return std::nullopt;
-        visited.set(static_cast<std::size_t>(next));
-        auto continuation = slotAt(next);
-        if (!continuation || !take(*continuation, 2, kContinuationCharacters)) return std::nullopt;
-        next = static_cast<std::int8_t>(*continuation->u8(0));
-    }
-    if (slotsUsed != nullptr) *slotsUsed = visited;
+    name.reserve(*head->u8(dtree::kEntryLengthAt));
+    const dtree::ChainEnd end = dtree::WalkNameChain(
+        slotAt, slot, slotCount, layout, [&name](const platform::ByteView& bytes, std::size_t at, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint16_t c = *bytes.u16(at + 2 * i);
+                if (!Printable(c)) return false;
+                name.push_back(c);
+            }
+            return true;
+        });
+    if (!end.whole) return std::nullopt;
+    if (slotsUsed != nullptr) *slotsUsed = end.slots;
     return name;
 }
 
@@ -84,34 +62,25 @@ private:
 
 // The sorted table of an image: the slots of its entries in use, when the image holds it.
 std::optional<SlotTable> ImageTable(const DirectoryImage& image) {
-    auto header = image.slots.find(0);
-    if (!header) return std::nullopt;
-    const platform::ByteView& bytes = *header;
-    if ((*bytes.u8(16) & DtreeNode::kLeaf) == 0) return std::nullopt;
-    const int entries = *bytes.u8(17);
+    auto header = image.header();
+    if (!header || !header->leaf()) return std::nullopt;
+    const int entries = header->count;
     SlotTable slots;
     auto take = [&slots, entries](const std::uint8_t* bytes, int count) {
         for (int i = 0; i < count && static_cast<int>(slots.size()) < entries; ++i)
             slots.push_back(static_cast<std::int8_t>(bytes[i]));
     };
     if (image.root) {
-        if (entries > kRootTableSize) return std::nullopt;
-        take(bytes.data() + kRootTableAt, entries);
+        if (entries > dtree::kRootTableSize) return std::nullopt;
+        take(header->rootTable, entries);
     } else {
-        for (int s = *bytes.u8(21); static_cast<int>(slots.size()) < entries; ++s) {
+        for (int s = header->tableSlot; static_cast<int>(slots.size()) < entries; ++s) {
             auto slot = image.slots.find(s);
             if (s < 1 || !slot) return std::nullopt;
-            take(slot->data(), DtreeNode::kSlotSize);
+            take(slot->data(), dtree::kSlotSize);
         }
     }
     return slots;
-}
-
-auto NodeSlots(const DtreeNode& node) {
-    return [&node](int slot) -> std::optional<platform::ByteView> {
-        if (slot < 1 || slot >= node.slotCount()) return std::nullopt;
-        return node.bytes().sub(static_cast<std::size_t>(slot) * DtreeNode::kSlotSize, DtreeNode::kSlotSize);
-    };
 }
 
 // Every node of a directory's leaves, the root in its inode included.
@@ -161,27 +130,24 @@ std::optional<Name> LiveName(std::uint32_t directory, std::uint32_t parent, cons
 std::optional<NameCandidate> FreedByImage(const DirectoryImage& image, const std::optional<SlotTable>& table,
                                           LeafLayout layout) {
     if (!table) return std::nullopt;
-    const platform::ByteView header = *image.slots.find(0);
-    const int head = static_cast<std::int8_t>(*header.u8(19));
-    auto slot = image.slots.find(head);
-    if (head < 1 || !slot || std::count(table->begin(), table->end(), head) != 0)
-        return std::nullopt;
-    auto slotAt = [&image](int s) -> std::optional<platform::ByteView> {
-        if (s < 1) return std::nullopt;
-        return image.slots.find(s);
-    };
-    SlotSet entrySlots;
-    auto name = DecodeEntryName(slotAt, head, image.root ? 9 : 128, layout, &entrySlots);
+    const dtree::Header header = *image.header();
+    const int head = header.freeList;
+    auto slot = image.entrySlot(head);
+    if (!slot || std::count(table->begin(), table->end(), head) != 0) return std::nullopt;
+    auto slotAt = [&image](int s) { return image.entrySlot(s); };
+    dtree::SlotSet entrySlots;
+    auto name = PrintableName(slotAt, head, image.slotCount(), layout, &entrySlots);
     if (!name) return std::nullopt;
-    const int tableFirst = image.root ? 0 : *header.u8(21);
-    const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + DtreeNode::kSlotSize - 1) / DtreeNode::kSlotSize;
-    SlotSet allowed = entrySlots;
+    const int tableFirst = image.root ? 0 : header.tableSlot;
+    const int tableSlots = image.root ? 0 : (static_cast<int>(table->size()) + dtree::kSlotSize - 1) / dtree::kSlotSize;
+    dtree::SlotSet allowed = entrySlots;
     allowed.set(0);
-    for (int s = std::max(tableFirst, 0); s < std::min(tableFirst + tableSlots, RecordSlots::kMostSlots); ++s)
+    for (int s = std::max(tableFirst, 0); s < std::min(tableFirst + tableSlots, dtree::kPageSlots); ++s)
         allowed.set(static_cast<std::size_t>(s));
     if ((image.slots.present() & ~allowed).any()) return std::nullopt;
     // The inode number's lower half is overwritten by the free list: only the upper half is kept here.
-    return NameCandidate{image.order, image.directory, std::uint32_t{*slot->u16(2)} << 16, std::move(*name)};
+    return NameCandidate{image.order, image.directory, std::uint32_t{*slot->u16(dtree::kFreedInodeHighAt)} << 16,
+                         std::move(*name)};
 }
 
 // The entries in use that the image shows whole: listed in its sorted table, with every
@@ -190,17 +156,14 @@ std::vector<NameCandidate> EntriesInUse(const DirectoryImage& image, const std::
                                         LeafLayout layout) {
     std::vector<NameCandidate> candidates;
     if (!table) return candidates;
-    const int slotCount = image.root ? 9 : 128;
-    auto slotAt = [&image](int slot) -> std::optional<platform::ByteView> {
-        if (slot < 1) return std::nullopt;
-        return image.slots.find(slot);
-    };
+    auto slotAt = [&image](int s) { return image.entrySlot(s); };
     for (int slot : *table) {
         // A record carries only the slots its change touched: most entries are not there.
         if (!image.slots.has(slot)) continue;
-        auto name = DecodeEntryName(slotAt, slot, slotCount, layout);
+        auto name = PrintableName(slotAt, slot, image.slotCount(), layout);
         if (!name) continue;
-        candidates.push_back({image.order, image.directory, *image.slots.find(slot)->u32(0), std::move(*name)});
+        candidates.push_back(
+            {image.order, image.directory, *image.slots.find(slot)->u32(dtree::kEntryInodeAt), std::move(*name)});
     }
     return candidates;
 }
@@ -259,15 +222,14 @@ private:
 std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
     std::vector<FreedEntry> freed;
     if (!node.leaf()) return freed;
-    auto slotAt = NodeSlots(node);
-    std::vector<bool> visited(static_cast<std::size_t>(node.slotCount()), false);
-    int slot = static_cast<std::int8_t>(*node.bytes().u8(19));
-    while (slot >= 1 && slot < node.slotCount() && !visited[static_cast<std::size_t>(slot)]) {
-        visited[static_cast<std::size_t>(slot)] = true;
-        platform::ByteView bytes = *slotAt(slot);
-        if (auto name = DecodeEntryName(slotAt, slot, node.slotCount(), layout))
-            freed.push_back({std::move(*name), *bytes.u16(2)});
-        slot = static_cast<std::int8_t>(*bytes.u8(0));
+    auto slotAt = [&node](int s) { return node.slot(s); };
+    dtree::SlotSet visited;
+    int slot = node.freeList();
+    for (auto bytes = node.slot(slot); bytes && !visited.test(static_cast<std::size_t>(slot)); bytes = node.slot(slot)) {
+        visited.set(static_cast<std::size_t>(slot));
+        if (auto name = PrintableName(slotAt, slot, node.slotCount(), layout))
+            freed.push_back({std::move(*name), *bytes->u16(dtree::kFreedInodeHighAt)});
+        slot = static_cast<std::int8_t>(*bytes->u8(dtree::kContinuationNextAt));  // the free list's link
     }
     return freed;
 }

@@ -1,17 +1,60 @@
 #include "dtree.h"
 
-#include <algorithm>
-
 #include "superblock.h"
 
 namespace jfs {
+
+LeafLayout LeafLayoutOf(std::uint32_t superblockFlags) {
+    return (superblockFlags & Superblock::kDirectoryIndex) != 0 ? LeafLayout::Indexed : LeafLayout::Legacy;
+}
+
+namespace dtree {
 namespace {
 
-constexpr int kRootTableAt = 24;
-constexpr int kRootTableSize = 8;
-constexpr int kContinuationCharacters = 15;
+// The fields a root and a page share.
+std::optional<Header> DecodeCommonHeader(const platform::ByteView& bytes) {
+    auto flag = bytes.u8(kFlagAt);
+    auto count = bytes.u8(kCountAt);
+    auto freeCount = bytes.u8(kFreeCountAt);
+    auto freeList = bytes.u8(kFreeListAt);
+    if (!flag || !count || !freeCount || !freeList) return std::nullopt;
+    Header header;
+    header.flag = *flag;
+    header.count = *count;
+    header.freeCount = static_cast<std::int8_t>(*freeCount);
+    header.freeList = static_cast<std::int8_t>(*freeList);
+    return header;
+}
 
-// Copies up to `count` characters from `at`, a 0 ending the part early.
+}  // namespace
+
+std::optional<Header> DecodeRootHeader(const platform::ByteView& bytes) {
+    auto header = DecodeCommonHeader(bytes);
+    auto parent = bytes.u32(kRootParentAt);
+    auto table = bytes.sub(kRootTableAt, kRootTableSize);
+    if (!header || !parent || !table) return std::nullopt;
+    header->parent = *parent;
+    std::copy(table->data(), table->data() + kRootTableSize, header->rootTable);
+    return header;
+}
+
+std::optional<Header> DecodePageHeader(const platform::ByteView& bytes) {
+    auto header = DecodeCommonHeader(bytes);
+    auto next = bytes.u64(kNextSiblingAt);
+    auto tableSlot = bytes.u8(kTableSlotAt);
+    auto self = DecodeExtent(bytes, kPageSelfAt);
+    if (!header || !next || !tableSlot || !self) return std::nullopt;
+    header->nextSibling = *next;
+    header->tableSlot = *tableSlot;
+    header->self = *self;
+    return header;
+}
+
+}  // namespace dtree
+
+namespace {
+
+// Copies `count` characters from `at`, a 0 ending the part early.
 void TakeCharacters(const platform::ByteView& bytes, std::size_t at, std::size_t count,
                     std::vector<std::uint16_t>& name) {
     bool ended = false;
@@ -24,38 +67,30 @@ void TakeCharacters(const platform::ByteView& bytes, std::size_t at, std::size_t
 
 }  // namespace
 
-LeafLayout LeafLayoutOf(std::uint32_t superblockFlags) {
-    return (superblockFlags & Superblock::kDirectoryIndex) != 0 ? LeafLayout::Indexed : LeafLayout::Legacy;
-}
-
 std::optional<DtreeNode> DtreeNode::OpenRoot(const platform::ByteView& bytes) {
-    auto flag = bytes.u8(16);
-    auto count = bytes.u8(17);
-    auto parent = bytes.u32(20);
-    auto table = bytes.sub(kRootTableAt, kRootTableSize);
-    if (!flag || !count || !parent || !table) return std::nullopt;
+    auto header = dtree::DecodeRootHeader(bytes);
+    if (!header) return std::nullopt;
     DtreeNode node;
     node.bytes_ = bytes;
-    node.flag_ = *flag;
-    node.parent_ = *parent;
-    int entries = *count < kRootTableSize ? *count : kRootTableSize;
-    node.table_.assign(table->data(), table->data() + entries);
+    node.flag_ = header->flag;
+    node.parent_ = header->parent;
+    node.freeList_ = header->freeList;
+    int entries = std::min<int>(header->count, dtree::kRootTableSize);
+    node.table_.assign(header->rootTable, header->rootTable + entries);
     return node;
 }
 
 std::optional<DtreeNode> DtreeNode::OpenPage(const platform::ByteView& bytes) {
-    auto next = bytes.u64(0);
-    auto flag = bytes.u8(16);
-    auto count = bytes.u8(17);
-    auto tableSlot = bytes.u8(21);
-    if (!next || !flag || !count || !tableSlot || bytes.size() < kPageSize) return std::nullopt;
+    auto header = dtree::DecodePageHeader(bytes);
+    if (!header || bytes.size() < kPageSize) return std::nullopt;
     DtreeNode node;
     node.bytes_ = bytes;
-    node.flag_ = *flag;
-    node.next_ = *next;
+    node.flag_ = header->flag;
+    node.next_ = header->nextSibling;
+    node.freeList_ = header->freeList;
     // A table that would run off the page is cut where the page ends.
-    std::size_t at = std::size_t{*tableSlot} * kSlotSize;
-    std::size_t entries = *count;
+    std::size_t at = dtree::SlotOffset(header->tableSlot);
+    std::size_t entries = header->count;
     if (at >= bytes.size()) entries = 0;
     else if (entries > bytes.size() - at) entries = bytes.size() - at;
     node.table_.assign(bytes.data() + at, bytes.data() + at + entries);
@@ -69,33 +104,28 @@ std::optional<int> DtreeNode::entrySlot(int i) const {
     return slot;
 }
 
+std::optional<platform::ByteView> DtreeNode::slot(int slot) const {
+    if (slot < 1 || slot >= slotCount()) return std::nullopt;
+    return bytes_.sub(dtree::SlotOffset(slot), dtree::kSlotSize);
+}
+
 std::optional<Extent> DtreeNode::childOf(int slot) const {
     if (slot < 1 || slot >= slotCount()) return std::nullopt;
-    return DecodeExtent(bytes_, static_cast<std::size_t>(slot) * kSlotSize);
+    return DecodeExtent(bytes_, dtree::SlotOffset(slot));
 }
 
 std::optional<DirectoryEntry> AssembleName(const DtreeNode& node, int slot, LeafLayout layout) {
-    if (slot < 1 || slot >= node.slotCount()) return std::nullopt;
-    const platform::ByteView& bytes = node.bytes();
-    std::size_t at = static_cast<std::size_t>(slot) * DtreeNode::kSlotSize;
+    auto head = node.slot(slot);
+    if (!head) return std::nullopt;
     DirectoryEntry entry;
-    entry.inode = *bytes.u32(at);
-    int next = static_cast<std::int8_t>(*bytes.u8(at + 4));
-    std::size_t length = *bytes.u8(at + 5);
-    std::size_t headCharacters = layout == LeafLayout::Legacy ? 13 : 11;
-
+    entry.inode = *head->u32(dtree::kEntryInodeAt);
+    const std::size_t length = *head->u8(dtree::kEntryLengthAt);
     entry.name.reserve(length + 1);
-    TakeCharacters(bytes, at + 6, std::min(length, headCharacters), entry.name);
-    std::vector<bool> visited(static_cast<std::size_t>(node.slotCount()), false);
-    visited[static_cast<std::size_t>(slot)] = true;
-    while (next >= 0 && entry.name.size() < length) {
-        if (next < 1 || next >= node.slotCount() || visited[static_cast<std::size_t>(next)]) break;
-        visited[static_cast<std::size_t>(next)] = true;
-        std::size_t continuation = static_cast<std::size_t>(next) * DtreeNode::kSlotSize;
-        TakeCharacters(bytes, continuation + 2,
-                       std::min(length - entry.name.size(), std::size_t{kContinuationCharacters}), entry.name);
-        next = static_cast<std::int8_t>(*bytes.u8(continuation));
-    }
+    dtree::WalkNameChain([&node](int s) { return node.slot(s); }, slot, node.slotCount(), layout,
+                         [&entry](const platform::ByteView& bytes, std::size_t at, std::size_t count) {
+                             TakeCharacters(bytes, at, count, entry.name);
+                             return true;
+                         });
     entry.name.resize(length, 0);  // a chain that ended early leaves the rest empty
     entry.name.push_back(0);
     return entry;

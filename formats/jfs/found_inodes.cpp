@@ -22,11 +22,8 @@ constexpr std::uint32_t kMostBlocksPerRead = 256;
 constexpr std::uint32_t kMostLinks = 65000;       // the volume refuses more links to an inode
 constexpr std::uint32_t kMostEaBytes = 65536;
 constexpr std::uint8_t kXadFlags = 0x1F;           // new, extended, compressed, not recorded, copy on write
-// The root of a directory's tree: header fields and the sorted table of 8 slot numbers.
-constexpr std::size_t kRootFlagAt = 16, kRootCountAt = 17, kRootFreeCountAt = 18, kRootFreeListAt = 19,
-                      kRootTableAt = 24;
-constexpr int kRootSlots = 8;
-constexpr std::uint8_t kTreeRoot = 0x01, kTreeInternal = 0x04;
+// The slots of a directory's root that hold entries (slot 0 is its header).
+constexpr int kRootEntrySlots = dtree::kRootSlots - 1;
 
 bool SitsInOwnExtent(const platform::ByteView& image, const Dinode& d, std::uint64_t at, const FreedInodeRules& rules,
                      BlockMap& map) {
@@ -115,18 +112,18 @@ bool PlausibleAttributes(const Dinode& d, BlockMap& map) {
 // Every entry takes a slot of its own at least, and the table and the free list name slots.
 bool PlausibleFolderRoot(const platform::ByteView& image, const Dinode& d, const FreedInodeRules& rules) {
     platform::ByteView root = TreeRootOf(image);
-    const std::uint8_t flag = *root.u8(kRootFlagAt);
-    const bool leaf = (flag & DtreeNode::kLeaf) != 0, internal = (flag & kTreeInternal) != 0;
-    const int count = *root.u8(kRootCountAt);
-    const int freeCount = static_cast<std::int8_t>(*root.u8(kRootFreeCountAt));
-    const int freeList = static_cast<std::int8_t>(*root.u8(kRootFreeListAt));
-    if ((flag & kTreeRoot) == 0 || leaf == internal || count > kRootSlots || freeCount < 0 || count + freeCount > kRootSlots)
+    auto header = dtree::DecodeRootHeader(root);
+    if (!header) return false;
+    const bool leaf = header->leaf(), internal = (header->flag & dtree::kInternal) != 0;
+    const int count = header->count, freeCount = header->freeCount, freeList = header->freeList;
+    if ((header->flag & dtree::kRoot) == 0 || leaf == internal || count > kRootEntrySlots || freeCount < 0 ||
+        count + freeCount > kRootEntrySlots)
         return false;
-    if (freeList != -1 && (freeList < 1 || freeList > kRootSlots)) return false;
+    if (freeList != -1 && (freeList < 1 || freeList > kRootEntrySlots)) return false;
     std::set<int> slots;
     for (int i = 0; i < count; ++i) {
-        const int slot = static_cast<std::int8_t>(*root.u8(kRootTableAt + i));
-        if (slot < 1 || slot > kRootSlots || !slots.insert(slot).second) return false;
+        const int slot = static_cast<std::int8_t>(header->rootTable[i]);
+        if (slot < 1 || slot > kRootEntrySlots || !slots.insert(slot).second) return false;
     }
     return d.parent >= kRootDirectory && d.parent < rules.inodeLimit && DtreeNode::OpenRoot(root).has_value();
 }
@@ -209,14 +206,19 @@ void CollectLeaf(const DtreeNode& leaf, LeafLayout layout, const FolderImage& fo
 
 namespace {
 
-constexpr std::size_t kPageSelfAt = 24;
+// Where a page of a directory's tree says it lies.
+std::optional<std::uint64_t> OwnAddress(const platform::ByteView& page) {
+    auto header = dtree::DecodePageHeader(page);
+    if (!header) return std::nullopt;
+    return header->self.address;
+}
 
 // A page of a tree sits where its own descriptor says: anything else there (a page of the
 // log, another structure, a stale copy) is not the page the tree points to.
 PageReader OwnPagesOnly(const PageReader& read) {
     return [read](std::uint64_t block, std::uint8_t* page) -> std::uint32_t {
         if (std::uint32_t code = read(block, page)) return code;
-        auto self = Address40(platform::ByteView(page, kPageSize), kPageSelfAt + 3, kPageSelfAt + 4);
+        auto self = OwnAddress(platform::ByteView(page, kPageSize));
         return self == block ? 0u : 1u;
     };
 }
@@ -227,12 +229,12 @@ void VisitReleasedPages(const DtreeNode& root, const PageReader& read, const Dtr
     std::set<std::uint64_t> seen;
     std::vector<std::uint8_t> page(kPageSize);
     auto visitOnce = [&](const DtreeNode& leaf) {
-        auto self = Address40(leaf.bytes(), kPageSelfAt + 3, kPageSelfAt + 4);
+        auto self = OwnAddress(leaf.bytes());
         return self && seen.insert(*self).second && visit(leaf);
     };
     for (int slot = 1; slot < root.slotCount(); ++slot) {
-        auto address = Address40(root.bytes(), std::size_t(slot) * DtreeNode::kSlotSize + 3,
-                                 std::size_t(slot) * DtreeNode::kSlotSize + 4);
+        auto child = root.childOf(slot);  // a freed slot keeps what its entry pointed at
+        auto address = child ? std::optional<std::uint64_t>(child->address) : std::nullopt;
         if (!address || *address == 0 || seen.count(*address) != 0 || read(*address, page.data()) != 0) continue;
         auto node = DtreeNode::OpenPage(platform::ByteView(page.data(), page.size()));
         if (!node) continue;

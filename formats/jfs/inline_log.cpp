@@ -4,24 +4,14 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "layout.h"
 
 namespace jfs {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::size_t kTrailerSize = 8;
-constexpr std::size_t kDataSize = kPageSize - kHeaderSize - kTrailerSize;
-constexpr std::size_t kDescriptorSize = 36;
-constexpr std::uint16_t kRedoPage = 0x0800;
-constexpr std::uint16_t kUpdateMap = 0x0008;
-constexpr std::uint16_t kCommit = 0x8000;
-constexpr std::uint16_t kDirectoryTree = 0x0004;
-constexpr std::uint16_t kTreeRoot = 0x0010;
-constexpr std::uint16_t kSlotLog2 = 5;
-constexpr int kRootSlots = 9;
-constexpr int kPageSlots = 128;
+constexpr std::size_t kDataSize = kPageSize - LogPage::kHeaderSize - LogPage::kTrailerSize;
 // A record is at most a whole node with its slot runs; a window of this many pages
 // holds any of them.
 constexpr std::size_t kWindowPages = 3;
@@ -31,21 +21,6 @@ constexpr std::size_t kBufferPages = 64;
 // Pages read at once: few reads, and little memory.
 constexpr std::uint32_t kPagesPerRead = 32;
 
-// A log page's header and trailer: its sequence number and where its records end.
-struct LogPage {
-    std::uint32_t sequence = 0;
-    std::size_t endOfRecords = 0;  // within the data area
-};
-
-std::optional<LogPage> DecodeLogPage(const std::uint8_t* page) {
-    platform::ByteView bytes(page, kPageSize);
-    std::uint32_t sequence = *bytes.u32(0);
-    std::uint16_t eor = *bytes.u16(6);
-    if (*bytes.u32(kPageSize - kTrailerSize) != sequence || *bytes.u16(kPageSize - 2) != eor) return std::nullopt;
-    if (eor < kHeaderSize || eor > kPageSize - kTrailerSize) return std::nullopt;
-    return LogPage{sequence, eor - kHeaderSize};
-}
-
 // The slot runs of a redo record's data, from its end backwards, into `slots`; false when
 // they do not fill the data exactly or leave the node.
 bool SlotRuns(const platform::ByteView& data, int nodeSlots, RecordSlots& slots) {
@@ -54,12 +29,12 @@ bool SlotRuns(const platform::ByteView& data, int nodeSlots, RecordSlots& slots)
         if (end < 4) return false;
         int first = *data.u16(end - 4);
         std::size_t count = *data.u16(end - 2);
-        std::size_t bytes = count << kSlotLog2;
+        std::size_t bytes = count << dtree::kSlotLog2;
         if (count == 0 || bytes > end - 4 || first + count > static_cast<std::size_t>(nodeSlots)) return false;
         std::size_t at = end - 4 - bytes;
         // Runs are written in order, so a slot met again from the end is the later one.
         for (std::size_t i = 0; i < count; ++i)
-            slots.offer(first + static_cast<int>(i), data.data() + at + (i << kSlotLog2));
+            slots.offer(first + static_cast<int>(i), data.data() + at + (i << dtree::kSlotLog2));
         end = at;
     }
     return true;
@@ -82,7 +57,7 @@ public:
             std::memmove(stream_.data(), window(), pages_.size() * kDataSize);
             first_ = 0;
         }
-        std::memcpy(window() + pages_.size() * kDataSize, page + kHeaderSize, kDataSize);
+        std::memcpy(window() + pages_.size() * kDataSize, page + LogPage::kHeaderSize, kDataSize);
         pages_.push_back(decoded);
     }
     void clear() {
@@ -101,31 +76,30 @@ public:
         platform::ByteView stream(window(), pages_.size() * kDataSize);
         const std::uint64_t sequence = pages_.back().sequence;
         // Records are found from the last backwards and handed on in log order.
-        std::vector<std::pair<std::size_t, std::size_t>> records;  // descriptor offset, data length
-        while (end >= stop + kDescriptorSize) {
-            std::size_t at = end - kDescriptorSize;
-            std::size_t length = *stream.u16(at + 10);
-            if (length > at) break;  // begins before the window
-            records.emplace_back(at, length);
-            end = at - length;
+        std::vector<std::pair<std::size_t, LogDescriptor>> records;  // descriptor offset, descriptor
+        while (end >= stop + LogDescriptor::kSize) {
+            std::size_t at = end - LogDescriptor::kSize;
+            const LogDescriptor descriptor = *DecodeLogDescriptor(*stream.sub(at, LogDescriptor::kSize));
+            if (descriptor.length > at) break;  // begins before the window
+            records.emplace_back(at, descriptor);
+            end = at - descriptor.length;
         }
         DirectoryImage image;  // one for all records: its table of slots is not small
         for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            const auto [at, length] = *it;
-            const platform::ByteView descriptor = *stream.sub(at, kDescriptorSize);
+            const auto& [at, descriptor] = *it;
             LogRecord record;
-            record.order = std::uint64_t{sequence} * kDataSize + at + kDescriptorSize - lastBase;
-            record.transaction = *descriptor.u32(0);
-            const std::uint16_t type = *descriptor.u16(8);
+            record.order = std::uint64_t{sequence} * kDataSize + at + LogDescriptor::kSize - lastBase;
+            record.transaction = descriptor.transaction;
             image.slots.clear();
-            if (type == kRedoPage && decodeImage(descriptor, *stream.sub(at - length, length), image)) {
+            if (descriptor.type == LogDescriptor::kRedoPage &&
+                decodeImage(descriptor, *stream.sub(at - descriptor.length, descriptor.length), image)) {
                 image.order = record.order;
                 record.kind = LogRecord::Kind::DirectoryImage;
                 record.image = &image;
-            } else if (type == kUpdateMap) {
+            } else if (descriptor.type == LogDescriptor::kUpdateMap) {
                 record.kind = LogRecord::Kind::UpdateMap;
-                record.inode = *descriptor.u32(20);
-            } else if (type == kCommit) {
+                record.inode = descriptor.inode;
+            } else if (descriptor.type == LogDescriptor::kCommit) {
                 record.kind = LogRecord::Kind::Commit;
             }
             visit.record(record);
@@ -133,13 +107,11 @@ public:
     }
 
 private:
-    static bool decodeImage(const platform::ByteView& descriptor, const platform::ByteView& data,
-                            DirectoryImage& image) {
-        std::uint16_t redoType = *descriptor.u16(24);
-        if ((redoType & kDirectoryTree) == 0 || *descriptor.u16(26) != kSlotLog2) return false;
-        image.directory = *descriptor.u32(20);
-        image.root = (redoType & kTreeRoot) != 0;
-        return SlotRuns(data, image.root ? kRootSlots : kPageSlots, image.slots);
+    static bool decodeImage(const LogDescriptor& descriptor, const platform::ByteView& data, DirectoryImage& image) {
+        if (!descriptor.directoryTree() || descriptor.lineLog2 != dtree::kSlotLog2) return false;
+        image.directory = descriptor.inode;
+        image.root = descriptor.treeRoot();
+        return SlotRuns(data, image.slotCount(), image.slots);
     }
 
     std::uint8_t* window() { return stream_.data() + first_ * kDataSize; }
@@ -151,16 +123,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page) {
-    auto magic = page.u32(0);
-    auto size = page.u32(12);
-    auto blockSize = page.u32(16);
-    auto end = page.u32(32);
-    if (!magic || *magic != LogSuperblock::kMagic || !size || !blockSize || *blockSize != kPageSize || !end)
-        return std::nullopt;
-    return LogSuperblock{*size, *end};
-}
 
 void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVisitor& visit) {
     if (pages <= 2) return;
@@ -175,7 +137,7 @@ void WalkLogRecords(std::uint32_t pages, const LogPageReader& read, const LogVis
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint8_t* raw = run.get() + std::size_t{i} * kPageSize;
             std::optional<LogPage> page;
-            if (whole || read(first + i, 1, raw) == 0) page = DecodeLogPage(raw);
+            if (whole || read(first + i, 1, raw) == 0) page = DecodeLogPage(platform::ByteView(raw, kPageSize), kPageSize);
             if (!page) {
                 window.clear();  // records do not run on across a page we cannot trust
                 continue;

@@ -1,42 +1,30 @@
-// The inline log at the end of the aggregate: a log superblock in its second page, then
-// log pages of 4096 bytes, each with an 8-byte header and trailer that carry the page's
-// sequence number and the end of its last record. A record is its data followed by a
-// 36-byte descriptor, and may run on into the next page; the walk reads records backwards
-// from each page's end of records. Only what the names of deleted files need is decoded:
+// The walk over the inline log at the end of the aggregate: a log superblock in its
+// second page, then log pages of 4096 bytes, each with a header and trailer that carry
+// the page's sequence number and the end of its last record (log_records.h). A record is
+// its data followed by its descriptor, and may run on into the next page; the walk reads
+// records backwards from each page's end of records. Only what the names of deleted files need is decoded:
 // the redo records of directory-tree nodes, whose data are whole 32-byte slots, each run
 // of slots followed by its (first slot, slot count) pair.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <vector>
 
-#include "little_endian.h"
+#include "dtree.h"
+#include "log_records.h"
 
 namespace jfs {
-
-struct LogSuperblock {
-    static constexpr std::uint32_t kMagic = 0x87654321;
-    std::uint32_t pages = 0;   // log pages, the superblock's page included
-    std::uint32_t end = 0;     // offset of the last record at the last unmount
-};
-
-// Decodes log page 1; nothing when its magic or page size is wrong.
-std::optional<LogSuperblock> DecodeLogSuperblock(const platform::ByteView& page);
 
 // The 32-byte slots of one node that a record carries, by slot number (a page has 128):
 // a table rather than a map, as every record of the log makes one.
 class RecordSlots {
 public:
-    static constexpr int kMostSlots = 128;
-    static constexpr std::size_t kSlotBytes = 32;
-    using Present = std::bitset<kMostSlots>;
+    static constexpr int kMostSlots = dtree::kPageSlots;
+    using Present = dtree::SlotSet;
 
-    // Keeps the first bytes given for a slot; `bytes` holds kSlotBytes.
+    // Keeps the first bytes given for a slot; `bytes` holds a whole slot.
     void offer(int slot, const std::uint8_t* bytes) {
         if (slot < 0 || slot >= kMostSlots || present_.test(static_cast<std::size_t>(slot))) return;
         present_.set(static_cast<std::size_t>(slot));
@@ -47,7 +35,7 @@ public:
     // The slot's bytes; nothing when the record does not carry it.
     std::optional<platform::ByteView> find(int slot) const {
         if (!has(slot)) return std::nullopt;
-        return platform::ByteView(bytes_[static_cast<std::size_t>(slot)], kSlotBytes);
+        return platform::ByteView(bytes_[static_cast<std::size_t>(slot)], dtree::kSlotSize);
     }
     const Present& present() const { return present_; }
 
@@ -62,6 +50,19 @@ struct DirectoryImage {
     std::uint32_t directory = 0;    // inode number of the directory
     bool root = false;              // the 9-slot root inside the directory's inode
     RecordSlots slots;
+
+    int slotCount() const { return root ? dtree::kRootSlots : dtree::kPageSlots; }
+    // The node's header, when the record carries it.
+    std::optional<dtree::Header> header() const {
+        auto bytes = slots.find(0);
+        if (!bytes) return std::nullopt;
+        return root ? dtree::DecodeRootHeader(*bytes) : dtree::DecodePageHeader(*bytes);
+    }
+    // Slot 1 .. slotCount() - 1, when the record carries it.
+    std::optional<platform::ByteView> entrySlot(int slot) const {
+        if (slot < 1 || slot >= slotCount()) return std::nullopt;
+        return slots.find(slot);
+    }
 };
 
 // What the names need of any record: a transaction's records share its number until its

@@ -88,20 +88,16 @@ bool DeletedFolders(VolumeContext* volume, std::uint32_t fileset, const FreedIno
             folders.push_back({inode, std::move(image)});
     InodeScanner scanner(volume);
     if (!scanner.ok()) return true;
-    for (std::uint64_t n = 0; n <= UINT32_MAX; ++n) {
-        if (platform::CancelRequested(volume->scanCancel)) return false;
-        const std::uint8_t* image = nullptr;
-        InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
-        if (outcome == InodeScanner::Outcome::End) break;
-        if (outcome == InodeScanner::Outcome::Skip) {
-            n = std::max(n, scanner.skippedUntil() - 1);
-            continue;
-        }
+    auto keepDeletedFolder = [&](std::uint32_t n, const std::uint8_t* image) {
         Dinode d = *DecodeDinode(platform::ByteView(image, kInodeSize));
         if (d.fileset == fileset && d.linkCount == 0 && d.isDirectory())
-            folders.push_back({static_cast<std::uint32_t>(n), std::vector<std::uint8_t>(image, image + kInodeSize)});
-    }
-    return true;
+            folders.push_back({n, std::vector<std::uint8_t>(image, image + kInodeSize)});
+        return true;
+    };
+    return WalkInodes(
+               scanner, 0, std::uint64_t{UINT32_MAX} + 1,
+               [volume] { return platform::CancelRequested(volume->scanCancel); }, keepDeletedFolder) !=
+           InodeWalkEnd::Cancelled;
 }
 
 // Runs the free-space scan and reads the deleted folders' trees: 0, JTE_CANCELLED, or

@@ -233,43 +233,47 @@ std::optional<std::uint32_t> FilesetOf(VolumeContext* volume) {
     return DecodeDinode(platform::ByteView(rootImage, kInodeSize))->fileset;
 }
 
+// One batch of the deleted-inode scan: the entries it fills, up to `capacity`.
+struct ScanBatch {
+    VolumeContext* volume;
+    std::uint32_t fileset;
+    std::uint32_t all;
+    FileEntry* entries;
+    std::uint32_t capacity;
+    std::uint32_t found = 0;
+
+    // False once the batch is full.
+    bool offer(std::uint32_t n, const std::uint8_t* image) {
+        platform::ByteView view(image, kInodeSize);
+        // Most inodes of a volume are live: the link count alone passes over them.
+        if (all == 0 && view.u32(40).value_or(1) != 0) return true;
+        Dinode d = *DecodeDinode(view);
+        if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) return true;
+        FileEntry& entry = entries[found++];
+        FillEntry(entry, n, image);
+        // Only a deleted file has a name to find.
+        if (d.linkCount == 0) {
+            if (auto name = DeletedNameOf(volume, n, view)) std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
+        }
+        return found < capacity;
+    }
+};
+
 std::uint32_t FindThrough(VolumeContext* volume, InodeScanner& scanner, std::optional<std::uint32_t>& knownFileset,
                           FileEntry* entries, std::uint32_t start, std::uint32_t* count, std::uint32_t all) {
     const std::uint32_t capacity = *count;
     *count = 0;
     if (!knownFileset) knownFileset = FilesetOf(volume);
     if (!knownFileset) return JTE_INODE_NOT_FOUND;
-    const std::uint32_t fileset = *knownFileset;
     // A scan begins at the first inodes: the names of its deleted files are gathered then.
-    if (start <= kRootDirectory) PrepareDeletedNames(volume, fileset);
-    std::uint32_t found = 0;
-    for (std::uint64_t n = start; n < volume->volumeSize && n <= UINT32_MAX && found < capacity; ++n) {
-        if (platform::CancelRequested(volume->scanCancel)) {
-            *count = found;
-            return JTE_CANCELLED;
-        }
-        const std::uint8_t* image = nullptr;
-        InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
-        if (outcome == InodeScanner::Outcome::End) break;
-        if (outcome == InodeScanner::Outcome::Skip) {
-            // A map page or an inode extent that cannot be used skips every inode in it
-            // at once: a damaged map may place a million of them.
-            n = std::max(n, scanner.skippedUntil() - 1);
-            continue;
-        }
-        platform::ByteView view(image, kInodeSize);
-        // Most inodes of a volume are live: the link count alone passes over them.
-        if (all == 0 && view.u32(40).value_or(1) != 0) continue;
-        Dinode d = *DecodeDinode(view);
-        if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) continue;
-        FileEntry& entry = entries[found++];
-        FillEntry(entry, static_cast<std::uint32_t>(n), image);
-        if (d.linkCount != 0) continue;  // only a deleted file has a name to find
-        if (auto name = DeletedNameOf(volume, static_cast<std::uint32_t>(n), view))
-            std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
-    }
-    *count = found;
-    return NO_ERROR;
+    if (start <= kRootDirectory) PrepareDeletedNames(volume, *knownFileset);
+    if (capacity == 0) return NO_ERROR;
+    ScanBatch batch{volume, *knownFileset, all, entries, capacity};
+    const InodeWalkEnd end = WalkInodes(
+        scanner, start, volume->volumeSize, [volume] { return platform::CancelRequested(volume->scanCancel); },
+        [&batch](std::uint32_t n, const std::uint8_t* image) { return batch.offer(n, image); });
+    *count = batch.found;
+    return end == InodeWalkEnd::Cancelled ? JTE_CANCELLED : NO_ERROR;
 }
 
 }  // namespace

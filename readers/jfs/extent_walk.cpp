@@ -43,8 +43,7 @@ struct Walk {
         if (depth >= kMaxDepth || !visited.insert(entry.address).second) return codes.childUnreadable;
         platform::PageBuffer page(kPageSize);
         if (!page.ok()) return codes.childUnreadable;
-        auto at = BlockAddress(volume, entry.address);
-        if (!at || ReadAligned(volume, *at, kPageSize, page.data()) != NO_ERROR) return codes.childUnreadable;
+        if (ReadPageAt(volume, entry.address, page.data()) != NO_ERROR) return codes.childUnreadable;
         auto xtree = XtreeNode::Open(platform::ByteView(page.data(), kPageSize));
         if (!xtree || xtree->nextIndex() < XtreeNode::kFirstEntry) return codes.childWithoutEntries;
         return node(*xtree, depth + 1);

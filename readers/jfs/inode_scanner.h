@@ -5,6 +5,7 @@
 // volume's cache keeps (volume_cache.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -140,5 +141,29 @@ private:
     std::uint64_t skippedUntil_ = 0;
     bool wholeExtent_ = false;
 };
+
+// Why a walk over the inodes ended.
+enum class InodeWalkEnd { Done, Stopped, Cancelled };
+
+// Hands `visit` (number, image) each inode the map places from `first` up to, not with,
+// `end`, in order, until it answers false or the map ends. A map page or an inode extent
+// that cannot be used is passed over whole at once: a damaged map may place a million
+// inodes there. `cancelled` is asked before each inode.
+template <typename Cancelled, typename Visit>
+InodeWalkEnd WalkInodes(InodeScanner& scanner, std::uint64_t first, std::uint64_t end, Cancelled cancelled,
+                        Visit visit) {
+    for (std::uint64_t n = first; n < end && n <= UINT32_MAX; ++n) {
+        if (cancelled()) return InodeWalkEnd::Cancelled;
+        const std::uint8_t* image = nullptr;
+        const InodeScanner::Outcome outcome = scanner.read(static_cast<std::uint32_t>(n), image);
+        if (outcome == InodeScanner::Outcome::End) break;
+        if (outcome == InodeScanner::Outcome::Skip) {
+            n = std::max(n, scanner.skippedUntil() - 1);
+            continue;
+        }
+        if (!visit(static_cast<std::uint32_t>(n), image)) return InodeWalkEnd::Stopped;
+    }
+    return InodeWalkEnd::Done;
+}
 
 }  // namespace jfs

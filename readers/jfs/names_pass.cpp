@@ -75,12 +75,6 @@ bool Confirmed(const VolumeContext* volume, const std::shared_ptr<const NamesTab
     return confirmed;
 }
 
-std::uint32_t ReadPageAt(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
-    auto at = BlockAddress(volume, block);
-    if (!at) return JTE_JFS_ERROR;
-    return ReadAligned(volume, *at, kPageSize, page);
-}
-
 // Log pages the volume's inline log holds, 0 when there is none to read.
 std::uint32_t InlineLogPages(VolumeContext* volume, std::uint64_t& base) {
     const Extent log = LoadReaderState(volume).inlineLog;

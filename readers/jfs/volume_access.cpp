@@ -16,12 +16,6 @@
 namespace jfs {
 namespace {
 
-std::uint32_t ReadPage(VolumeContext* volume, std::uint64_t block, std::uint8_t* page) {
-    auto address = BlockAddress(volume, block);
-    if (!address) return JTE_JFS_ERROR;
-    return ReadAligned(volume, *address, kPageSize, page);
-}
-
 // No extent tree over the map's keys (at most 2^20 IAGs) is this deep, even with two
 // entries a node: a longer way down is damage, and each lookup would walk all of it.
 constexpr int kMostMapTreePages = 64;
@@ -125,7 +119,7 @@ std::uint32_t IagLocator::locate(std::uint32_t iag, std::uint64_t& address) {
             std::memcpy(page, found->second.data(), kPageSize);
             return std::uint32_t{NO_ERROR};
         }
-        std::uint32_t code = ReadPage(volume_, block, page);
+        std::uint32_t code = ReadPageAt(volume_, block, page);
         if (code == NO_ERROR && kept_.size() < kKeptMapPages)
             kept_.emplace(block, std::vector<std::uint8_t>(page, page + kPageSize));
         return code;

@@ -85,6 +85,27 @@ TEST(ListFields, DatesNoCalendarHasAreLeftEmpty) {
     }
 }
 
+// The volume's seconds as the calendar of gmtime gives them, over the whole range shown.
+TEST(ListFields, PreciseTimesAreTheCalendarOfGmtime) {
+    auto expected = [](std::int64_t seconds) {
+        std::time_t at = static_cast<std::time_t>(seconds);
+        std::tm parts{};
+        gmtime_r(&at, &parts);
+        char text[40];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+        return std::string(text);
+    };
+    std::vector<std::int64_t> moments{0, 59, 86399, 86400, 951782400 /* 2000-02-29 */, 4107542400 /* 2100-03-01 */,
+                                      253402300799 /* 9999-12-31T23:59:59 */};
+    for (std::int64_t seconds = 0; seconds < 253402300800; seconds += 2534023007) moments.push_back(seconds);
+    for (std::int64_t day = 0; day < 2932897; day += 997) moments.push_back(day * 86400 + day % 86400);
+    for (std::int64_t seconds : moments) EXPECT_EQ(IsoTime(InodeTime{seconds, 0, 0}), expected(seconds)) << seconds;
+    EXPECT_EQ(IsoTime(InodeTime{1798767186, 5, 0}), "2027-01-01T01:33:06.000000005");
+    EXPECT_EQ(IsoTime(InodeTime{1798767186, 999999999, 0}), "2027-01-01T01:33:06.999999999");
+    EXPECT_EQ(IsoTime(InodeTime{-1, 0, 0}), "");
+    EXPECT_EQ(IsoTime(InodeTime{253402300800, 0, 0}), "");
+}
+
 TEST_F(ListInAnotherZone, EveryFormatCarriesEveryField) {
     FileRecord file = Record(374, "Removed, \"letter\".txt", FILE_ATTR_READONLY | FILE_ATTR_ARCHIVED);
     file.originalFolder = "/doomed/a|b";

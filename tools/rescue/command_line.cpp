@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "option_translation.h"
+
 namespace rescue {
 namespace {
 
@@ -259,45 +261,32 @@ bool LooksLikeOption(const std::string& argument) {
 const std::vector<const char*>& UsageLines() { return kUsage; }
 
 ParseResult ParseCommandLine(int argc, char** argv, RescueSettings& settings, CommandLine& line) {
-    // The program's own forms become long options; after "--" everything is an operand.
-    std::vector<std::string> arguments{argc > 0 ? argv[0] : "salvonix"};
-    std::vector<std::string> operands;
-    int i = 1;
+    int first = 1;
     // The source comes first, whatever it looks like, unless it is an option of the GNU
     // forms (so "salvonix -h" asks for help).
     if (argc > 1 && argv[1][0] != '-') {
         line.source = argv[1];
-        i = 2;
+        first = 2;
     }
-    for (; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--") {
-            for (++i; i < argc; ++i) operands.push_back(argv[i]);
-            break;
-        }
-        if (auto translated = LongFormOf(argument)) {
-            arguments.push_back(*translated);
-        } else if (argument == "-h" || argument.rfind("--", 0) == 0) {
-            arguments.push_back(argument);
-            if (TakesSeparateValue(argument) && i + 1 < argc) arguments.push_back(argv[++i]);
-        } else if (LooksLikeOption(argument)) {
-            return StrayArgument(argument, true);
-        } else {
-            operands.push_back(argument);
-        }
-    }
-    std::vector<char*> vector;
-    for (std::string& argument : arguments) vector.push_back(argument.data());
-    vector.push_back(nullptr);
-    optind = 0;  // a fresh scan each call
-    opterr = 0;
+    const tools::OptionForms forms{
+        [](const std::string& argument) { return LongFormOf(argument); },
+        [](const std::string& argument) {
+            if (argument == "-h" || argument.rfind("--", 0) == 0) return tools::ArgumentKind::Option;
+            return LooksLikeOption(argument) ? tools::ArgumentKind::Stray : tools::ArgumentKind::Operand;
+        },
+        [](const std::string& option) { return TakesSeparateValue(option); },
+    };
+    tools::TranslatedLine translated = tools::TranslateOptions(argc, argv, first, "salvonix", forms);
+    if (translated.stray) return StrayArgument(*translated.stray, true);
+    std::vector<std::string>& operands = translated.operands;
+    tools::GetoptArguments arguments(translated.arguments);
     int option = 0;
-    while ((option = getopt_long(static_cast<int>(arguments.size()), vector.data(), "+:h", kLongOptions, nullptr)) != -1) {
-        if (option == ':') return BadValue(std::string("Option ") + vector[optind - 1] + " needs a value\n");
-        if (option == '?') return StrayArgument(vector[optind - 1], true);
+    while ((option = getopt_long(arguments.count(), arguments.vector(), "+:h", kLongOptions, nullptr)) != -1) {
+        if (option == ':') return BadValue(std::string("Option ") + arguments.last() + " needs a value\n");
+        if (option == '?') return StrayArgument(arguments.last(), true);
         if (ParseResult result = TakeOption(option, optarg, settings, line); result.exitCode >= 0) return result;
     }
-    for (int k = optind; k < static_cast<int>(arguments.size()); ++k) operands.push_back(arguments[k]);
+    arguments.takeRest(operands);
     for (const std::string& operand : operands) {
         if (line.source) return StrayArgument(operand, false);
         line.source = operand;

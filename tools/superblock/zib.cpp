@@ -19,6 +19,7 @@
 #include "device_file.h"
 #include "disks.h"
 #include "fs_query.h"
+#include "option_translation.h"
 #include "partition_naming.h"
 #include "partition_walk.h"
 #include "probe.h"
@@ -354,34 +355,21 @@ int WalkTables(Disk& disk, const Settings& s, std::FILE* in, MountQuery mounted)
 // The options: the tool's own forms ("-d2", "/s", "-C"), then getopt_long over the GNU
 // forms. Returns -1 to go on, or the exit code.
 int ParseOptions(int argc, char** argv, Settings& s, std::size_t disks) {
-    std::vector<std::string> arguments{argc > 0 ? argv[0] : "zib"};
-    std::vector<std::string> operands;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--") {
-            for (++i; i < argc; ++i) operands.push_back(argv[i]);
-            break;
-        }
-        if (auto translated = LongFormOf(argument)) {
-            arguments.push_back(*translated);
-        } else if (argument[0] == '-') {
-            arguments.push_back(argument);
-        } else {
-            operands.push_back(argument);  // a disk: "/dev/sdb", "disk.img", "2"
-            continue;
-        }
+    const tools::OptionForms forms{
+        [](const std::string& argument) { return LongFormOf(argument); },
+        // Anything else is a disk: "/dev/sdb", "disk.img", "2".
+        [](const std::string& argument) {
+            return argument[0] == '-' ? tools::ArgumentKind::Option : tools::ArgumentKind::Operand;
+        },
         // "-d 2", "--disk /dev/sdb": the disk follows as an argument of its own.
-        if ((arguments.back() == "-d" || arguments.back() == "--disk") && i + 1 < argc) arguments.push_back(argv[++i]);
-    }
-    std::vector<char*> vector;
-    for (std::string& argument : arguments) vector.push_back(argument.data());
-    vector.push_back(nullptr);
-    optind = 0;
-    opterr = 0;
+        [](const std::string& option) { return option == "-d" || option == "--disk"; },
+    };
+    tools::TranslatedLine translated = tools::TranslateOptions(argc, argv, 1, "zib", forms);
+    std::vector<std::string>& operands = translated.operands;
+    tools::GetoptArguments arguments(translated.arguments);
     const char* program = argc > 0 ? argv[0] : "zib";
     int option = 0;
-    while ((option = getopt_long(static_cast<int>(arguments.size()), vector.data(), "+:d:csr2h?", kLongOptions,
-                                 nullptr)) != -1) {
+    while ((option = getopt_long(arguments.count(), arguments.vector(), "+:d:csr2h?", kLongOptions, nullptr)) != -1) {
         switch (option) {
         case 'd': TakeDisk(s, optarg); break;
         case 'c': ++s.clear; break;
@@ -395,12 +383,12 @@ int ParseOptions(int argc, char** argv, Settings& s, std::size_t disks) {
             return kExitRefused;
         case ':': TakeDisk(s, ""); break;  // "-d" without a number
         default:
-            ErrorLine(std::string("Unknown options ") + vector[optind - 1] + "\n");
+            ErrorLine(std::string("Unknown options ") + arguments.last() + "\n");
             Usage(stderr, program, disks);
             return kExitRefused;
         }
     }
-    for (int k = optind; k < static_cast<int>(arguments.size()); ++k) operands.push_back(arguments[k]);
+    arguments.takeRest(operands);
     for (const std::string& operand : operands) TakeDisk(s, operand);
     return -1;
 }

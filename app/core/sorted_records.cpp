@@ -1,0 +1,274 @@
+#include "sorted_records.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
+
+#include "device_file.h"
+#include "result_codes.h"
+
+namespace nalo {
+
+namespace {
+
+// Each run reads the temporary file this much at a time while the runs are merged.
+constexpr std::size_t kRunBuffer = 32 * 1024;
+
+// A new field of FileRecord must be written and read below too, or a spilled folder
+// would list it empty: this size changes with every field.
+static_assert(sizeof(FileRecord) == 464, "write and read FileRecord's new field in the spill");
+
+template <typename T>
+void Put(std::vector<std::uint8_t>& bytes, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), from, from + sizeof value);
+}
+
+void PutBytes(std::vector<std::uint8_t>& bytes, const void* data, std::size_t size) {
+    Put(bytes, static_cast<std::uint32_t>(size));
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size);
+}
+
+void PutText(std::vector<std::uint8_t>& bytes, const std::string& text) { PutBytes(bytes, text.data(), text.size()); }
+
+// Reads back what Put wrote, within the record's bytes.
+class Reader {
+public:
+    Reader(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+
+    template <typename T>
+    bool get(T& value) {
+        if (size_ - at_ < sizeof value) return false;
+        std::memcpy(&value, bytes_ + at_, sizeof value);
+        at_ += sizeof value;
+        return true;
+    }
+    bool text(std::string& value) {
+        std::uint32_t size = 0;
+        if (!get(size) || size_ - at_ < size) return false;
+        value.assign(reinterpret_cast<const char*>(bytes_ + at_), size);
+        at_ += size;
+        return true;
+    }
+    bool bytes(std::vector<std::uint8_t>& value) {
+        std::uint32_t size = 0;
+        if (!get(size) || size_ - at_ < size) return false;
+        value.assign(bytes_ + at_, bytes_ + at_ + size);
+        at_ += size;
+        return true;
+    }
+    bool atEnd() const { return at_ == size_; }
+
+private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+void AppendRecordBytes(const FileRecord& r, std::vector<std::uint8_t>& bytes) {
+    Put(bytes, r.inode);
+    Put(bytes, r.stream);
+    for (const std::string* text : {&r.fileName, &r.type, &r.sizeText, &r.lastWriteText, &r.lastAccessText,
+                                    &r.creationText, &r.flagsText, &r.originalFolder})
+        PutText(bytes, *text);
+    Put(bytes, r.noData);
+    Put(bytes, r.size);
+    for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation, &r.birth}) Put(bytes, *date);
+    for (std::uint32_t value : {r.attributes, r.eaSize, r.recoverable, r.listingCode, r.dataCode}) Put(bytes, value);
+    Put(bytes, r.childrenLoaded);
+    Put(bytes, r.icon);
+    PutBytes(bytes, r.iconImage.data(), r.iconImage.size());
+    Put(bytes, r.info);
+}
+
+bool RecordFromBytes(const std::uint8_t* bytes, std::size_t size, FileRecord& r) {
+    Reader in(bytes, size);
+    bool ok = in.get(r.inode) && in.get(r.stream);
+    for (std::string* text : {&r.fileName, &r.type, &r.sizeText, &r.lastWriteText, &r.lastAccessText, &r.creationText,
+                              &r.flagsText, &r.originalFolder})
+        ok = ok && in.text(*text);
+    ok = ok && in.get(r.noData) && in.get(r.size);
+    for (DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation, &r.birth}) ok = ok && in.get(*date);
+    for (std::uint32_t* value : {&r.attributes, &r.eaSize, &r.recoverable, &r.listingCode, &r.dataCode})
+        ok = ok && in.get(*value);
+    ok = ok && in.get(r.childrenLoaded) && in.get(r.icon) && in.bytes(r.iconImage) && in.get(r.info);
+    return ok && in.atEnd();
+}
+
+// One sorted share of the records: a stretch of the temporary file read a buffer at a
+// time, or the records still in memory. `head` is the next record it gives.
+class SortedRecords::Run {
+public:
+    Run(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), position_(begin), end_(end) {}
+    explicit Run(std::vector<FileRecord> records) : records_(std::move(records)) {}
+
+    // The next record into head; false when the run is through (or could not be read,
+    // which `failure` then tells).
+    bool advance() {
+        if (fd_ < 0) {
+            if (taken_ == records_.size()) return false;
+            head = std::move(records_[taken_++]);
+            return true;
+        }
+        std::uint32_t length = 0;
+        if (!ensure(sizeof length)) return false;
+        std::memcpy(&length, buffer_.data() + used_, sizeof length);
+        if (!ensure(sizeof length + length)) return false;
+        head = FileRecord{};
+        if (!RecordFromBytes(buffer_.data() + used_ + sizeof length, length, head)) {
+            failure = JTE_INTERNAL_ERROR;
+            return false;
+        }
+        used_ += sizeof length + length;
+        return true;
+    }
+
+    FileRecord head;
+    std::uint32_t failure = 0;
+
+private:
+    // At least `size` unread bytes in the buffer, reading on where needed.
+    bool ensure(std::size_t size) {
+        if (filled_ - used_ >= size) return true;
+        std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
+        filled_ -= used_;
+        used_ = 0;
+        buffer_.resize(std::max(std::max(buffer_.size(), kRunBuffer), size));
+        while (filled_ < size && position_ < end_) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - filled_, end_ - position_));
+            platform::ReadResult read = platform::ReadAt(fd_, position_, buffer_.data() + filled_, want);
+            if (read.code != 0 || read.bytes == 0) {
+                failure = read.code != 0 ? read.code : JTE_INTERNAL_ERROR;
+                return false;
+            }
+            filled_ += read.bytes;
+            position_ += read.bytes;
+        }
+        return filled_ >= size;
+    }
+
+    int fd_ = -1;
+    std::uint64_t position_ = 0;
+    std::uint64_t end_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;
+    std::size_t filled_ = 0;
+    std::vector<FileRecord> records_;
+    std::size_t taken_ = 0;
+};
+
+SortedRecords::SortedRecords(RecordCompare compare, std::size_t held)
+    : compare_(std::move(compare)), held_(std::max<std::size_t>(held, 1)) {}
+
+SortedRecords::~SortedRecords() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void SortedRecords::add(FileRecord record) {
+    records_.push_back(std::move(record));
+    if (records_.size() >= held_ && spillAvailable()) spill();
+}
+
+bool SortedRecords::spillAvailable() {
+    if (file_ == nullptr && !fileFailed_) {
+        file_ = std::tmpfile();
+        fileFailed_ = file_ == nullptr;
+    }
+    return !fileFailed_;
+}
+
+// The positions of `records` in order: a stable sort of positions, not of the records
+// themselves; none at all for records that came in order, as a reader's mostly do.
+std::vector<std::uint32_t> SortedRecords::order() const {
+    std::vector<std::uint32_t> positions(records_.size());
+    for (std::uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    for (std::size_t i = 1; i < records_.size(); ++i) {
+        if (compare_(records_[i - 1], records_[i]) <= 0) continue;
+        std::stable_sort(positions.begin(), positions.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return compare_(records_[a], records_[b]) < 0;
+        });
+        break;
+    }
+    return positions;
+}
+
+// The records in memory, sorted, as one more run at the end of the file; kept in memory
+// when the file takes no more (the folder is then listed from memory, as it always was).
+void SortedRecords::spill() {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t position : order()) {
+        const std::size_t at = bytes.size();
+        Put(bytes, std::uint32_t{0});
+        AppendRecordBytes(records_[position], bytes);
+        const auto length = static_cast<std::uint32_t>(bytes.size() - at - sizeof(std::uint32_t));
+        std::memcpy(bytes.data() + at, &length, sizeof length);
+    }
+    const int fd = fileno(file_);
+    if (lseek(fd, static_cast<off_t>(written_), SEEK_SET) < 0 || platform::WriteAll(fd, bytes.data(), bytes.size()) != 0) {
+        fileFailed_ = true;
+        return;
+    }
+    runs_.push_back(std::make_unique<Run>(fd, written_, written_ + bytes.size()));
+    written_ += bytes.size();
+    spilled_ += records_.size();
+    records_.clear();
+}
+
+void SortedRecords::finish() {
+    finished_ = true;
+    if (runs_.empty()) {
+        order_ = order();
+        return;
+    }
+    if (!records_.empty() && spillAvailable()) spill();
+    if (!records_.empty()) {
+        std::vector<FileRecord> sorted;
+        sorted.reserve(records_.size());
+        for (std::uint32_t position : order()) sorted.push_back(std::move(records_[position]));
+        runs_.push_back(std::make_unique<Run>(std::move(sorted)));
+        records_.clear();
+    }
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        if (!runs_[i]->advance()) continue;
+        heap_.push_back(i);
+    }
+    std::make_heap(heap_.begin(), heap_.end(), [this](std::size_t a, std::size_t b) { return later(a, b); });
+}
+
+bool SortedRecords::later(std::size_t a, std::size_t b) const {
+    // Equal records come out in the order they were added: an earlier run first.
+    int order = compare_(runs_[a]->head, runs_[b]->head);
+    return order > 0 || (order == 0 && a > b);
+}
+
+bool SortedRecords::next(FileRecord& record) {
+    if (!finished_) return false;
+    if (runs_.empty()) {
+        if (taken_ == order_.size()) return false;
+        record = std::move(records_[order_[taken_++]]);
+        return true;
+    }
+    if (heap_.empty()) return false;
+    auto later = [this](std::size_t a, std::size_t b) { return this->later(a, b); };
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    const std::size_t run = heap_.back();
+    record = std::move(runs_[run]->head);
+    if (runs_[run]->advance()) std::push_heap(heap_.begin(), heap_.end(), later);
+    else heap_.pop_back();
+    return true;
+}
+
+std::uint32_t SortedRecords::failure() const {
+    for (const auto& run : runs_)
+        if (run->failure != 0) return run->failure;
+    return 0;
+}
+
+}  // namespace nalo
