@@ -18,6 +18,7 @@
 #include "saved_names.h"
 #include "result_codes.h"
 #include "fixtures.h"
+#include "save_test_fixture.h"
 #include "saved_tree.h"
 #include "test_support.h"
 #include "semaphores.h"
@@ -30,25 +31,10 @@ using fixtures::Manifest;
 
 namespace {
 
-const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
-
 using nalo_testing::ItemOf;
 
-class Save : public ::testing::Test {
+class Save : public nalo_testing::SaveFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(kUtf8Locale);
-        folder = fs::temp_directory_path() / ("nalo-save-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    void open(const std::string& image) {
-        manifest = &fixtures::LoadManifest(image);
-        ASSERT_EQ(volume.open(fixtures::ImagePath(image)), 0u);
-    }
     const Entry& entry(const std::string& path) {
         const Entry* found = manifest->find(path);
         EXPECT_NE(found, nullptr) << path;
@@ -84,9 +70,6 @@ protected:
             EXPECT_EQ(fs::file_size(target), removed.size) << path;
         }
     }
-    const Manifest* manifest = nullptr;
-    testing_support::OpenVolume volume;
-    fs::path folder;
 };
 
 TEST_F(Save, AnUndeletedJfsFileHasTheManifestsBytesAndNoMore) {

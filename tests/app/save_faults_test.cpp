@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "result_codes.h"
 #include "saved_names.h"
+#include "save_test_fixture.h"
 #include "saved_tree.h"
 #include "volume_helpers.h"
 
@@ -22,8 +23,6 @@ using namespace nalo;
 using nalo_testing::ItemOf;
 
 namespace {
-
-const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
 
 std::string Repeat(const std::string& piece, std::size_t times) {
     std::string text;
@@ -89,28 +88,13 @@ TEST(LongNames, VariantsAndMarksOfTheLongestNameFit) {
     fs::remove_all(folder);
 }
 
-class SaveFaults : public ::testing::Test {
+class SaveFaults : public nalo_testing::SaveFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(kUtf8Locale);
-        folder = fs::temp_directory_path() / ("nalo-save-faults-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    void open(const std::string& image) {
-        manifest = &fixtures::LoadManifest(image);
-        ASSERT_EQ(volume.open(fixtures::ImagePath(image)), 0u);
-    }
     SaveItem item(const std::string& path) { return ItemOf(*manifest->find(path)); }
     SaveOutcome save(std::vector<SaveItem> items, bool recovery = false) {
         CopyJob job(volume.get(), 0, folder.string(), std::move(items), recovery);
         return job.CopyFiles();
     }
-    const fixtures::Manifest* manifest = nullptr;
-    testing_support::OpenVolume volume;
-    fs::path folder;
 };
 
 // A 250-byte name is written whole; a second save of it into the same folder, and one
