@@ -58,9 +58,11 @@ std::string NameVariant(const std::string& name, unsigned n) {
     const std::string number = " (" + std::to_string(n) + ")";
     const std::size_t dot = ExtensionStart(name);
     const std::string extension = name.substr(dot);
+    // An "extension" that leaves no room for the number is no extension to keep.
+    if (number.size() + extension.size() >= kLongestName) return FitName(name, kLongestName - number.size()) + number;
     std::string stem = name.substr(0, dot);
     if (stem.size() + number.size() + extension.size() > kLongestName)
-        stem = FitName(stem, kLongestName > number.size() + extension.size() ? kLongestName - number.size() - extension.size() : 0);
+        stem = FitName(stem, kLongestName - number.size() - extension.size());
     return stem + number + extension;
 }
 

@@ -77,6 +77,9 @@ TEST(LongNames, VariantsAndMarksOfTheLongestNameFit) {
         EXPECT_TRUE(variant.ends_with(" (" + std::to_string(n) + ").txt"));
         EXPECT_TRUE(WholeCharacters(variant));
     }
+    const std::string longExtension = "x." + Repeat("e", 253);
+    EXPECT_LE(NameVariant(longExtension, 7).size(), 255u);
+    EXPECT_TRUE(NameVariant(longExtension, 7).ends_with(" (7)"));
     const fs::path folder = fs::temp_directory_path() / ("nalo-marks-" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::ofstream(folder / longest) << "part";
