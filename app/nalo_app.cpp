@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command_connections.h"
 #include "command_line.h"
 #include "file_list.h"
 #include "icon_set.h"
-#include "list_export_action.h"
 #include "main_window.h"
 #include "path_volume.h"
-#include "save_selection.h"
+#include "qt_text.h"
 #include "services.h"
 #include "tessel.h"
 #include "viewer_commands.h"
@@ -26,22 +26,24 @@ constexpr int kSettleMs = 300;
 
 // Once the list is filled: the file to view shown in the viewers, then the window as the
 // screen shows it (and the viewers beside it).
-void WhenScanEnded(MainWindow& window, const std::string& view, const QString& path) {
-    auto ready = [&window, view, path] {
-        if (!view.empty()) window.findChild<ViewerCommands*>()->ShowInViewers(view);
+void WhenListFilled(MainWindow& window, ViewerCommands& viewers, const std::string& view, const QString& path) {
+    auto ready = [&window, &viewers, view, path] {
+        if (!view.empty()) viewers.ShowInViewers(view);
         if (path.isEmpty()) return;
-        QTimer::singleShot(kSettleMs, &window, [&window, path] {
+        QTimer::singleShot(kSettleMs, &window, [&window, &viewers, path] {
             QScreen* screen = window.screen();
             QRect frame = window.frameGeometry();
             QPixmap picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
             if (picture.isNull() || picture.width() <= 1) picture = window.grab();
-            int code = picture.save(path, "PNG") && window.findChild<ViewerCommands*>()->SaveViewerPictures(path) ? 0 : 1;
+            int code = picture.save(path, "PNG") && viewers.SaveViewerPictures(path) ? 0 : 1;
             if (code != 0) std::fprintf(stderr, "nalo: cannot write %s\n", path.toLocal8Bit().constData());
             QCoreApplication::exit(code);
         });
     };
     FileList& list = window.fileList();
-    if (list.scanning()) QObject::connect(&list, &FileList::scanEnded, &window, ready);
+    if (list.scanning()) QObject::connect(&list, &FileList::scanEnded, &window, ready, Qt::SingleShotConnection);
+    else if (list.readingFolders())
+        QObject::connect(&list, &FileList::folderReadsEnded, &window, ready, Qt::SingleShotConnection);
     else ready();
 }
 
@@ -85,12 +87,12 @@ int RunNalo(int argc, char** argv) {
     InitializeServices();
     IconSet icons;
     MainWindow window(icons);
-    ConnectSaveDialogs(window);
-    InstallListExport(window);
+    ViewerCommands viewers(window);
+    ConnectCommands(window, viewers);
     window.restorePlacement();
     if (choice) window.fileList().OpenVolume(*choice);
     if (!line.screenshot.empty() || !line.view.empty())
-        WhenScanEnded(window, line.view, QString::fromLocal8Bit(line.screenshot.c_str()));
+        WhenListFilled(window, viewers, line.view, Local8Bit(line.screenshot));
     return QApplication::exec();
 }
 

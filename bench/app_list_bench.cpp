@@ -79,7 +79,7 @@ qint64 IdleProbeMs() {
     return probe.longestMs;
 }
 
-double InsertSeconds(const IconSet& icons, std::size_t count, int sortKey, qint64& stallMs) {
+double InsertSeconds(const IconSet& icons, std::size_t count, SortKey sortKey, qint64& stallMs) {
     std::mt19937 random(static_cast<unsigned>(count));
     std::vector<FileRecord> records = Records(count, random);
     MainWindow window(icons);
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     IconSet icons;
 
     bool scanOnly = argc > 2 && std::strcmp(argv[2], "--scan-only") == 0;
-    for (int key : {kSortInode, kSortFileName}) {
+    for (SortKey key : {SortKey::Inode, SortKey::FileName}) {
         if (scanOnly) break;
         qint64 stall100 = 0, stall200 = 0;
         double small = 1e9, large = 1e9;
@@ -212,17 +212,17 @@ int main(int argc, char** argv) {
             large = std::min(large, InsertSeconds(icons, 200000, key, stall200));
         }
         std::printf("insert, sorted by %s: 100k %.3f s, 200k %.3f s, ratio %.2f (aim <= 2.2); longest stall %lld / %lld ms\n",
-                    key == kSortInode ? "inode" : "name", small, large, large / small,
+                    key == SortKey::Inode ? "inode" : "name", small, large, large / small,
                     static_cast<long long>(stall100), static_cast<long long>(stall200));
     }
-    for (int key : {kSortInode, kSortFileName}) {
+    for (SortKey key : {SortKey::Inode, SortKey::FileName}) {
         if (scanOnly) break;
         qint64 idle = IdleProbeMs();
         qint64 stall = 0;
         double seconds = InsertSeconds(icons, 1000000, key, stall);
         std::printf("1,000,000 records, sorted by %s: %.3f s; longest stall %lld ms (aim <= 100), "
                     "idle probe period %lld ms: ratio %.1f\n",
-                    key == kSortInode ? "inode" : "name", seconds, static_cast<long long>(stall),
+                    key == SortKey::Inode ? "inode" : "name", seconds, static_cast<long long>(stall),
                     static_cast<long long>(idle), static_cast<double>(stall) / static_cast<double>(std::max<qint64>(idle, 1)));
     }
     if (argc < 2) return 0;

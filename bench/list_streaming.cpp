@@ -3,8 +3,10 @@
 // library's own walk of the same tree in a fresh process: JFSReadDir in batches of 16
 // from the root, and for each entry the two queries whose answers the listing shows
 // (JFSQueryInodeInfo, JFSQueryStreams). The bare walk (JFSReadDir alone) is shown too.
+// Everything runs on the core this program starts on.
 // Usage: list_streaming NALO IMAGE...   (bench/run.sh --million makes the largest)
 // The fresh processes are this program again: list_streaming --walk|--bare-walk IMAGE.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -44,15 +46,17 @@ struct Walk {
 
     void entry(const FileEntry& found, std::vector<std::uint32_t>& folders) {
         ++entries;
+        const bool isFolder = (found.attributes & FILE_ATTR_DIRECTORY) != 0;
+        if (isFolder) folders.push_back(found.inode);
         if (queries) {
             InodeInfo info;
             JFSQueryInodeInfo(volume, found.inode, 0, &info);
+            if (isFolder) return;  // the listing asks a folder for no streams
             StreamEntry streams[kMostStreams];
             std::uint32_t count = kMostStreams;
             JFSQueryStreams(volume, found.inode, 0, streams, &count);
             entries += count < kMostStreams ? count : 0;
         }
-        if (found.attributes & FILE_ATTR_DIRECTORY) folders.push_back(found.inode);
     }
 };
 
@@ -128,6 +132,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s NALO IMAGE...\n", argv[0]);
         return 2;
     }
+    // One core for this program and the commands it runs (they inherit it), so that the
+    // load of the machine's other work falls on both sides alike.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
     for (int i = 2; i < argc; ++i) Compare(argv[1], argv[i]);
     return 0;
 }

@@ -25,8 +25,6 @@ namespace nalo {
 
 namespace {
 
-constexpr std::uint32_t kRootInode = 2;
-
 struct VolumeCloser {
     void operator()(VolumeContext* volume) const {
         JFSClose(volume);

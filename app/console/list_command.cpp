@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "command_ids.h"
 #include "command_line.h"
 #include "directory_records.h"
 #include "fs_query.h"
@@ -26,7 +25,6 @@ namespace nalo {
 
 namespace {
 
-constexpr std::uint32_t kRootInode = 2;
 // The tree's progress line is written again after this many entries.
 constexpr std::size_t kProgressEntries = 256;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
@@ -99,7 +97,7 @@ std::uint32_t ListDeleted(VolumeContext* volume, std::uint32_t all, bool withFol
     int shown = -1;
     std::uint32_t code = ScanDeletedFiles(volume, all, [&](std::vector<ScannedEntry>& batch, std::uint32_t reached) {
         std::stable_sort(batch.begin(), batch.end(), [](const ScannedEntry& a, const ScannedEntry& b) {
-            return CompareRecords(a.record, b.record, kSortInode, true) < 0;
+            return CompareRecords(a.record, b.record, SortKey::Inode, true) < 0;
         });
         for (const ScannedEntry& scanned : batch) output.add({&scanned.record, scanned.record.fileName, true});
         found += batch.size();

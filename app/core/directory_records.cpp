@@ -7,7 +7,6 @@
 #include <iterator>
 #include <set>
 
-#include "command_ids.h"
 #include "language.h"
 #include "record_order.h"
 #include "sorted_records.h"
@@ -22,7 +21,7 @@ constexpr std::uint32_t kDirectoryBatch = 16;
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
 constexpr std::uint32_t kRootDirectory = 2;
 
-int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, kSortInode, false); }
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
 class Walk {
 public:

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "filter.h"
+#include "list_date_time.h"
 #include "volume_records.h"
 
 namespace nalo {
+
+// The root folder's inode: where the recovery tree and every walk of the whole tree start.
+inline constexpr std::uint32_t kRootInode = 2;
 
 // Pictures of the icon set, by their index in it.
 enum class IconIndex : std::uint8_t {
@@ -52,6 +55,7 @@ struct FileRecord {
     // 0: nothing left to save, below 100: a save gives zeros where another file took blocks.
     std::uint32_t recoverable = 100;
     bool childrenLoaded = false;
+    bool reading = false;  // its entries are being read
     // A folder whose listing lost entries: the code it ended with (0: read whole).
     std::uint32_t listingCode = 0;
     // A file whose data the reader refuses (a size its volume cannot hold): the code.

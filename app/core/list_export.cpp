@@ -53,15 +53,35 @@ ListDates DatesOf(const FileRecord& r, CreationDate creation) {
             IsoTime(PreciseTime(r, listed))};
 }
 
+// Appends a field of CsvField's form without a text of its own for the common case.
+void AppendCsvField(std::string& line, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) line.append(text);
+    else line += CsvField(text);
+}
+
 std::string CsvLine(const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
     const ListDates dates = DatesOf(r, creation);
-    std::string line = std::to_string(r.inode) + ',' + CsvField(file.name) + ',' + CsvField(r.type) + ',' +
-                       std::to_string(r.size) + ',' + dates.write + ',' + dates.access +
-                       ',' + dates.creation + ',' + FlagsText(r.attributes) + ',' +
-                       std::to_string(r.eaSize) + ',' + YesNo(!r.noData) + ',' + std::to_string(r.recoverable) + ',' +
-                       CsvField(r.originalFolder);
-    return line + "\n";
+    std::string line;
+    line.reserve(128 + file.name.size() + r.type.size() + r.originalFolder.size());
+    line += std::to_string(r.inode);
+    line += ',';
+    AppendCsvField(line, file.name);
+    line += ',';
+    AppendCsvField(line, r.type);
+    for (const std::string& field : {std::to_string(r.size), dates.write, dates.access, dates.creation,
+                                     FlagsText(r.attributes), std::to_string(r.eaSize)}) {
+        line += ',';
+        line += field;
+    }
+    line += ',';
+    line += YesNo(!r.noData);
+    line += ',';
+    line += std::to_string(r.recoverable);
+    line += ',';
+    AppendCsvField(line, r.originalFolder);
+    line += '\n';
+    return line;
 }
 
 std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }

@@ -1,5 +1,6 @@
 #include "record_order.h"
 
+#include "filter.h"
 
 namespace nalo {
 
@@ -17,23 +18,23 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int CompareRecords(const FileRecord& a, const FileRecord& b, int sortKey, bool undeleteMode) {
+int CompareRecords(const FileRecord& a, const FileRecord& b, SortKey key, bool undeleteMode) {
     if (!undeleteMode) {
         if (a.isDirectory() != b.isDirectory()) return a.isDirectory() ? -1 : 1;
         return CompareNoCase(a.fileName, b.fileName);
     }
-    switch (sortKey) {
-        case kSortInode: return Order(a.inode, b.inode);
-        case kSortFileName: return CompareNoCase(a.fileName, b.fileName);
-        case kSortType: return CompareNoCase(a.type, b.type);
-        case kSortSize: return Order(a.size, b.size);
-        case kSortLastWrite: return CompareDateTime(a.lastWrite, b.lastWrite);
-        case kSortLastAccess: return CompareDateTime(a.lastAccess, b.lastAccess);
-        case kSortCreation: return CompareDateTime(a.creation, b.creation);
-        case kSortFlags: return CompareBytes(a.flagsText, b.flagsText);
-        case kSortEaSize: return Order(a.eaSize, b.eaSize);
-        default: return 0;
+    switch (key) {
+        case SortKey::Inode: return Order(a.inode, b.inode);
+        case SortKey::FileName: return CompareNoCase(a.fileName, b.fileName);
+        case SortKey::Type: return CompareNoCase(a.type, b.type);
+        case SortKey::Size: return Order(a.size, b.size);
+        case SortKey::LastWrite: return CompareDateTime(a.lastWrite, b.lastWrite);
+        case SortKey::LastAccess: return CompareDateTime(a.lastAccess, b.lastAccess);
+        case SortKey::Creation: return CompareDateTime(a.creation, b.creation);
+        case SortKey::Flags: return CompareBytes(a.flagsText, b.flagsText);
+        case SortKey::EaSize: return Order(a.eaSize, b.eaSize);
     }
+    return 0;
 }
 
 }  // namespace nalo

@@ -2,12 +2,12 @@
 // folders first, then names.
 #pragma once
 
-#include "command_ids.h"
 #include "file_record.h"
+#include "sort_key.h"
 
 namespace nalo {
 
-// Negative, 0 or positive. sortKey is a command id 201 to 209; others compare equal.
-int CompareRecords(const FileRecord& a, const FileRecord& b, int sortKey, bool undeleteMode);
+// Negative, 0 or positive.
+int CompareRecords(const FileRecord& a, const FileRecord& b, SortKey key, bool undeleteMode);
 
 }  // namespace nalo

@@ -21,22 +21,32 @@ constexpr std::size_t kRunBuffer = 32 * 1024;
 // would list it empty: this size changes with every field.
 static_assert(sizeof(FileRecord) == 464, "write and read FileRecord's new field in the spill");
 
-template <typename T>
-void Put(std::vector<std::uint8_t>& bytes, const T& value) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    const auto* from = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), from, from + sizeof value);
-}
+// Writes a record's fields at a cursor into room made for them beforehand.
+class Writer {
+public:
+    explicit Writer(std::uint8_t* at) : at_(at) {}
+    template <typename T>
+    void put(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memcpy(at_, &value, sizeof value);
+        at_ += sizeof value;
+    }
+    void bytes(const void* data, std::size_t size) {
+        put(static_cast<std::uint32_t>(size));
+        if (size != 0) std::memcpy(at_, data, size);
+        at_ += size;
+    }
 
-void PutBytes(std::vector<std::uint8_t>& bytes, const void* data, std::size_t size) {
-    Put(bytes, static_cast<std::uint32_t>(size));
-    const auto* from = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), from, from + size);
-}
+private:
+    std::uint8_t* at_;
+};
 
-void PutText(std::vector<std::uint8_t>& bytes, const std::string& text) { PutBytes(bytes, text.data(), text.size()); }
+// The bytes of a record's fields of fixed size, and of the length word before each text.
+constexpr std::size_t kFixedBytes = sizeof(std::uint64_t) * 2 + sizeof(std::uint32_t) * 6 + sizeof(DateTime) * 4 +
+                                    sizeof(bool) * 2 + sizeof(IconIndex) + sizeof(InodeInfo) +
+                                    sizeof(std::uint32_t) * 9;
 
-// Reads back what Put wrote, within the record's bytes.
+// Reads back what Writer wrote, within the record's bytes.
 class Reader {
 public:
     Reader(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
@@ -73,19 +83,24 @@ private:
 }  // namespace
 
 void AppendRecordBytes(const FileRecord& r, std::vector<std::uint8_t>& bytes) {
-    Put(bytes, r.inode);
-    Put(bytes, r.stream);
-    for (const std::string* text : {&r.fileName, &r.type, &r.sizeText, &r.lastWriteText, &r.lastAccessText,
-                                    &r.creationText, &r.flagsText, &r.originalFolder})
-        PutText(bytes, *text);
-    Put(bytes, r.noData);
-    Put(bytes, r.size);
-    for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation, &r.birth}) Put(bytes, *date);
-    for (std::uint32_t value : {r.attributes, r.eaSize, r.recoverable, r.listingCode, r.dataCode}) Put(bytes, value);
-    Put(bytes, r.childrenLoaded);
-    Put(bytes, r.icon);
-    PutBytes(bytes, r.iconImage.data(), r.iconImage.size());
-    Put(bytes, r.info);
+    const std::string* texts[] = {&r.fileName,     &r.type,         &r.sizeText,  &r.lastWriteText,
+                                  &r.lastAccessText, &r.creationText, &r.flagsText, &r.originalFolder};
+    std::size_t size = kFixedBytes + r.iconImage.size();
+    for (const std::string* text : texts) size += text->size();
+    const std::size_t at = bytes.size();
+    bytes.resize(at + size);
+    Writer out(bytes.data() + at);
+    out.put(r.inode);
+    out.put(r.stream);
+    for (const std::string* text : texts) out.bytes(text->data(), text->size());
+    out.put(r.noData);
+    out.put(r.size);
+    for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation, &r.birth}) out.put(*date);
+    for (std::uint32_t value : {r.attributes, r.eaSize, r.recoverable, r.listingCode, r.dataCode}) out.put(value);
+    out.put(r.childrenLoaded);
+    out.put(r.icon);
+    out.bytes(r.iconImage.data(), r.iconImage.size());
+    out.put(r.info);
 }
 
 bool RecordFromBytes(const std::uint8_t* bytes, std::size_t size, FileRecord& r) {
@@ -171,7 +186,7 @@ SortedRecords::~SortedRecords() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-void SortedRecords::add(FileRecord record) {
+void SortedRecords::add(FileRecord&& record) {
     records_.push_back(std::move(record));
     if (records_.size() >= held_ && spillAvailable()) spill();
 }
@@ -203,9 +218,10 @@ std::vector<std::uint32_t> SortedRecords::order() const {
 // when the file takes no more (the folder is then listed from memory, as it always was).
 void SortedRecords::spill() {
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(records_.size() * (kFixedBytes + 64));
     for (std::uint32_t position : order()) {
         const std::size_t at = bytes.size();
-        Put(bytes, std::uint32_t{0});
+        bytes.resize(at + sizeof(std::uint32_t));
         AppendRecordBytes(records_[position], bytes);
         const auto length = static_cast<std::uint32_t>(bytes.size() - at - sizeof(std::uint32_t));
         std::memcpy(bytes.data() + at, &length, sizeof length);

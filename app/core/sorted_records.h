@@ -27,7 +27,7 @@ public:
     SortedRecords(const SortedRecords&) = delete;
     SortedRecords& operator=(const SortedRecords&) = delete;
 
-    void add(FileRecord record);
+    void add(FileRecord&& record);
     // After the last add: the records are ready to be taken in order.
     void finish();
     // The next record in order; false after the last.

@@ -124,10 +124,10 @@ NaloToolbar* CreateMainToolbar(QWidget* parent, const std::map<std::uint16_t, QA
         int bitmap;
     };
     static constexpr Button kButtons[] = {
-        {kCmdStartScanning, "TT_START_SCANNING", 501}, {kCmdStopScanning, "TT_STOP_SCANNING", 502}, {0, nullptr, 0},
-        {kCmdUndelete, "TT_UNDELETE", 503},           {kCmdViewFile, "TT_VIEW_FILE", 504},
-        {kCmdViewEa, "TT_VIEW_EA", 505},              {0, nullptr, 0},
-        {kCmdFilter, "TT_FILTER", 506},
+        {kStartScanning, "TT_START_SCANNING", 501}, {kStopScanning, "TT_STOP_SCANNING", 502}, {0, nullptr, 0},
+        {kUndelete, "TT_UNDELETE", 503},           {kViewFile, "TT_VIEW_FILE", 504},
+        {kViewEa, "TT_VIEW_EA", 505},              {0, nullptr, 0},
+        {kFilter, "TT_FILTER", 506},
     };
     auto* toolbar = new NaloToolbar(parent);
     for (const Button& button : kButtons) {

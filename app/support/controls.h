@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "command_ids.h"
 #include "controls_logic.h"
 
 class QAbstractButton;
@@ -20,16 +21,6 @@ class QLabel;
 class QToolButton;
 
 namespace nalo {
-
-// Command ids of the toolbar's buttons.
-enum ToolbarCommand : std::uint16_t {
-    kCmdStartScanning = 101,
-    kCmdStopScanning = 102,
-    kCmdUndelete = 103,
-    kCmdViewFile = 104,
-    kCmdViewEa = 105,
-    kCmdFilter = 360,
-};
 
 class NaloToolbar : public QToolBar {
     Q_OBJECT

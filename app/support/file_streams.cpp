@@ -8,13 +8,13 @@ namespace nalo {
 
 std::vector<StreamEntry> StreamsOfFile(VolumeContext* volume, std::uint32_t inode, bool directory) {
     if (directory) return {};
-    std::uint32_t count = 4;
+    // Asked with no room first: most files have no stream, and a record for each would
+    // cost a kilobyte to clear.
+    std::uint32_t count = 0;
+    std::uint32_t code = JFSQueryStreams(volume, inode, 0, nullptr, &count);
+    if (code != ERROR_BUFFER_OVERFLOW || count == 0) return {};
     std::vector<StreamEntry> streams(count);
-    std::uint32_t code = JFSQueryStreams(volume, inode, 0, streams.data(), &count);
-    if (code == ERROR_BUFFER_OVERFLOW && count > streams.size()) {
-        streams.resize(count);
-        code = JFSQueryStreams(volume, inode, 0, streams.data(), &count);
-    }
+    code = JFSQueryStreams(volume, inode, 0, streams.data(), &count);
     if (code != NO_ERROR || count > streams.size()) return {};
     streams.resize(count);
     for (StreamEntry& stream : streams) stream.name[sizeof stream.name - 1] = '\0';

@@ -19,6 +19,10 @@ QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(
 
 std::string FromQString(const QString& text) { return text.toUtf8().toStdString(); }
 
+QString Local8Bit(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+std::string Local8Bit(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
 QString MnemonicText(const std::string& text) {
     QString result = ToQString(text);
     result.replace(QLatin1Char('&'), QLatin1String("&&"));

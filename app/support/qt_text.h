@@ -9,6 +9,9 @@ namespace nalo {
 
 QString ToQString(const std::string& text);
 std::string FromQString(const QString& text);
+// Paths and names as the system spells them (its locale's encoding), up to a NUL.
+QString Local8Bit(const std::string& text);
+std::string Local8Bit(const QString& text);
 // "~File" becomes "&File"; a literal '&' is doubled so that it stays visible.
 QString MnemonicText(const std::string& text);
 // GetTextCopy of `key` as a Qt string, as it stands or with its mnemonic marker.

@@ -20,9 +20,9 @@ CommandTable::CommandTable(QObject* parent) : QObject(parent) {
     add(kViewEa, "MENU_VIEWEA");
     add(kExit, "MENU_EXIT");
     add(kExportList, "MENU_EXPORT_LIST");
-    for (int i = 0; i < 9; ++i) add(kSortInode + i, kSortKeys[i], true);
+    for (int i = 0; i < kSortKeyCount; ++i) add(kSortInode + i, kSortKeys[i], true);
     add(kFirstColumnSwitch, "MENU_SORT_ICON", true);
-    for (int i = 0; i < 9; ++i) add(kFirstColumnSwitch + 1 + i, kSortKeys[i], true);
+    for (int i = 0; i < kSortKeyCount; ++i) add(kFirstColumnSwitch + 1 + i, kSortKeys[i], true);
     add(kFilter, "MENU_FILTER", true);
     add(kHideUnrecoverable, "MENU_HIDEUNRECOVERABLE", true);
     add(kAbout, "MENU_ABOUT");
@@ -36,7 +36,7 @@ CommandTable::CommandTable(QObject* parent) : QObject(parent) {
         QAction* main = action(id);
         auto* item = new QAction(QString::fromLatin1(key), this);
         connect(main, &QAction::changed, item, [item, main] { item->setEnabled(main->isEnabled()); });
-        connect(item, &QAction::triggered, this, [this, command = id] { emit triggered(command); });
+        connect(item, &QAction::triggered, main, &QAction::trigger);
         contextActions_[id] = item;
     }
     setUndeleteMode(true);
@@ -46,7 +46,6 @@ QAction* CommandTable::add(int id, const char* key, bool checkable) {
     auto* action = new QAction(QString::fromLatin1(key), this);
     action->setCheckable(checkable);
     action->setData(id);
-    connect(action, &QAction::triggered, this, [this, id] { emit triggered(id); });
     actions_[id] = action;
     return action;
 }
@@ -63,15 +62,9 @@ std::map<std::uint16_t, QAction*> CommandTable::toolbarActions() const {
     return actions;
 }
 
-void CommandTable::SetStartEnabled(bool enabled) {
-    action(kStartScanning)->setEnabled(enabled);
-    if (contentSearchLock_ != nullptr) *contentSearchLock_ = 0;
-}
+void CommandTable::SetStartEnabled(bool enabled) { action(kStartScanning)->setEnabled(enabled); }
 
-void CommandTable::SetStopEnabled(bool enabled) {
-    action(kStopScanning)->setEnabled(enabled);
-    if (contentSearchLock_ != nullptr) *contentSearchLock_ = 1;
-}
+void CommandTable::SetStopEnabled(bool enabled) { action(kStopScanning)->setEnabled(enabled); }
 
 void CommandTable::applySelectionStates(const SelectionStates& states) {
     action(kUndelete)->setEnabled(states.undelete);

@@ -1,6 +1,7 @@
 // One QAction per command id: the menu item, the toolbar button and the context menu
 // item of an id are one action, so one call enables, checks or re-labels all three.
 // Actions are made with their language keys as texts; TranslateMenu gives the texts.
+// What each action does is connected in command_connections.cpp.
 #pragma once
 
 #include <QAction>
@@ -10,6 +11,7 @@
 
 #include "command_ids.h"
 #include "command_states.h"
+#include "sort_key.h"
 
 namespace nalo {
 
@@ -24,23 +26,17 @@ public:
     // The actions of the toolbar's commands, by id.
     std::map<std::uint16_t, QAction*> toolbarActions() const;
 
-    // The start and stop commands; each also sets the content-search lock (start
-    // clears it, stop sets it).
     void SetStartEnabled(bool enabled);
     void SetStopEnabled(bool enabled);
-    void setContentSearchLock(std::uint32_t* lock) { contentSearchLock_ = lock; }
 
     void applySelectionStates(const SelectionStates& states);
     // Texts of command 103 and whether sorting, view and filter are offered.
     void setUndeleteMode(bool undelete);
-    // The context menu's items 103 to 105: their own texts, the state of the main action.
+    // The context menu's items 103 to 105: their own texts, the state of the main action,
+    // which they trigger.
     QAction* contextAction(int id) const;
     // The submenus that follow the mode with the filter command (sort, view).
     void setModeMenus(std::initializer_list<QAction*> menus);
-
-signals:
-    // Every command reaches DispatchCommand through this.
-    void triggered(int id);
 
 private:
     QAction* add(int id, const char* key, bool checkable = false);
@@ -48,7 +44,6 @@ private:
     std::map<int, QAction*> actions_;
     std::map<int, QAction*> contextActions_;
     std::vector<QAction*> modeMenus_;
-    std::uint32_t* contentSearchLock_ = nullptr;
     bool undeleteMode_ = true;
 };
 

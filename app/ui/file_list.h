@@ -1,27 +1,24 @@
-// The deleted-file list: the view and its model, the open volume, the scan and the
-// recovery tree, sorting, filtering, column switches and the context menu.
+// The deleted-file list: the view over its model and proxy, in undelete mode (the scan's
+// flat list) or recovery mode (the volume's tree), with the selection and the states of
+// the commands that follow it. Its parts do the rest: the open volume, the scan feed, the
+// recovery tree, the columns and the filter.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QThread>
-#include <QTimer>
-#include <array>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "command_ids.h"
 #include "file_record.h"
-#include "filter.h"
-#include "profile_blocks.h"
-#include "tessel.h"
+#include "list_filter.h"
+#include "opened_volume.h"
+#include "sort_key.h"
 
 class QMenu;
+class QModelIndex;
+class QPoint;
 class QTreeView;
 class QWidget;
 
@@ -31,15 +28,9 @@ class CommandTable;
 class FileListModel;
 class FileListProxy;
 class IconSet;
-class ScanWorker;
-
-// What the drive selection (or the command line) chose.
-struct VolumeChoice {
-    std::string path;                        // a block device or an image file
-    std::optional<PartitionEntry> partition; // a partition of a physical disk instead
-    bool recovery = false;
-    bool deep = false;                       // the deep scan: removed folders' files too (JFS)
-};
+class ListColumns;
+class RecoveryTree;
+class ScanFeed;
 
 class FileList : public QObject {
     Q_OBJECT
@@ -50,18 +41,19 @@ public:
     QTreeView* view() const { return view_; }
     FileListModel* model() const { return model_; }
     FileListProxy* proxy() const { return proxy_; }
-    VolumeContext* volume() const { return volumeOpen_ ? volume_.get() : nullptr; }
-    const std::string& volumeName() const { return volumeName_; }
+    VolumeContext* volume() const { return volume_.context(); }
+    const std::string& volumeName() const { return volume_.name(); }
     bool undeleteMode() const { return undeleteMode_; }
-    bool scanning() const { return scanning_; }
+    bool scanning() const;
     const QString& statusText() const { return statusText_; }
 
     void SetMode(bool undelete);
-    void SortBy(int commandId);
-    void ToggleColumn(int commandId);  // 0 applies the flags without toggling or storing
-    bool columnVisible(int column) const { return visibleColumns_[static_cast<std::size_t>(column)]; }
+    void SortBy(SortKey key);
+    // Switches column 0 to 9 and stores the switches.
+    void ToggleColumn(int column);
+    bool columnVisible(int column) const;
     void ToggleHideUnrecoverable();
-    bool hideUnrecoverable() const { return hideUnrecoverable_; }
+    bool hideUnrecoverable() const { return filter_.hideUnrecoverable(); }
     void ShowContextMenu(const QPoint& position);
     void RemoveAllRecords();
 
@@ -75,7 +67,7 @@ public:
     void UpdateCommandStates();
 
     // The filter's criteria, its content-search lock and the type texts the scans met.
-    FilterData& filterData() { return filter_; }
+    FilterData& filterData() { return filter_.data(); }
     // Shows and hides the records again by the filter.
     void applyFilter();
     // Hides records (those the content search did not find) until the filter runs again.
@@ -86,58 +78,43 @@ public:
     void setCompletionPause(int milliseconds);
     // Blocks until a running scan has ended and its records are in the model.
     void waitForScanEnd();
-    // One batch of scanned records; batches that arrive close together enter the model
-    // together, in slices that each keep the window only briefly.
+    // Whether folders of the recovery tree are being read; blocks until they have arrived.
+    bool readingFolders() const;
+    void waitForFolderReads();
+    // The context the recovery tree reads its folders through, for tests.
+    VolumeContext* folderReaderVolume() const;
+    // One batch of scanned records (see ScanFeed::receiveBatch).
     void ReceiveBatch(std::vector<FileRecord> records);
 
 signals:
     void statusTextChanged(const QString& text);
     void scanEnded();
     void recordsInserted();
+    void folderReadsEnded();
 
 private:
+    void buildView(QWidget* viewParent);
+    void connectScan();
     void setStatusText(const QString& text);
+    void showScanRunning(bool running);
     void StartScan();
-    void BuildTree();
-    void LoadChildren(const QModelIndex& sourceParent);
-    void flushPending();
-    void insertSlice();
     void endScan(quint32 found);
-    void onScanProgress(int percent, quint32 found);
-    void onScanFinished(quint32 found);
-    bool FilterRecord(const FileRecord& record) const;
-    void loadVisibleColumns();
-    void setColumnWidths();
-    void closeVolume();
+    void reportError(std::uint32_t code);
 
     CommandTable& commands_;
-    QTreeView* view_ = nullptr;
     FileListModel* model_ = nullptr;
     FileListProxy* proxy_ = nullptr;
+    QTreeView* view_ = nullptr;
     QMenu* contextMenu_ = nullptr;
+    std::unique_ptr<ListColumns> columns_;
+    ScanFeed* scan_ = nullptr;
+    RecoveryTree* tree_ = nullptr;
 
-    std::unique_ptr<VolumeContext> volume_;
-    bool volumeOpen_ = false;
-    std::string volumeName_;
+    OpenedVolume volume_;
     bool undeleteMode_ = true;
     std::uint32_t scanMode_ = 0;  // JFSFind's `all` for the volume's scan
-    bool hideUnrecoverable_ = false;
-    std::set<std::uint64_t> hiddenUntilRefiltered_;
-    std::array<bool, kColumnCount> visibleColumns_{};
-
-    QThread scanThread_;
-    ScanWorker* worker_ = nullptr;
-    bool scanning_ = false;
-    std::deque<FileRecord> pending_;
-    std::size_t sliceSize_ = 0;  // records of the next slice
-    std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
-    QTimer flushTimer_;
-
-    FilterData filter_;
-
+    ListFilter filter_;
     QString statusText_;
-    int shownPercent_ = -1;
-    QElapsedTimer progressShown_;
     std::function<void(std::uint32_t)> reportError_;
 };
 

@@ -104,8 +104,8 @@ void FileListModel::renumber(Node& owner, const std::vector<int>& rowOfOld) {
     changePersistentIndexList(from, to);
 }
 
-void FileListModel::setSortKey(int sortKey) {
-    sortKey_ = sortKey;
+void FileListModel::setSortKey(SortKey key) {
+    sortKey_ = key;
     if (!undeleteMode_ || root_->children.empty()) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     Nodes& level = root_->children;
@@ -158,10 +158,10 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnRecoverable + 1 : 1; }
 
 QVariant FileListModel::displayText(const FileRecord& record, int column) const {
-    if (!undeleteMode_) return QString::fromLocal8Bit(record.fileName.data(), static_cast<qsizetype>(record.fileName.size()));
     auto text = [](const std::string& value) {
         return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
     };
+    if (!undeleteMode_) return record.reading ? text(record.fileName) + QLatin1Char(' ') + readingText_ : text(record.fileName);
     switch (column) {
         case kColumnInode: return static_cast<quint32>(record.inode);
         case kColumnFileName: return text(record.fileName);
@@ -225,6 +225,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case kRecordRole: return QVariant::fromValue(static_cast<const void*>(item));
         default: return QVariant();
     }
+}
+
+void FileListModel::setReading(const QModelIndex& index, bool reading) {
+    FileRecord* item = mutableRecord(index);
+    if (item == nullptr || item->reading == reading) return;
+    item->reading = reading;
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0), {Qt::DisplayRole});
 }
 
 void FileListModel::setListingCode(const QModelIndex& index, std::uint32_t code) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_record.h"
+#include "sort_key.h"
 
 namespace nalo {
 
@@ -31,11 +32,15 @@ public:
     void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
     // The tooltip of a folder whose entries could not all be read.
     void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
+    // What a folder whose entries are being read shows after its name.
+    void setReadingText(const QString& text) { readingText_ = text; }
+    // Marks the folder at `index` as being read, or as read.
+    void setReading(const QModelIndex& index, bool reading);
     // Marks the folder at `index` as not read whole (code not 0), or as read whole.
     void setListingCode(const QModelIndex& index, std::uint32_t code);
-    // The key of undelete mode (201 to 209); every level is sorted again.
-    void setSortKey(int sortKey);
-    int sortKey() const { return sortKey_; }
+    // The key of undelete mode; every level is sorted again.
+    void setSortKey(SortKey key);
+    SortKey sortKey() const { return sortKey_; }
 
     // Appends records below parent (the top level when invalid), in one insertion: rows
     // inserted after the level's last, or merged among them by one layout change.
@@ -69,9 +74,10 @@ private:
 
     const IconSet* icons_;
     bool undeleteMode_ = true;
-    int sortKey_ = 201;
+    SortKey sortKey_ = SortKey::Inode;
     QStringList titles_;
     QString notReadWholeText_;
+    QString readingText_;
     std::unique_ptr<Node> root_;
 };
 

@@ -83,10 +83,10 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) 
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int view) { setCurrentView(static_cast<View>(view)); });
     TranslateDialog(this);
 
-    RestorePresParams({}, kProfileApp, "ViewFC", text_);
+    RestorePresParams({}, kProfileApp, kViewFcKey, text_);
     hex_->setFont(text_->font());
     hex_->setPalette(text_->palette());
-    if (!RestoreWindowPos({}, kProfileApp, "ViewPos", this, false, true, false, false, true)) {
+    if (!RestoreWindowPos({}, kProfileApp, kViewPosKey, this, false, true, false, false, true)) {
         resize(600, 400);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
@@ -99,8 +99,8 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) 
 ViewINodeDialog::~ViewINodeDialog() {
     if (!shownOnce_) return;
     hide();
-    SaveWindowPos({}, kProfileApp, "ViewPos", this);
-    SavePresParams({}, kProfileApp, "ViewFC", text_);
+    SaveWindowPos({}, kProfileApp, kViewPosKey, this);
+    SavePresParams({}, kProfileApp, kViewFcKey, text_);
 }
 
 QToolButton* ViewINodeDialog::viewButton(View view) const {

@@ -6,7 +6,6 @@
 
 #include "file_list.h"
 #include "file_list_proxy.h"
-#include "main_window.h"
 #include "qt_text.h"
 
 namespace nalo {
@@ -51,20 +50,18 @@ bool ExportShownList(const FileList& list, const QString& path, QString& error) 
     return written;
 }
 
-void InstallListExport(MainWindow& window) {
-    window.setCommandHandler(kExportList, [&window] {
-        QString title = TextOf("MENU_EXPORT_LIST").remove(QLatin1Char('~'));
-        QString path = QFileDialog::getSaveFileName(&window, title, QStringLiteral("nalo-list.csv"),
-                                                    QStringLiteral("CSV (*.csv)"));
-        if (path.isEmpty()) return;
-        QString error;
-        if (!ExportShownList(window.fileList(), path, error)) {
-            QMessageBox box(QMessageBox::Warning, TextOf("MM_WARNING"), TextOf("MM_CANT_WRITE_LIST"), QMessageBox::Ok,
-                            &window);
-            box.setInformativeText(path + QStringLiteral(": ") + error);
-            box.exec();
-        }
-    });
+void ExportListCommand(QWidget* owner, const FileList& list) {
+    QString title = TextOf("MENU_EXPORT_LIST").remove(QLatin1Char('~'));
+    QString path =
+        QFileDialog::getSaveFileName(owner, title, QStringLiteral("nalo-list.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!ExportShownList(list, path, error)) {
+        QMessageBox box(QMessageBox::Warning, TextOf("MM_WARNING"), TextOf("MM_CANT_WRITE_LIST"), QMessageBox::Ok,
+                        owner);
+        box.setInformativeText(path + QStringLiteral(": ") + error);
+        box.exec();
+    }
 }
 
 }  // namespace nalo

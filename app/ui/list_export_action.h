@@ -7,10 +7,11 @@
 
 #include "list_export.h"
 
+class QWidget;
+
 namespace nalo {
 
 class FileList;
-class MainWindow;
 
 // The shown rows: in undelete mode every visible record; in recovery mode the loaded
 // part of the tree below the volume, each folder followed by its loaded contents.
@@ -20,7 +21,7 @@ std::vector<ListedFile> ShownFiles(const FileList& list);
 // On failure `error` holds the system's reason.
 bool ExportShownList(const FileList& list, const QString& path, QString& error);
 
-// Asks for the file and writes it when the command arrives.
-void InstallListExport(MainWindow& window);
+// File > Export list...: asks for the file over `owner` and writes it.
+void ExportListCommand(QWidget* owner, const FileList& list);
 
 }  // namespace nalo

@@ -1,7 +1,6 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -11,7 +10,6 @@
 #include "controls.h"
 #include "icon_set.h"
 #include "product.h"
-#include "viewer_commands.h"
 #include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
@@ -32,7 +30,6 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     setWindowTitle(QLatin1String(kProductName));
     setWindowIcon(icons.icon(IconIndex::Application));
     commands_ = new CommandTable(this);
-    connect(commands_, &CommandTable::triggered, this, &MainWindow::DispatchCommand);
 
     status_ = new NaloStatusBar(this);
     setStatusBar(status_);
@@ -50,10 +47,10 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     setCentralWidget(client);
     SetErrorBoxOwner(this);
     fileList_->view()->setFocus();
-    new ViewerCommands(*this);
 }
 
-MainWindow::~MainWindow() = default;
+// The list's threads end, and its volume closes, while the view they fill still stands.
+MainWindow::~MainWindow() { delete fileList_; }
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
@@ -83,32 +80,6 @@ void MainWindow::buildMenus() {
 }
 
 QString MainWindow::statusText() const { return status_->text(); }
-
-void MainWindow::DispatchCommand(int id) {
-    if (auto handler = handlers_.find(id); handler != handlers_.end() && handler->second) {
-        handler->second();
-        return;
-    }
-    if (id >= kSortInode && id <= kSortEaSize) return fileList_->SortBy(id);
-    if (id >= kFirstColumnSwitch && id <= kLastColumnSwitch) return fileList_->ToggleColumn(id);
-    switch (id) {
-        case kStartScanning:
-            if (std::optional<VolumeChoice> choice = chooseVolume_ ? chooseVolume_() : chooseImageFile())
-                fileList_->OpenVolume(*choice);
-            break;
-        case kStopScanning: fileList_->StopScan(); break;
-        case kExit: close(); break;
-        case kHideUnrecoverable: fileList_->ToggleHideUnrecoverable(); break;
-        default: break;
-    }
-}
-
-// Until the drive selection arrives: a volume image or a device, for undelete mode.
-std::optional<VolumeChoice> MainWindow::chooseImageFile() {
-    QString path = QFileDialog::getOpenFileName(this, TextOf("TT_START_SCANNING"));
-    if (path.isEmpty()) return std::nullopt;
-    return VolumeChoice{FromQString(path), std::nullopt, false};
-}
 
 void MainWindow::restorePlacement() {
     RestorePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "qt_text.h"
 #include "translate.h"
 
 namespace nalo {
@@ -13,8 +14,6 @@ namespace nalo {
 namespace {
 
 constexpr int kNameLimit = 255;
-
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 }  // namespace
 
@@ -46,11 +45,11 @@ NewFolderDialog::NewFolderDialog(QWidget* owner, const std::string& currentFolde
     buttons->addStretch();
     layout->addLayout(buttons);
     TranslateDialog(this);
-    path->setText(Local(currentFolder));  // after the translation: a path is no key
+    path->setText(Local8Bit(currentFolder));  // after the translation: a path is no key
     connect(ok, &QPushButton::clicked, this, [this] { name().empty() ? reject() : accept(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::string NewFolderDialog::name() const { return name_->text().toLocal8Bit().toStdString(); }
+std::string NewFolderDialog::name() const { return Local8Bit(name_->text()); }
 
 }  // namespace nalo

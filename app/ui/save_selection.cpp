@@ -11,12 +11,11 @@
 #include "destination_volume.h"
 #include "saved_names.h"
 #include "file_list.h"
+#include "qt_text.h"
 #include "file_record.h"
-#include "main_window.h"
 #include "progress_dialog.h"
 #include "result_codes.h"
 #include "save_texts.h"
-#include "select_drive_dialog.h"
 #include "select_folder_dialog.h"
 #include "translate.h"
 
@@ -30,8 +29,6 @@ bool Exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
 }
-
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 }  // namespace
 
@@ -65,7 +62,7 @@ std::optional<SaveOutcome> SaveSingleFile(const SaveSource& source, const std::v
         const std::string name = SafeComponentName(item.name);
         path = ui.askSaveFile(item.partial ? PartialName(name) : name);
         if (!path || path->empty()) return std::nullopt;
-        if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local(*path)))) return std::nullopt;
+        if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local8Bit(*path)))) return std::nullopt;
     } while (sameDriveAgain(*path));
     SaveOutcome outcome = ui.runSave(source.volume, *path, selection, source.recoveryMode);
     if (!outcome.failures.empty() && outcome.failures.front().code != JTE_CANCELLED)
@@ -120,13 +117,8 @@ void SaveListSelection(QWidget* owner, const FileList& list) {
     SaveSelection(source, ui);
 }
 
-void ConnectSaveDialogs(MainWindow& window) {
-    window.setVolumeChooser([&window] { return RunDriveDialog(&window); });
-    window.setCommandHandler(kUndelete, [&window] { SaveListSelection(&window, window.fileList()); });
-}
-
 std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggestedName) {
-    QString path = QFileDialog::getSaveFileName(owner_, QString(), Local(suggestedName), QString(), nullptr,
+    QString path = QFileDialog::getSaveFileName(owner_, QString(), Local8Bit(suggestedName), QString(), nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return path.toLocal8Bit().toStdString();

@@ -74,11 +74,7 @@ std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui);
 
 namespace nalo {
 
-class MainWindow;
-
 // Command 103 on the main window's list, with the application's dialogs.
 void SaveListSelection(QWidget* owner, const FileList& list);
-// Gives the main window its drive selection (command 101) and its save (command 103).
-void ConnectSaveDialogs(MainWindow& window);
 
 }  // namespace nalo

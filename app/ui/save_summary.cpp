@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "file_record.h"
+#include "qt_text.h"
 #include "result_codes.h"
 #include "save_texts.h"
 
@@ -15,13 +16,11 @@ namespace {
 constexpr int kListedFailures = 12;
 constexpr std::size_t kListedRenames = 12;
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-
 QString RenamedLine(const RenamedSave& renamed) {
     QStringList reasons;
     if (renamed.shortened) reasons << SaveText("FSP_NAME_SHORTENED");
     if (renamed.taken) reasons << SaveText("FSP_NAME_TAKEN");
-    QString line = Local(renamed.path) + QStringLiteral(" \u2192 ") + Local(renamed.savedAs);
+    QString line = Local8Bit(renamed.path) + QStringLiteral(" \u2192 ") + Local8Bit(renamed.savedAs);
     if (!reasons.isEmpty()) line += QStringLiteral(" (") + reasons.join(QStringLiteral("; ")) + QLatin1Char(')');
     return line;
 }
@@ -38,8 +37,8 @@ QString RenamedSection(const SaveOutcome& outcome) {
 
 QString FailureLine(const SaveFailure& failure) {
     const QString why = failure.code == JTE_CANCELLED ? SaveText("FSP_STOPPED_IN_HAND") : CodeText(failure.code);
-    QString line = Local(failure.path) + QStringLiteral(": ") + why;
-    if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local(failure.keptAs)) + QLatin1Char(')');
+    QString line = Local8Bit(failure.path) + QStringLiteral(": ") + why;
+    if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local8Bit(failure.keptAs)) + QLatin1Char(')');
     return line;
 }
 
@@ -50,7 +49,7 @@ QString SummaryText(const SaveOutcome& outcome) {
     if (!outcome.partial.empty()) {
         text += QLatin1Char('\n') + SaveText("FSP_PARTIAL");
         for (const PartialSave& saved : outcome.partial)
-            text += QLatin1Char('\n') + Local(saved.path) + QStringLiteral(": ") +
+            text += QLatin1Char('\n') + Local8Bit(saved.path) + QStringLiteral(": ") +
                     QString::fromStdString(RecoverableText(saved.percent));
     }
     text += RenamedSection(outcome);
@@ -61,8 +60,8 @@ QString SummaryText(const SaveOutcome& outcome) {
 QString FailureLines(const SaveOutcome& outcome) {
     QStringList lines;
     for (const SaveFailure& failure : outcome.failures) lines << FailureLine(failure);
-    for (const std::string& link : outcome.links) lines << Local(link) + QStringLiteral(": ") + SaveText("FSP_LINK_NOT_SAVED");
-    for (const std::string& path : outcome.notStarted) lines << Local(path) + QStringLiteral(": ") + SaveText("FSP_NOT_STARTED");
+    for (const std::string& link : outcome.links) lines << Local8Bit(link) + QStringLiteral(": ") + SaveText("FSP_LINK_NOT_SAVED");
+    for (const std::string& path : outcome.notStarted) lines << Local8Bit(path) + QStringLiteral(": ") + SaveText("FSP_NOT_STARTED");
     if (outcome.notStartedUnlisted != 0) lines << CountText("FSP_MORE_NOT_STARTED", outcome.notStartedUnlisted);
     return lines.join(QLatin1Char('\n'));
 }

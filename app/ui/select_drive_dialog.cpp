@@ -16,6 +16,8 @@
 
 #include "disk_partitions.h"
 #include "disks.h"
+#include "partition_name.h"
+#include "qt_text.h"
 #include "result_codes.h"
 #include "save_texts.h"
 #include "translate.h"
@@ -35,7 +37,6 @@ std::vector<std::string>& AddedImages() {
     return images;
 }
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup* group) {
     auto* button = new QRadioButton(QString::fromLatin1(key), parent);
@@ -49,10 +50,8 @@ QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup
 std::string PartitionText(const PartitionEntry& entry) {
     char name[sizeof entry.fileSystemName + 1] = {};
     std::memcpy(name, entry.fileSystemName, sizeof entry.fileSystemName);
-    char text[96];
-    std::snprintf(text, sizeof text, "/dev/hd%c%u (%s)", static_cast<char>(entry.diskNumber + 0x60),
-                  entry.partitionIndex, name);
-    return std::string(text).substr(0, kLongestPartitionText);
+    const std::string text = PartitionFallbackName(entry) + " (" + name + ")";
+    return text.substr(0, kLongestPartitionText);
 }
 
 SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
@@ -132,7 +131,7 @@ void SelectDriveDialog::FillLogicalDrives() {
     for (const std::string& path : platform::VolumePaths())
         if (JFSDrive(path.c_str()) == 1) volumes.push_back(path);
     for (const std::string& image : AddedImages()) volumes.push_back(image);
-    for (const std::string& path : volumes) drives_->addItem(Local(path), Local(path));
+    for (const std::string& path : volumes) drives_->addItem(Local8Bit(path), Local8Bit(path));
     drives_->addItem(SaveText("SDD_IMAGE_FILE"));  // no path: asks for one
     lastVolume_ = volumes.empty() ? -1 : 0;
     drives_->setCurrentIndex(0);
@@ -155,10 +154,10 @@ void SelectDriveDialog::FillPartitions() {
             if (!layouts.contains(entry.diskNumber)) partitions::ReadDiskLayout(disk, layouts[entry.diskNumber]);
             if (const auto* numbered = partitions::PartitionAt(layouts[entry.diskNumber], entry.partitionStart))
                 text = partitions::PartitionSummary(disk, *numbered);
-            drives_->addItem(Local(text));
-            drives_->setItemData(static_cast<int>(i), Local(disk), Qt::ToolTipRole);
+            drives_->addItem(Local8Bit(text));
+            drives_->setItemData(static_cast<int>(i), Local8Bit(disk), Qt::ToolTipRole);
         } else {
-            drives_->addItem(Local(text));
+            drives_->addItem(Local8Bit(text));
         }
         drives_->setItemData(static_cast<int>(i), static_cast<int>(i), kPartitionRole);
     }

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "profile.h"
+#include "qt_text.h"
 #include "saved_names.h"
 #include "save_texts.h"
 #include "translate.h"
@@ -28,9 +29,7 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kLoadedRole = Qt::UserRole + 1;
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
-std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
-std::string PathOf(const QTreeWidgetItem* item) { return Local(item->data(0, kPathRole).toString()); }
+std::string PathOf(const QTreeWidgetItem* item) { return Local8Bit(item->data(0, kPathRole).toString()); }
 
 std::string NameIn(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -111,8 +110,8 @@ void SelectFolderDialog::buildLayout() {
 QTreeWidgetItem* SelectFolderDialog::addFolder(QTreeWidgetItem* parent, const std::string& path,
                                                const std::string& name) {
     static const QFileIconProvider icons;
-    auto* item = new QTreeWidgetItem(parent, QStringList(Local(name)));
-    item->setData(0, kPathRole, Local(path));
+    auto* item = new QTreeWidgetItem(parent, QStringList(Local8Bit(name)));
+    item->setData(0, kPathRole, Local8Bit(path));
     item->setData(0, kLoadedRole, false);
     item->setIcon(0, icons.icon(QFileIconProvider::Folder));
     return item;
@@ -124,8 +123,8 @@ void SelectFolderDialog::AddDrive(const MountedFileSystem& fileSystem) {
     std::string device = std::filesystem::weakly_canonical(fileSystem.device, error).string();
     auto label = labels.find(device);
     auto* record = new QTreeWidgetItem(
-        tree_, QStringList(Local(DriveDescription(fileSystem, label != labels.end() ? label->second : ""))));
-    record->setData(0, kPathRole, Local(fileSystem.mountPoint));
+        tree_, QStringList(Local8Bit(DriveDescription(fileSystem, label != labels.end() ? label->second : ""))));
+    record->setData(0, kPathRole, Local8Bit(fileSystem.mountPoint));
     record->setData(0, kLoadedRole, false);
     record->setIcon(0, style()->standardIcon(fileSystem.remote ? QStyle::SP_DriveNetIcon : QStyle::SP_DriveHDIcon));
     ListSubfolders(record);
@@ -175,14 +174,14 @@ QTreeWidgetItem* SelectFolderDialog::TakeCursoredFolder() {
 }
 
 bool SelectFolderDialog::takeTypedFolder() {
-    const std::string typed = ExpandFolderPath(Local(path_->text()));
+    const std::string typed = ExpandFolderPath(Local8Bit(path_->text()));
     if (typed.empty() || !IsFolder(typed)) {
         warn(SaveText("SFD_NO_SUCH_FOLDER"));
         return false;
     }
     SelectPath(typed);
     folder_ = typed;
-    path_->setText(Local(typed));
+    path_->setText(Local8Bit(typed));
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QTreeView>
 
-#include "about_box.h"
 #include "command_states.h"
 #include "command_table.h"
 #include "content_search.h"
@@ -20,15 +19,10 @@
 namespace nalo {
 
 ViewerCommands::ViewerCommands(MainWindow& window)
-    : QObject(&window),
-      window_(window),
+    : window_(window),
       list_(window.fileList()),
       fileViewer_(std::make_unique<ViewINodeDialog>()),
       eaViewer_(std::make_unique<ViewEADialog>()) {
-    window.setCommandHandler(kViewFile, [this] { ViewFile(); });
-    window.setCommandHandler(kViewEa, [this] { ViewEA(); });
-    window.setCommandHandler(kFilter, [this] { FilterCommand(); });
-    window.setCommandHandler(kAbout, [this] { ShowAbout(&window_); });
     connect(list_.view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ViewerCommands::FollowSelection);
     // A new volume or scan: the windows forget the files of the old one.

@@ -1,6 +1,6 @@
-// The commands that look into found files, wired into the main window: View file (104)
-// and View extended attributes (105) with their windows following the list's selection,
-// Filter (360) with the content search after it, and About (401).
+// The commands that look into found files: View file (104) and View extended attributes
+// (105) with their windows following the list's selection, and Filter (360) with the
+// content search after it.
 #pragma once
 
 #include <QObject>

@@ -8,50 +8,6 @@ LeafLayout LeafLayoutOf(std::uint32_t superblockFlags) {
     return (superblockFlags & Superblock::kDirectoryIndex) != 0 ? LeafLayout::Indexed : LeafLayout::Legacy;
 }
 
-namespace dtree {
-namespace {
-
-// The fields a root and a page share.
-std::optional<Header> DecodeCommonHeader(const platform::ByteView& bytes) {
-    auto flag = bytes.u8(kFlagAt);
-    auto count = bytes.u8(kCountAt);
-    auto freeCount = bytes.u8(kFreeCountAt);
-    auto freeList = bytes.u8(kFreeListAt);
-    if (!flag || !count || !freeCount || !freeList) return std::nullopt;
-    Header header;
-    header.flag = *flag;
-    header.count = *count;
-    header.freeCount = static_cast<std::int8_t>(*freeCount);
-    header.freeList = static_cast<std::int8_t>(*freeList);
-    return header;
-}
-
-}  // namespace
-
-std::optional<Header> DecodeRootHeader(const platform::ByteView& bytes) {
-    auto header = DecodeCommonHeader(bytes);
-    auto parent = bytes.u32(kRootParentAt);
-    auto table = bytes.sub(kRootTableAt, kRootTableSize);
-    if (!header || !parent || !table) return std::nullopt;
-    header->parent = *parent;
-    std::copy(table->data(), table->data() + kRootTableSize, header->rootTable);
-    return header;
-}
-
-std::optional<Header> DecodePageHeader(const platform::ByteView& bytes) {
-    auto header = DecodeCommonHeader(bytes);
-    auto next = bytes.u64(kNextSiblingAt);
-    auto tableSlot = bytes.u8(kTableSlotAt);
-    auto self = DecodeExtent(bytes, kPageSelfAt);
-    if (!header || !next || !tableSlot || !self) return std::nullopt;
-    header->nextSibling = *next;
-    header->tableSlot = *tableSlot;
-    header->self = *self;
-    return header;
-}
-
-}  // namespace dtree
-
 namespace {
 
 // Copies `count` characters from `at`, a 0 ending the part early.

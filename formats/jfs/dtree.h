@@ -79,10 +79,44 @@ struct Header {
     bool leaf() const { return (flag & kLeaf) != 0; }
 };
 
+// The fields a root and a page share.
+inline std::optional<Header> DecodeCommonHeader(const platform::ByteView& bytes) {
+    auto flag = bytes.u8(kFlagAt);
+    auto count = bytes.u8(kCountAt);
+    auto freeCount = bytes.u8(kFreeCountAt);
+    auto freeList = bytes.u8(kFreeListAt);
+    if (!flag || !count || !freeCount || !freeList) return std::nullopt;
+    Header header;
+    header.flag = *flag;
+    header.count = *count;
+    header.freeCount = static_cast<std::int8_t>(*freeCount);
+    header.freeList = static_cast<std::int8_t>(*freeList);
+    return header;
+}
+
 // The header of a root or a page from (at least) its first slot; nothing when the bytes
-// are shorter.
-std::optional<Header> DecodeRootHeader(const platform::ByteView& bytes);
-std::optional<Header> DecodePageHeader(const platform::ByteView& bytes);
+// are shorter. Inline: the log's names decode one for every image of a node.
+inline std::optional<Header> DecodeRootHeader(const platform::ByteView& bytes) {
+    auto header = DecodeCommonHeader(bytes);
+    auto parent = bytes.u32(kRootParentAt);
+    auto table = bytes.sub(kRootTableAt, kRootTableSize);
+    if (!header || !parent || !table) return std::nullopt;
+    header->parent = *parent;
+    std::copy(table->data(), table->data() + kRootTableSize, header->rootTable);
+    return header;
+}
+
+inline std::optional<Header> DecodePageHeader(const platform::ByteView& bytes) {
+    auto header = DecodeCommonHeader(bytes);
+    auto next = bytes.u64(kNextSiblingAt);
+    auto tableSlot = bytes.u8(kTableSlotAt);
+    auto self = DecodeExtent(bytes, kPageSelfAt);
+    if (!header || !next || !tableSlot || !self) return std::nullopt;
+    header->nextSibling = *next;
+    header->tableSlot = *tableSlot;
+    header->self = *self;
+    return header;
+}
 
 // How a name chain ended: `whole` when every character of the name was there, and the
 // slots it went through, the head's included.

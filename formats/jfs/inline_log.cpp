@@ -76,17 +76,18 @@ public:
         platform::ByteView stream(window(), pages_.size() * kDataSize);
         const std::uint64_t sequence = pages_.back().sequence;
         // Records are found from the last backwards and handed on in log order.
-        std::vector<std::pair<std::size_t, LogDescriptor>> records;  // descriptor offset, descriptor
+        std::vector<std::pair<std::size_t, std::size_t>> records;  // descriptor offset, data length
         while (end >= stop + LogDescriptor::kSize) {
             std::size_t at = end - LogDescriptor::kSize;
-            const LogDescriptor descriptor = *DecodeLogDescriptor(*stream.sub(at, LogDescriptor::kSize));
-            if (descriptor.length > at) break;  // begins before the window
-            records.emplace_back(at, descriptor);
-            end = at - descriptor.length;
+            std::size_t length = *stream.u16(at + LogDescriptor::kLengthAt);
+            if (length > at) break;  // begins before the window
+            records.emplace_back(at, length);
+            end = at - length;
         }
         DirectoryImage image;  // one for all records: its table of slots is not small
         for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            const auto& [at, descriptor] = *it;
+            const std::size_t at = it->first;
+            const LogDescriptor descriptor = *DecodeLogDescriptor(*stream.sub(at, LogDescriptor::kSize));
             LogRecord record;
             record.order = std::uint64_t{sequence} * kDataSize + at + LogDescriptor::kSize - lastBase;
             record.transaction = descriptor.transaction;

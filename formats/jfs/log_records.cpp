@@ -26,16 +26,4 @@ std::optional<LogPage> DecodeLogPage(const platform::ByteView& page, std::size_t
     return LogPage{*sequence, *end - LogPage::kHeaderSize};
 }
 
-std::optional<LogDescriptor> DecodeLogDescriptor(const platform::ByteView& bytes) {
-    if (bytes.size() < LogDescriptor::kSize) return std::nullopt;
-    LogDescriptor d;
-    d.transaction = *bytes.u32(LogDescriptor::kTransactionAt);
-    d.type = *bytes.u16(LogDescriptor::kTypeAt);
-    d.length = *bytes.u16(LogDescriptor::kLengthAt);
-    d.inode = *bytes.u32(LogDescriptor::kInodeAt);
-    d.pageType = *bytes.u16(LogDescriptor::kPageTypeAt);
-    d.lineLog2 = *bytes.u16(LogDescriptor::kLineLog2At);
-    return d;
-}
-
 }  // namespace jfs

@@ -70,6 +70,17 @@ struct LogDescriptor {
 };
 
 // The descriptor at the start of `bytes`; nothing when fewer than kSize bytes are there.
-std::optional<LogDescriptor> DecodeLogDescriptor(const platform::ByteView& bytes);
+// Inline: the walk decodes one for every record of the log.
+inline std::optional<LogDescriptor> DecodeLogDescriptor(const platform::ByteView& bytes) {
+    if (bytes.size() < LogDescriptor::kSize) return std::nullopt;
+    LogDescriptor d;
+    d.transaction = *bytes.u32(LogDescriptor::kTransactionAt);
+    d.type = *bytes.u16(LogDescriptor::kTypeAt);
+    d.length = *bytes.u16(LogDescriptor::kLengthAt);
+    d.inode = *bytes.u32(LogDescriptor::kInodeAt);
+    d.pageType = *bytes.u16(LogDescriptor::kPageTypeAt);
+    d.lineLog2 = *bytes.u16(LogDescriptor::kLineLog2At);
+    return d;
+}
 
 }  // namespace jfs

@@ -73,9 +73,9 @@ FreeSpaceSource SourceFor(VolumeContext* volume, const platform::ByteView& root,
     return source;
 }
 
-std::vector<std::uint8_t> ImageAt(VolumeContext* volume, std::uint64_t at) {
+std::vector<std::uint8_t> ImageAt(VolumeContext* volume, std::uint64_t at, BounceBuffer& bounce) {
     std::vector<std::uint8_t> image(kInodeSize);
-    if (ReadAligned(volume, at, kInodeSize, image.data()) != NO_ERROR) image.clear();
+    if (ReadAligned(volume, at, kInodeSize, image.data(), bounce) != NO_ERROR) image.clear();
     return image;
 }
 
@@ -83,8 +83,9 @@ std::vector<std::uint8_t> ImageAt(VolumeContext* volume, std::uint64_t at) {
 // space and those of the map with link count 0. False when cancelled.
 bool DeletedFolders(VolumeContext* volume, std::uint32_t fileset, const FreedInodes& freed,
                     std::vector<FolderImage>& folders) {
+    BounceBuffer bounce;
     for (const auto& [inode, at] : freed)
-        if (auto image = ImageAt(volume, at); !image.empty() && DecodeDinode(platform::ByteView(image.data(), kInodeSize))->isDirectory())
+        if (auto image = ImageAt(volume, at, bounce); !image.empty() && DecodeDinode(platform::ByteView(image.data(), kInodeSize))->isDirectory())
             folders.push_back({inode, std::move(image)});
     InodeScanner scanner(volume);
     if (!scanner.ok()) return true;
@@ -155,6 +156,7 @@ struct Listing {
     FileEntry* entries;
     std::uint32_t capacity;
     std::uint32_t found = 0;
+    BounceBuffer bounce{};  // for the inodes found in free space, each read by itself
 
     bool full() const { return found >= capacity; }
     void offer(std::uint32_t inode, const std::uint8_t* image, bool freed) {
@@ -170,7 +172,7 @@ struct Listing {
     void freedUntil(std::uint64_t first, std::uint64_t end) {
         for (auto it = table.freed.lower_bound(static_cast<std::uint32_t>(std::min<std::uint64_t>(first, UINT32_MAX)));
              it != table.freed.end() && it->first >= first && it->first < end && !full(); ++it) {
-            auto image = ImageAt(volume, it->second);
+            auto image = ImageAt(volume, it->second, bounce);
             if (!image.empty()) offer(it->first, image.data(), true);
         }
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "arithmetic.h"
 #include "codes.h"
@@ -17,6 +19,7 @@
 #include "recoverable.h"
 #include "recoverable_share.h"
 #include "volume_access.h"
+#include "volume_cache.h"
 
 namespace jfs {
 namespace {
@@ -217,8 +220,6 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         return JTE_SIZE_IMPOSSIBLE;
     }
     const std::uint32_t blockSize = volume->blockSize;
-    platform::PageBuffer bounce(blockSize);
-    if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
     if (offset >= dinode.size) {
         *length = 0;
         return NO_ERROR;
@@ -235,13 +236,28 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         code = ReadFileBlocks(volume, request, image.data());
         return request.count;
     };
+    // A block of which only a part is wanted goes through the context's kept buffer, one
+    // call at a time: most reads of a scan's files are one short block.
+    std::shared_ptr<VolumeCache> cache = CacheOf(volume);
+    BounceBuffer own;
+    auto partOfBlock = [&](std::uint64_t at, std::uint32_t from, std::uint32_t count, std::uint8_t* into) {
+        std::unique_lock<std::mutex> hold;
+        if (cache) hold = std::unique_lock<std::mutex>(cache->partialBlockLock);
+        unsigned char* whole = (cache ? cache->partialBlock : own).get(blockSize);
+        if (whole == nullptr) {
+            code = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        if (readInto(at, 1, whole) != 1) return false;
+        std::memcpy(into, whole + from, count);
+        return true;
+    };
     if (headOffset != 0) {
-        if (readInto(block, 1, bounce.data()) == 0) {
+        std::uint32_t head = std::min(total, blockSize - headOffset);
+        if (!partOfBlock(block, headOffset, head, out)) {
             *length = 0;
             return code;
         }
-        std::uint32_t head = std::min(total, blockSize - headOffset);
-        std::memcpy(out, bounce.data() + headOffset, head);
         placed = head;
         ++block;
     }
@@ -256,10 +272,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         block += middle;
     }
     std::uint32_t tail = (total - placed) % blockSize;
-    if (tail != 0 && readInto(block, 1, bounce.data()) == 1) {
-        std::memcpy(out + placed, bounce.data(), tail);
-        placed += tail;
-    }
+    if (tail != 0 && partOfBlock(block, 0, tail, out + placed)) placed += tail;
     *length = placed;
     return code;
 }

@@ -43,7 +43,7 @@ public:
     Outcome readAlone(std::uint32_t inode, std::uint8_t* image) {
         auto address = addressOf(inode);
         if (!address) return Outcome::Skip;
-        return ReadAligned(volume_, *address, kInodeSize, image) == NO_ERROR ? Outcome::Found : Outcome::End;
+        return ReadAligned(volume_, *address, kInodeSize, image, bounce_) == NO_ERROR ? Outcome::Found : Outcome::End;
     }
 
     // Where inode n lies, through its IAG's extent descriptor (as LocateInode finds it);
@@ -114,7 +114,7 @@ private:
             wholeExtent_ = ReadAligned(volume_, place.base, kInodesPerExtentBytes, extent_.data()) == NO_ERROR;
         }
         if (!wholeExtent_ &&
-            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot) != NO_ERROR)
+            ReadAligned(volume_, place.base + place.slot, kInodeSize, extent_.data() + place.slot, bounce_) != NO_ERROR)
             return Outcome::End;
         image = extent_.data() + place.slot;
         return Outcome::Found;
@@ -135,6 +135,7 @@ private:
     IagLocator iags_;
     platform::PageBuffer iag_;
     platform::PageBuffer extent_;
+    BounceBuffer bounce_;  // for the inodes read by themselves
     std::uint32_t iagNumber_ = UINT32_MAX;
     std::uint32_t iagCode_ = 0;
     std::uint32_t extentNumber_ = UINT32_MAX;

@@ -83,18 +83,24 @@ std::uint32_t ReadSuperblock(VolumeContext* volume, SuperblockCopy copy, Superbl
     return NO_ERROR;
 }
 
-std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer) {
+std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer,
+                          BounceBuffer& bounce) {
     const std::uint64_t blockSize = volume->blockSize;
     if (blockSize == 0) return ERROR_INVALID_PARAMETER;
     const std::uint64_t head = offset % blockSize;
     const std::uint64_t span = (length + head + blockSize - 1) / blockSize * blockSize;
     if (span > UINT32_MAX) return ERROR_INVALID_PARAMETER;
     if (head == 0 && span == length) return volume->readSectors(volume, offset, length, buffer, 0);
-    platform::PageBuffer bounce(span);
-    if (!bounce.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    std::uint32_t code = volume->readSectors(volume, offset - head, static_cast<std::uint32_t>(span), bounce.data(), 0);
-    if (code == NO_ERROR) std::memcpy(buffer, bounce.data() + head, length);
+    unsigned char* between = bounce.get(span);
+    if (between == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    std::uint32_t code = volume->readSectors(volume, offset - head, static_cast<std::uint32_t>(span), between, 0);
+    if (code == NO_ERROR) std::memcpy(buffer, between + head, length);
     return code;
+}
+
+std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer) {
+    BounceBuffer once;
+    return ReadAligned(volume, offset, length, buffer, once);
 }
 
 std::uint32_t LocateIag(VolumeContext* volume, std::uint32_t iag, std::uint64_t& address) {

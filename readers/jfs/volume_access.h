@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "dtree.h"
 #include "little_endian.h"
+#include "memory.h"
 #include "superblock.h"
 #include "volume_records.h"
 #include "xtree.h"
@@ -43,7 +46,30 @@ inline LeafLayout LeafLayoutOf(const VolumeContext* volume) {
 // 0 and the decoded copy, the read's code, or kWrongMagic.
 std::uint32_t ReadSuperblock(VolumeContext* volume, SuperblockCopy copy, Superblock& superblock);
 
-// Any byte range, read through whole blocks.
+// A page-aligned buffer kept for a run of reads that each want one in between (an inode
+// or a part of a block read by itself): allocating one for every such read costs as much
+// as the read. Grows to the largest size asked and stays so; whoever keeps one uses it
+// from one thread at a time.
+class BounceBuffer {
+public:
+    // Room for `size` bytes; null when memory is short.
+    unsigned char* get(std::size_t size) {
+        if (!buffer_ || buffer_->size() < size) {
+            buffer_.reset();
+            buffer_.reset(new (std::nothrow) platform::PageBuffer(size));
+            if (buffer_ && !buffer_->ok()) buffer_.reset();
+        }
+        return buffer_ ? buffer_->data() : nullptr;
+    }
+
+private:
+    std::unique_ptr<platform::PageBuffer> buffer_;
+};
+
+// Any byte range, read through whole blocks; a range that does not begin and end on a
+// block's edge goes through `bounce` (or a buffer of its own).
+std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer,
+                          BounceBuffer& bounce);
 std::uint32_t ReadAligned(VolumeContext* volume, std::uint64_t offset, std::uint32_t length, void* buffer);
 
 // Byte address of page iag + 1 of the inode map.

@@ -39,6 +39,8 @@ struct VolumeCache {
     std::mutex scanLock;  // scan and fileset: the deleted-inode scan's batches
     InodeScanner scan;
     std::optional<std::uint32_t> fileset;  // the root directory's, once it was read
+    std::mutex partialBlockLock;  // partialBlock: a file block of which a read wants a part
+    BounceBuffer partialBlock;
 };
 
 // The volume's cache, made at the first call that needs it; null when memory is short.

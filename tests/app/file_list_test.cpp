@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "date_time.h"
 #include "ea_list.h"
@@ -29,6 +30,7 @@
 #include "profile.h"
 #include "icon_set.h"
 #include "main_window.h"
+#include "viewer_commands.h"
 #include "window_test_support.h"
 #include "qt_text.h"
 #include "services.h"
@@ -134,7 +136,16 @@ class FileListTest : public QObject {
 private:
     std::unique_ptr<IconSet> icons_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ViewerCommands> viewers_;
     std::vector<std::uint32_t> errors_;
+
+    // The window as the application assembles it.
+    void makeWindow() {
+        viewers_.reset();
+        window_ = std::make_unique<MainWindow>(*icons_);
+        viewers_ = std::make_unique<ViewerCommands>(*window_);
+        ConnectCommands(*window_, *viewers_);
+    }
 
     FileList& list() { return window_->fileList(); }
     CommandTable& commands() { return window_->commands(); }
@@ -152,7 +163,7 @@ private slots:
     void init() {
         QSettings(QSettings::IniFormat, QSettings::UserScope, kProfileApp, kProfileApp).clear();
         icons_ = std::make_unique<IconSet>();
-        window_ = std::make_unique<MainWindow>(*icons_);
+        makeWindow();
         errors_.clear();
         list().setErrorReporter([this](std::uint32_t code) { errors_.push_back(code); });
         list().setCompletionPause(0);
@@ -162,6 +173,7 @@ private slots:
             new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, window_.get());
     }
     void cleanup() {
+        viewers_.reset();
         window_.reset();
         icons_.reset();
     }
@@ -228,7 +240,7 @@ private slots:
     void stopKeepsWhatWasFound() {
         const std::string image = "jfs-os2.img";
         QVERIFY(list().OpenVolume({fixtures::ImagePath(image), std::nullopt, false}));
-        window_->DispatchCommand(kStopScanning);
+        commands().action(kStopScanning)->trigger();
         QCOMPARE(list().statusText(), TextOf("SS_STOPPING_SCAN"));
         QVERIFY(!commands().enabled(kStartScanning));
         QVERIFY(!commands().enabled(kStopScanning));
@@ -266,15 +278,16 @@ private slots:
     void sortingFollowsEachKey() {
         addSynthetic();
         for (int key = kSortInode; key <= kSortEaSize; ++key) {
-            window_->DispatchCommand(key);
+            commands().action(key)->trigger();
             std::vector<const FileRecord*> shown = Shown(list());
             QCOMPARE(shown.size(), std::size_t{6});
+            const auto order = static_cast<SortKey>(key - kSortInode);
             for (std::size_t i = 1; i < shown.size(); ++i)
-                QVERIFY2(CompareRecords(*shown[i - 1], *shown[i], key, true) <= 0, qPrintable(QString::number(key)));
+                QVERIFY2(CompareRecords(*shown[i - 1], *shown[i], order, true) <= 0, qPrintable(QString::number(key)));
             for (int other = kSortInode; other <= kSortEaSize; ++other)
                 QCOMPARE(commands().checked(other), other == key);
         }
-        window_->DispatchCommand(kSortFileName);
+        commands().action(kSortFileName)->trigger();
         std::vector<const FileRecord*> byName = Shown(list());
         QCOMPARE(byName.front()->fileName, std::string("Alpha"));
         QCOMPARE(byName.back()->fileName, std::string("Foxtrot"));
@@ -349,34 +362,34 @@ private slots:
         }
         QVERIFY(folders >= 3);
         QCOMPARE(partial, std::size_t{2});
-        window_->DispatchCommand(kHideUnrecoverable);
+        commands().action(kHideUnrecoverable)->trigger();
         std::size_t stillShown = 0;
         for (const FileRecord* record : Shown(list())) {
             QVERIFY(record->recoverable > 0);
             stillShown += record->partlyTaken();
         }
         QCOMPARE(stillShown, std::size_t{2});
-        window_->DispatchCommand(kHideUnrecoverable);
+        commands().action(kHideUnrecoverable)->trigger();
     }
 
     void hidingUnrecoverableAndBack() {
         addSynthetic();
-        window_->DispatchCommand(kSortSize);
+        commands().action(kSortSize)->trigger();
         std::vector<const FileRecord*> before = Shown(list());
-        window_->DispatchCommand(kHideUnrecoverable);
+        commands().action(kHideUnrecoverable)->trigger();
         QVERIFY(commands().checked(kHideUnrecoverable));
         std::vector<const FileRecord*> hidden = Shown(list());
         QCOMPARE(hidden.size(), std::size_t{4});
         for (const FileRecord* record : hidden) QVERIFY(!record->noData);
-        window_->DispatchCommand(kHideUnrecoverable);
+        commands().action(kHideUnrecoverable)->trigger();
         QVERIFY(!commands().checked(kHideUnrecoverable));
         QCOMPARE(Shown(list()), before);
     }
 
     void columnSwitchesHideColumnsAndAreKept() {
         QVERIFY(commands().checked(kFirstColumnSwitch));
-        window_->DispatchCommand(kFirstColumnSwitch);      // the icon column
-        window_->DispatchCommand(kFirstColumnSwitch + 5);  // last write
+        commands().action(kFirstColumnSwitch)->trigger();      // the icon column
+        commands().action(kFirstColumnSwitch + 5)->trigger();  // last write
         QVERIFY(list().view()->isColumnHidden(kColumnIcon));
         QVERIFY(list().view()->isColumnHidden(kColumnLastWrite));
         QVERIFY(!list().view()->isColumnHidden(kColumnFileName));
@@ -384,11 +397,12 @@ private slots:
         QByteArray stored = QueryProfileData(QString(), kProfileApp, kVisibleColumnsKey).value_or(QByteArray());
         QCOMPARE(stored, QByteArray("\x00\x01\x01\x01\x01\x00\x01\x01\x01\x01", 10));
         // A new window starts with the stored switches.
+        viewers_.reset();
         window_.reset();
-        window_ = std::make_unique<MainWindow>(*icons_);
+        makeWindow();
         QVERIFY(list().view()->isColumnHidden(kColumnIcon));
         QVERIFY(!commands().checked(kFirstColumnSwitch + 5));
-        window_->DispatchCommand(kFirstColumnSwitch);
+        commands().action(kFirstColumnSwitch)->trigger();
         QVERIFY(!list().view()->isColumnHidden(kColumnIcon));
     }
 
@@ -456,6 +470,7 @@ private slots:
         const fixtures::Manifest& manifest = fixtures::LoadManifest(image.toStdString());
         std::string path = fixtures::ImagePath(image.toStdString());
         QVERIFY(list().OpenVolume({path, std::nullopt, true}));
+        list().waitForFolderReads();
         QVERIFY(errors_.empty());
         QVERIFY(!commands().enabled(kSortInode) && !commands().enabled(kFilter));
         QVERIFY(!window_->menuBar()->actions()[1]->isEnabled());  // the sort menu
@@ -478,7 +493,7 @@ private slots:
         };
         QCOMPARE(childNames(root), manifestNames("/"));
         std::vector<const FileRecord*> top = Shown(list(), root);
-        for (std::size_t i = 1; i < top.size(); ++i) QVERIFY(CompareRecords(*top[i - 1], *top[i], 0, false) <= 0);
+        for (std::size_t i = 1; i < top.size(); ++i) QVERIFY(CompareRecords(*top[i - 1], *top[i], SortKey::Inode, false) <= 0);
 
         // The root is open, so the folders below it already know their entries; the
         // level below those comes when a folder is expanded.
@@ -488,10 +503,12 @@ private slots:
         QModelIndex l1 = ChildNamed(list(), deep, "l1");
         QCOMPARE(list().proxy()->rowCount(l1), 0);
         list().view()->expand(deep);
+        list().waitForFolderReads();
         QCOMPARE(childNames(l1), manifestNames("/deep/l1"));
         int loaded = list().proxy()->rowCount(l1);
         list().view()->collapse(deep);
         list().view()->expand(deep);
+        list().waitForFolderReads();
         QCOMPARE(list().proxy()->rowCount(l1), loaded);
 
         QModelIndex wideFolder = ChildNamed(list(), root, wide.mid(1).toStdString());
@@ -533,16 +550,18 @@ private slots:
     // could not be read whole; a folder read whole keeps its own icon and no tooltip.
     void recoveryTreeMarksAFolderNotReadWhole() {
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-legacy.img"), std::nullopt, true}));
+        list().waitForFolderReads();
         QModelIndex root = list().proxy()->index(0, 0);
         QModelIndex deep = ChildNamed(list(), root, "deep");
         QModelIndex l1 = ChildNamed(list(), deep, "l1");
         QVERIFY(deep.isValid() && l1.isValid());
-        VolumeContext* volume = list().volume();
+        VolumeContext* volume = list().folderReaderVolume();
         ReadSectorsFn working = volume->readSectors;
         volume->readSectors = [](VolumeContext*, std::uint64_t, std::uint32_t, void*, std::uint32_t) {
             return std::uint32_t{23};
         };
         list().view()->expand(deep);  // reads the entries of the folders in /deep
+        list().waitForFolderReads();
         volume->readSectors = working;
         QCOMPARE(list().proxy()->data(l1, Qt::ToolTipRole).toString(), TextOf("FL_NOT_READ_WHOLE"));
         QVERIFY(TextOf("FL_NOT_READ_WHOLE").contains("could not be read whole"));

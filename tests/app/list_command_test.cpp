@@ -103,6 +103,7 @@ private:
             QModelIndex child = list().proxy()->index(row, 0, parent);
             if (!list().proxy()->record(child)->isDirectory()) continue;
             list().view()->expand(child);
+            list().waitForFolderReads();
             expandAll(child);
         }
     }
@@ -318,6 +319,7 @@ private slots:
             listed.push_back(std::to_string(file["inode"].get<std::uint64_t>()) + " " + file["name"].get<std::string>());
 
         QVERIFY(list().OpenVolume({path, std::nullopt, true}));
+        list().waitForFolderReads();
         QModelIndex root = list().proxy()->index(0, 0);
         expandAll(root);
         std::vector<std::string> shown;
@@ -468,7 +470,7 @@ private slots:
         list().filterData().sizeFromBytes = 2000;
         list().filterData().sizeToBytes = 11000;
         list().applyFilter();
-        list().SortBy(kSortSize);
+        list().SortBy(SortKey::Size);
 
         std::vector<std::string> expected{
             "inode,name,type,size,last_write,last_access,creation,attributes,ea_size,recoverable,recoverable_percent,"
@@ -492,6 +494,7 @@ private slots:
 
     void exportOfTheTreeHoldsItsLoadedPart() {
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-legacy.img"), std::nullopt, true}));
+        list().waitForFolderReads();
         std::vector<ListedFile> shown = ShownFiles(list());
         auto has = [&shown](const std::string& name) {
             return std::any_of(shown.begin(), shown.end(), [&](const ListedFile& file) { return file.name == name; });

@@ -34,28 +34,30 @@ TEST(CompareRecords, EachKeyOrdersItsFieldAscending) {
     high.flagsText = "R---";
     low.eaSize = 4;
     high.eaSize = 400;
-    for (int key = kSortInode; key <= kSortEaSize; ++key) {
-        EXPECT_LT(CompareRecords(low, high, key, true), 0) << key;
-        EXPECT_GT(CompareRecords(high, low, key, true), 0) << key;
-        EXPECT_EQ(CompareRecords(low, low, key, true), 0) << key;
+    for (int index = 0; index < kSortKeyCount; ++index) {
+        const auto key = static_cast<SortKey>(index);
+        EXPECT_LT(CompareRecords(low, high, key, true), 0) << index;
+        EXPECT_GT(CompareRecords(high, low, key, true), 0) << index;
+        EXPECT_EQ(CompareRecords(low, low, key, true), 0) << index;
     }
-    EXPECT_EQ(CompareRecords(low, high, 210, true), 0) << "an unknown key compares nothing";
+    EXPECT_EQ(CompareRecords(low, high, static_cast<SortKey>(kSortKeyCount), true), 0)
+        << "an unknown key compares nothing";
 }
 
 TEST(CompareRecords, NamesFoldOnlyAsciiLetters) {
-    EXPECT_EQ(CompareRecords(Record(1, "ReadMe"), Record(2, "README"), kSortFileName, true), 0);
+    EXPECT_EQ(CompareRecords(Record(1, "ReadMe"), Record(2, "README"), SortKey::FileName, true), 0);
     // '_' (0x5F) sorts before 'Z' folded to 'z' (0x7A), though 'Z' itself is 0x5A.
-    EXPECT_LT(CompareRecords(Record(1, "a_"), Record(2, "aZ"), kSortFileName, true), 0);
-    EXPECT_NE(CompareRecords(Record(1, "\xC3\x84"), Record(2, "\xC3\xA4"), kSortFileName, true), 0)
+    EXPECT_LT(CompareRecords(Record(1, "a_"), Record(2, "aZ"), SortKey::FileName, true), 0);
+    EXPECT_NE(CompareRecords(Record(1, "\xC3\x84"), Record(2, "\xC3\xA4"), SortKey::FileName, true), 0)
         << "no folding beyond A to Z";
 }
 
 TEST(CompareRecords, RecoveryTreePutsFoldersFirstThenNames) {
     FileRecord folder = Record(5, "zeta"), file = Record(6, "alpha");
     folder.attributes = FILE_ATTR_DIRECTORY;
-    EXPECT_LT(CompareRecords(folder, file, kSortInode, false), 0);
-    EXPECT_GT(CompareRecords(file, folder, kSortSize, false), 0);
-    EXPECT_LT(CompareRecords(Record(9, "Apple"), Record(1, "banana"), kSortInode, false), 0);
+    EXPECT_LT(CompareRecords(folder, file, SortKey::Inode, false), 0);
+    EXPECT_GT(CompareRecords(file, folder, SortKey::Size, false), 0);
+    EXPECT_LT(CompareRecords(Record(9, "Apple"), Record(1, "banana"), SortKey::Inode, false), 0);
 }
 
 TEST(SelectionStates, FollowTheSelectedRecords) {

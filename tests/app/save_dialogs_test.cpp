@@ -24,9 +24,11 @@
 #include "file_list_model.h"
 #include "fixtures.h"
 #include "icon_set.h"
+#include "command_connections.h"
 #include "command_ids.h"
 #include "command_table.h"
 #include "main_window.h"
+#include "viewer_commands.h"
 #include "services.h"
 #include "progress_dialog.h"
 #include "save_texts.h"
@@ -605,7 +607,8 @@ private slots:
     // summary dialogs.
     void theWindowsCommandsRunTheDialogs() {
         MainWindow window(*icons);
-        ConnectSaveDialogs(window);
+        ViewerCommands viewers(window);
+        ConnectCommands(window, viewers);
         window.show();
         const std::string image = fixtures::ImagePath("ntfs-4096.img");
         QStringList seen;
@@ -630,7 +633,8 @@ private slots:
             }
         });
         driver.start(20);
-        window.DispatchCommand(kStartScanning);
+        window.commands().action(kStartScanning)->trigger();
+        window.fileList().waitForFolderReads();
         QVERIFY(seen.contains("nalo::SelectDriveDialog"));
         QVERIFY(!window.fileList().undeleteMode());
         QCOMPARE(window.fileList().volumeName(), image);
@@ -643,7 +647,7 @@ private slots:
         QVERIFY(deep.isValid());
         view->selectionModel()->select(deep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QVERIFY(window.commands().enabled(kUndelete));
-        window.DispatchCommand(kUndelete);
+        window.commands().action(kUndelete)->trigger();
         driver.stop();
         QVERIFY(seen.contains("nalo::SelectFolderDialog"));
         QVERIFY(seen.contains(SummaryLine(1, 1)));

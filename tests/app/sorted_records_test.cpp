@@ -11,7 +11,7 @@ using namespace nalo;
 
 namespace {
 
-int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, 0, false); }
+int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
 // Every field set, each to a value of its own.
 FileRecord Full(std::uint64_t inode, std::string name, bool folder) {
@@ -84,7 +84,7 @@ TEST(SortedRecords, RunsMergeToOneStableSort) {
                      [](const FileRecord& a, const FileRecord& b) { return TreeOrder(a, b) < 0; });
     for (std::size_t held : {1u, 3u, 7u, 1000u}) {
         SortedRecords sorted(TreeOrder, held);
-        for (const FileRecord& record : records) sorted.add(record);
+        for (FileRecord record : records) sorted.add(std::move(record));
         sorted.finish();
         EXPECT_EQ(sorted.spilled() > 0, held < records.size()) << held;
         std::vector<FileRecord> out;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "command_connections.h"
 #include "command_table.h"
 #include "ea_viewer.h"
 #include "file_list.h"
@@ -36,7 +37,8 @@ class ViewerCommandsTest : public QObject {
     std::unique_ptr<MainWindow> window_;
 
     FileList& list() { return window_->fileList(); }
-    ViewerCommands& commands() { return *window_->findChild<ViewerCommands*>(); }
+    std::unique_ptr<ViewerCommands> viewers_;
+    ViewerCommands& commands() { return *viewers_; }
 
     void Select(std::uint32_t inode) {
         FileListProxy* proxy = list().proxy();
@@ -60,19 +62,22 @@ private slots:
         QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
         icons_ = std::make_unique<IconSet>();
         window_ = std::make_unique<MainWindow>(*icons_);
+        viewers_ = std::make_unique<ViewerCommands>(*window_);
+        ConnectCommands(*window_, *viewers_);
         list().setCompletionPause(0);
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();
     }
     void cleanup() {
+        viewers_.reset();
         window_.reset();
         icons_.reset();
     }
 
     void viewersFollowTheSelection() {
         Select(InodeOf("/doomed/picture.png"));
-        window_->DispatchCommand(kViewEa);
-        window_->DispatchCommand(kViewFile);
+        window_->commands().action(kViewEa)->trigger();
+        window_->commands().action(kViewFile)->trigger();
         QCOMPARE(commands().eaViewer().attributeList()->count(), 4);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Picture);
 
@@ -96,7 +101,7 @@ private slots:
             qobject_cast<QLineEdit*>(dialog->control(118))->setText("straddling marker");
             dialog->accept();
         });
-        window_->DispatchCommand(kFilter);
+        window_->commands().action(kFilter)->trigger();
         QCOMPARE(Shown(), (std::set<std::uint32_t>{InodeOf("/doomed/report.txt")}));
         QVERIFY(list().hideUnrecoverable());
         QVERIFY(window_->commands().action(kFilter)->isChecked());

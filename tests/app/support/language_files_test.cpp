@@ -38,6 +38,8 @@ const char* const kKeys[] = {
     // Saving: a stopped save, names the destination changed, links, the folder dialog's path field
     "FSP_STOPPED_IN_HAND", "FSP_NOT_STARTED", "FSP_MORE_NOT_STARTED", "FSP_LINK_NOT_SAVED", "FSP_SYMBOLIC_LINK",
     "FSP_RENAMED", "FSP_NAME_SHORTENED", "FSP_NAME_TAKEN", "FSP_MORE_RENAMED", "SFD_PATH", "SFD_NO_SUCH_FOLDER",
+    // the list window: folders being read, shown counts, recent volumes
+    "FL_READING",
 };
 
 // One argument of each kind, as the callers pass them.

@@ -400,50 +400,50 @@ private slots:
     void mainToolbar() {
         QWidget frame;
         auto* start = new QAction(&frame);
-        NaloToolbar* toolbar = CreateMainToolbar(&frame, {{kCmdStartScanning, start}});
+        NaloToolbar* toolbar = CreateMainToolbar(&frame, {{kStartScanning, start}});
         QCOMPARE(toolbar->objectName(), QString("er.toolbar.class"));
-        QCOMPARE(toolbar->actionOf(kCmdStartScanning), start);
+        QCOMPARE(toolbar->actionOf(kStartScanning), start);
         const int lefts[] = {8, 35, 62, 71, 98, 125, 152, 161};
         QCOMPARE(toolbar->items().items().size(), std::size_t(8));
         for (std::size_t i = 0; i < 8; ++i) QCOMPARE(toolbar->items().items()[i].left, lefts[i]);
         QCOMPARE(toolbar->height(), 28);
-        QCOMPARE(toolbar->actionOf(kCmdViewEa)->toolTip(), TextOf("TT_VIEW_EA"));
-        QVERIFY(!toolbar->actionOf(kCmdFilter)->icon().isNull());
+        QCOMPARE(toolbar->actionOf(kViewEa)->toolTip(), TextOf("TT_VIEW_EA"));
+        QVERIFY(!toolbar->actionOf(kFilter)->icon().isNull());
 
         frame.show();
         QSignalSpy commands(toolbar, &NaloToolbar::command);
-        QTest::mouseClick(toolbar->buttonOf(kCmdViewFile), Qt::LeftButton);
+        QTest::mouseClick(toolbar->buttonOf(kViewFile), Qt::LeftButton);
         QCOMPARE(commands.count(), 1);
-        QCOMPARE(commands.takeFirst().at(0).toInt(), int(kCmdViewFile));
-        toolbar->enableButton(kCmdViewFile, false);
-        QTest::mouseClick(toolbar->buttonOf(kCmdViewFile), Qt::LeftButton);
+        QCOMPARE(commands.takeFirst().at(0).toInt(), int(kViewFile));
+        toolbar->enableButton(kViewFile, false);
+        QTest::mouseClick(toolbar->buttonOf(kViewFile), Qt::LeftButton);
         QCOMPARE(commands.count(), 0);  // a disabled button sends nothing
-        QVERIFY(!toolbar->items().find(kCmdViewFile)->enabled);
+        QVERIFY(!toolbar->items().find(kViewFile)->enabled);
 
-        QToolButton* view = toolbar->buttonOf(kCmdViewFile);
+        QToolButton* view = toolbar->buttonOf(kViewFile);
         QHelpEvent askDisabled(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(view, &askDisabled);
         QVERIFY(!QToolTip::isVisible());  // a disabled button shows no tooltip
-        toolbar->enableButton(kCmdViewFile, true);
+        toolbar->enableButton(kViewFile, true);
         QHelpEvent askEnabled(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(view, &askEnabled);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), TextOf("TT_VIEW_FILE"));
-        toolbar->enableButton(kCmdViewFile, false);
+        toolbar->enableButton(kViewFile, false);
         QTRY_VERIFY(!QToolTip::isVisible());  // disabling takes a shown tooltip away
 
         start->setEnabled(false);  // one action serves menu and button
-        QVERIFY(!toolbar->items().find(kCmdStartScanning)->enabled);
-        QVERIFY(!toolbar->buttonOf(kCmdStartScanning)->isEnabled());
+        QVERIFY(!toolbar->items().find(kStartScanning)->enabled);
+        QVERIFY(!toolbar->buttonOf(kStartScanning)->isEnabled());
 
-        toolbar->setPressed(kCmdFilter, true);
-        QVERIFY(toolbar->buttonOf(kCmdFilter)->isChecked());
-        QVERIFY(toolbar->items().find(kCmdFilter)->pressed);
-        std::thread scan([&] { toolbar->enableButton(kCmdStopScanning, false); });
+        toolbar->setPressed(kFilter, true);
+        QVERIFY(toolbar->buttonOf(kFilter)->isChecked());
+        QVERIFY(toolbar->items().find(kFilter)->pressed);
+        std::thread scan([&] { toolbar->enableButton(kStopScanning, false); });
         scan.join();
-        QTRY_VERIFY(!toolbar->buttonOf(kCmdStopScanning)->isEnabled());
-        toolbar->setTooltip(kCmdUndelete, TextOf("TT_RECOVER"));
-        QCOMPARE(toolbar->buttonOf(kCmdUndelete)->toolTip(), TextOf("TT_RECOVER"));
+        QTRY_VERIFY(!toolbar->buttonOf(kStopScanning)->isEnabled());
+        toolbar->setTooltip(kUndelete, TextOf("TT_RECOVER"));
+        QCOMPARE(toolbar->buttonOf(kUndelete)->toolTip(), TextOf("TT_RECOVER"));
     }
 
     void safeDrawShowsTheSamePictures() {
@@ -452,7 +452,7 @@ private slots:
             NaloToolbar* toolbar = CreateMainToolbar(&frame);
             toolbar->resize(200, 28);
             frame.show();
-            return std::make_pair(toolbar->safeDraw(), Render(toolbar->buttonOf(kCmdStartScanning)));
+            return std::make_pair(toolbar->safeDraw(), Render(toolbar->buttonOf(kStartScanning)));
         };
         qunsetenv("ERTOOLBARSAFEDRAW");
         auto [plainSafe, plain] = render();

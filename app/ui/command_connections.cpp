@@ -1,0 +1,55 @@
+#include "command_connections.h"
+
+#include <QAction>
+
+#include "about_box.h"
+#include "command_table.h"
+#include "file_list.h"
+#include "profile_blocks.h"
+#include "list_export_action.h"
+#include "main_window.h"
+#include "save_selection.h"
+#include "select_drive_dialog.h"
+#include "viewer_commands.h"
+
+namespace nalo {
+
+namespace {
+
+template <typename Handler>
+void On(const CommandTable& commands, int id, QObject* context, Handler handler) {
+    QObject::connect(commands.action(id), &QAction::triggered, context, handler);
+}
+
+void ConnectFileMenu(const CommandTable& commands, MainWindow& window, ViewerCommands& viewers) {
+    FileList& list = window.fileList();
+    On(commands, kStartScanning, &list, [&window, &list] {
+        if (std::optional<VolumeChoice> choice = RunDriveDialog(&window)) list.OpenVolume(*choice);
+    });
+    On(commands, kStopScanning, &list, [&list] { list.StopScan(); });
+    On(commands, kUndelete, &list, [&window, &list] { SaveListSelection(&window, list); });
+    On(commands, kViewFile, &viewers, [&viewers] { viewers.ViewFile(); });
+    On(commands, kViewEa, &viewers, [&viewers] { viewers.ViewEA(); });
+    On(commands, kExportList, &list, [&window, &list] { ExportListCommand(&window, list); });
+    On(commands, kExit, &window, [&window] { window.close(); });
+}
+
+void ConnectListMenus(const CommandTable& commands, FileList& list, ViewerCommands& viewers) {
+    for (int index = 0; index < kSortKeyCount; ++index)
+        On(commands, kSortInode + index, &list, [&list, index] { list.SortBy(static_cast<SortKey>(index)); });
+    for (int column = 0; column < static_cast<int>(kColumnCount); ++column)
+        On(commands, kFirstColumnSwitch + column, &list, [&list, column] { list.ToggleColumn(column); });
+    On(commands, kFilter, &viewers, [&viewers] { viewers.FilterCommand(); });
+    On(commands, kHideUnrecoverable, &list, [&list] { list.ToggleHideUnrecoverable(); });
+}
+
+}  // namespace
+
+void ConnectCommands(MainWindow& window, ViewerCommands& viewers) {
+    const CommandTable& commands = window.commands();
+    ConnectFileMenu(commands, window, viewers);
+    ConnectListMenus(commands, window.fileList(), viewers);
+    On(commands, kAbout, &window, [&window] { ShowAbout(&window); });
+}
+
+}  // namespace nalo

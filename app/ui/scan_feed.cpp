@@ -1,0 +1,134 @@
+#include "scan_feed.h"
+
+#include <QEventLoop>
+#include <algorithm>
+#include <utility>
+
+#include "app_texts.h"
+#include "file_list_model.h"
+
+namespace nalo {
+
+namespace {
+
+// Batches of the scan are gathered this long before they enter the model, so the list
+// grows smoothly however fast the volume answers.
+constexpr int kFlushIntervalMs = 40;
+// What has gathered enters in slices, each one insertion that keeps the window this
+// long at most; the next slice follows as soon as the window has handled its events.
+constexpr qint64 kSliceBudgetNs = 40'000'000;
+constexpr std::size_t kFirstSliceSize = 8192;
+constexpr std::size_t kLeastSliceSize = 1024;
+constexpr std::size_t kLargestSliceSize = 262144;
+
+}  // namespace
+
+ScanFeed::ScanFeed(FileListModel& model, QObject* parent) : QObject(parent), model_(model) {
+    worker_ = new ScanWorker();
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(worker_, &ScanWorker::batchFound, this,
+            [this](const RecordBatch& batch) { receiveBatch(std::move(*batch)); }, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::progress, this, &ScanFeed::onProgress, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::scanFailed, this, &ScanFeed::failed, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::finished, this, &ScanFeed::onFinished, Qt::QueuedConnection);
+    thread_.setObjectName(QStringLiteral("scan"));
+    thread_.start();
+
+    sliceSize_ = kFirstSliceSize;
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushIntervalMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &ScanFeed::flushPending);
+}
+
+ScanFeed::~ScanFeed() {
+    worker_->requestStop();
+    thread_.quit();
+    thread_.wait();
+}
+
+void ScanFeed::setCompletionPause(int milliseconds) { worker_->setCompletionPause(milliseconds); }
+
+void ScanFeed::start(VolumeContext* volume, ScanWorker::TypeSink typeSink, std::uint32_t mode, bool withFolders,
+                     const QString& volumeName) {
+    volumeName_ = volumeName;
+    worker_->prepare(volume, std::move(typeSink), mode, withFolders);
+    running_ = true;
+    shownPercent_ = -1;
+    QMetaObject::invokeMethod(worker_, &ScanWorker::run, Qt::QueuedConnection);
+}
+
+void ScanFeed::stop() { worker_->requestStop(); }
+
+void ScanFeed::waitForEnd() {
+    if (!running_) return;
+    QEventLoop loop;
+    connect(this, &ScanFeed::ended, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ScanFeed::clear() {
+    pending_.clear();
+    sliceSize_ = kFirstSliceSize;
+    flushTimer_.stop();
+    flushTimer_.setInterval(kFlushIntervalMs);
+}
+
+// Every batch reports; the text changes when the percentage does, else ten times a
+// second at most, which is as often as anyone can read it.
+void ScanFeed::onProgress(int percent, quint32 found) {
+    if (worker_->stopRequested()) return;  // the stop text stays until the end
+    constexpr qint64 kProgressIntervalMs = 100;
+    if (percent == shownPercent_ && progressShown_.isValid() && progressShown_.elapsed() < kProgressIntervalMs) return;
+    shownPercent_ = percent;
+    progressShown_.start();
+    emit progressText(ScanningText(volumeName_, percent, found));
+}
+
+void ScanFeed::receiveBatch(std::vector<FileRecord> records) {
+    std::move(records.begin(), records.end(), std::back_inserter(pending_));
+    if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+void ScanFeed::flushPending() {
+    flushTimer_.stop();
+    if (!pending_.empty()) insertSlice();
+    if (!pending_.empty()) {
+        flushTimer_.start(0);
+        return;
+    }
+    flushTimer_.setInterval(kFlushIntervalMs);
+    if (finishedFound_) {
+        running_ = false;
+        emit ended(*std::exchange(finishedFound_, std::nullopt));
+    }
+}
+
+// The oldest gathered records, as many as fit the budget by the last slice's time.
+void ScanFeed::insertSlice() {
+    QElapsedTimer took;
+    took.start();
+    const std::size_t count = std::min(sliceSize_, pending_.size());
+    std::vector<FileRecord> slice(std::make_move_iterator(pending_.begin()),
+                                  std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(count)));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    const bool merged = model_.appendRecords(std::move(slice)) == FileListModel::Insertion::Merged;
+    // Records that follow the shown ones cost what they are: the next slice is as many as
+    // fit the budget. Records that interleave cost the whole list's reordering: the next
+    // slice is a share of the list, so a long list is not reordered once per few records.
+    if (count == sliceSize_) {
+        const double nanoseconds = static_cast<double>(std::max<qint64>(took.nsecsElapsed(), 1));
+        const double scaled = std::min(static_cast<double>(count) * kSliceBudgetNs / nanoseconds, 2.0 * count);
+        const std::size_t fitting = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);
+        sliceSize_ = merged ? std::max(fitting, model_.topLevelCount() / 2) : fitting;
+    }
+    emit recordsInserted();
+}
+
+// The scan's end shows once its last records are in the list.
+void ScanFeed::onFinished(quint32 found) {
+    finishedFound_ = found;
+    flushPending();
+}
+
+}  // namespace nalo

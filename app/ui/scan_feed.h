@@ -1,0 +1,69 @@
+// The deleted-file scan as the list sees it: the worker on its thread, its batches
+// gathered and moved into the model in slices that each keep the window only briefly,
+// and its progress as a status text.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "file_record.h"
+#include "scan_worker.h"
+
+namespace nalo {
+
+class FileListModel;
+
+class ScanFeed : public QObject {
+    Q_OBJECT
+public:
+    explicit ScanFeed(FileListModel& model, QObject* parent = nullptr);
+    ~ScanFeed() override;
+
+    // Starts the scan of `volume`, shown as `volumeName` in the progress text.
+    void start(VolumeContext* volume, ScanWorker::TypeSink typeSink, std::uint32_t mode, bool withFolders,
+               const QString& volumeName);
+    // The scan stops after the batch in progress; its end follows as usual.
+    void stop();
+    bool running() const { return running_; }
+    // Blocks until a running scan has ended and its records are in the model.
+    void waitForEnd();
+    // Forgets the records not yet in the model.
+    void clear();
+    void setCompletionPause(int milliseconds);
+
+    // One batch of scanned records; batches that arrive close together enter the model
+    // together, in slices that each keep the window only briefly.
+    void receiveBatch(std::vector<FileRecord> records);
+
+signals:
+    void progressText(const QString& text);
+    void failed(quint32 code);
+    void recordsInserted();
+    // The scan has ended and every record it found is in the model.
+    void ended(quint32 found);
+
+private:
+    void flushPending();
+    void insertSlice();
+    void onProgress(int percent, quint32 found);
+    void onFinished(quint32 found);
+
+    FileListModel& model_;
+    QThread thread_;
+    ScanWorker* worker_ = nullptr;
+    bool running_ = false;
+    QString volumeName_;
+    std::deque<FileRecord> pending_;
+    std::size_t sliceSize_ = 0;             // records of the next slice
+    std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
+    QTimer flushTimer_;
+    int shownPercent_ = -1;
+    QElapsedTimer progressShown_;
+};
+
+}  // namespace nalo
