@@ -4,7 +4,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target jfs_throughput jfs_deep_scan ntfs_throughput app_list_bench save_throughput mount_throughput rescue_throughput salvonix nalofs nalo -j "$(nproc)"
+cmake --build "$top/build" --target jfs_throughput jfs_deep_scan ntfs_throughput app_list_bench save_throughput window_stalls mount_throughput rescue_throughput salvonix nalofs nalo -j "$(nproc)"
 volumes=$top/build/bench
 # A JFS volume made before it had its wide folder is made again, in both layouts.
 for layout in indexed legacy; do
@@ -24,6 +24,10 @@ echo "the same in the legacy directory layout:"
 "$top/build/bin/ntfs_throughput" "$volumes/ntfs-bench.img"
 QT_QPA_PLATFORM=offscreen "$top/build/bin/app_list_bench" "$volumes/jfs-bench.img"
 "$top/build/bin/save_throughput" "$volumes/jfs-bench.img"
+for image in jfs-os2 jfs-legacy; do
+    [ -f "$volumes/$image.img" ] || xz -dc "$top/tests/fixtures/images/$image.img.xz" > "$volumes/$image.img"
+done
+"$top/build/bin/window_stalls" "$volumes/jfs-os2.img" "$volumes/jfs-legacy.img"
 "$top/build/bin/save_throughput" "$volumes/ntfs-bench.img"
 "$top/build/bin/mount_throughput" "$top/build/bin/nalofs" "$volumes/jfs-bench.img" "$volumes/ntfs-bench.img"
 "$top/build/bin/rescue_throughput" "$top/build/bin/salvonix" "$volumes/jfs-bench.img"

@@ -1,6 +1,6 @@
 // Saving through the application against the library alone, on the benchmark volumes:
-//   large: the 512 MiB file through the save progress dialog (its copying and progress
-//          workers, offscreen) vs JFSReadAll straight into a new file;
+//   large: the 512 MiB file through the save progress dialog (its copy job on a thread,
+//          its figures read every 50 ms, offscreen) vs JFSReadAll straight into a new file;
 //   tree:  ten folders of small files saved as trees by the dialog vs a walk with
 //          JFSReadDir, mkdir and JFSReadAll straight into new files.
 // Ratios are direct time / application time (aim 0.90 or more); each is also shown

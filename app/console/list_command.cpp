@@ -19,6 +19,7 @@
 #include "path_volume.h"
 #include "record_order.h"
 #include "deleted_scan.h"
+#include "device_file.h"
 #include "services.h"
 
 namespace nalo {
@@ -38,32 +39,43 @@ int UsageError(const std::string& error) {
     return kExitUsage;
 }
 
-// The listing written as its files are met; after a failed write nothing more is tried.
+// The listing written as its files are met, in writes of kOutputBuffer bytes; after a
+// failed write nothing more is tried.
 class ListOutput {
 public:
     ListOutput(ListFormat format, CreationDate creation) : format_(format), creation_(creation) {
-        write(ListHead(format_));
+        pending_.reserve(2 * kOutputBuffer);
+        pending_ = ListHead(format_);
     }
     void add(const ListedFile& file) {
-        write(ListEntry(format_, file, creation_, first_));
+        AppendListEntry(pending_, format_, file, creation_, first_);
         first_ = false;
+        if (pending_.size() >= kOutputBuffer) flush();
     }
     // The tail and the last bytes out; whether everything was written.
     bool finish() {
-        write(ListTail(format_));
-        if (ok_ && std::fflush(stdout) != 0) ok_ = false;
+        pending_ += ListTail(format_);
+        flush();
         return ok_;
     }
+    // The system's error of the failed write.
+    int error() const { return error_; }
 
 private:
-    void write(const std::string& text) {
-        if (ok_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ok_ = false;
+    void flush() {
+        if (ok_ && platform::WriteAll(STDOUT_FILENO, pending_.data(), pending_.size()) != 0) {
+            ok_ = false;
+            error_ = errno;
+        }
+        pending_.clear();
     }
 
     ListFormat format_;
     CreationDate creation_;
+    std::string pending_;
     bool first_ = true;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 // The recovery tree below the root, folders first, each folder followed by its
@@ -147,8 +159,6 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         return kExitSuccess;
     }
     PrepareCommandRun();
-    // The listing goes out in large writes whatever the number of its lines.
-    if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
 
     auto volume = std::make_unique<VolumeContext>();
     std::memset(volume.get(), 0, sizeof(VolumeContext));
@@ -178,7 +188,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         return 1;
     }
     if (!written) {
-        std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "nalo: cannot write the listing: %s\n", std::strerror(output.error()));
         return 1;
     }
     return unread.empty() ? 0 : 1;

@@ -14,8 +14,6 @@
 namespace nalo {
 namespace {
 
-void SetFlag(std::uint32_t& word) { __atomic_store_n(&word, 1u, __ATOMIC_RELAXED); }
-
 // What the copy left in the file: its length, or -1 when that cannot be learnt.
 off_t WrittenLength(int fd) {
     struct stat status {};
@@ -32,18 +30,13 @@ CopyJob::CopyJob(VolumeContext* volume, std::uint32_t eventSemaphore, std::strin
       items_(std::move(items)),
       recoveryMode_(recoveryMode),
       ntfs_(std::any_of(items_.begin(), items_.end(), [](const SaveItem& item) { return item.onNtfs; })),
+      cancel_(volume, recoveryMode ? CancelWords::CopyAndScan : CancelWords::Copy),
       progress_(volume->blockSize) {}
 
-void CopyJob::abort() {
-    stop_ = true;
-    SetFlag(volume_->copyCancel);
-    if (recoveryMode_) SetFlag(volume_->scanCancel);
-}
+void CopyJob::abort() { cancel_.request(); }
 
 SaveOutcome CopyJob::CopyFiles() {
-    __atomic_store_n(&volume_->copyCancel, 0u, __ATOMIC_RELAXED);
-    if (recoveryMode_) __atomic_store_n(&volume_->scanCancel, 0u, __ATOMIC_RELAXED);
-    if (stop_) SetFlag(volume_->copyCancel);  // aborted before the work began
+    cancel_.begin();
     switch (KindOf(items_)) {
     case SaveKind::SingleFile:
         if (!items_.front().link) progress_.plan(items_.front().size);
@@ -166,7 +159,7 @@ void CopyJob::copySingle() {
 }
 
 void CopyJob::beginFile(const SaveItem& item) {
-    progress_.beginFile(item.inode, item.size);
+    progress_.beginFile(item.inode, item.name, item.size);
     outcome_.attempted += 1;
     if (observer_.fileStarted) observer_.fileStarted(item.inode, progress_.fileIndex(), progress_.totalFiles());
 }
@@ -188,6 +181,8 @@ void CopyJob::copyInto(int fd, const std::string& path, const std::string& relat
         else if (written < static_cast<off_t>(item.size))
             code = JTE_UNABLE;
     }
+    // The file in hand when the save was aborted: aborted, whatever the library's last word.
+    if (code != NO_ERROR && stopping()) code = JTE_CANCELLED;
     if (code == NO_ERROR) ApplyTimes(fd, item.times);
     if (close(fd) != 0 && code == NO_ERROR) code = platform::CodeFromErrno(errno);
     if (code == NO_ERROR) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cancel_request.h"
 #include "copy_progress.h"
 #include "directory_records.h"
 #include "save_items.h"
@@ -43,7 +44,7 @@ public:
     bool ended() const { return ended_.load(); }
     // Waits until the copying work has ended, at most `pause`.
     void waitForEnd(std::chrono::milliseconds pause) const;
-    bool aborted() const { return stop_.load(); }
+    bool aborted() const { return cancel_.requested(); }
     ProgressFigures figures() const { return progress_.figures(); }
 
 private:
@@ -78,7 +79,7 @@ private:
     DirectoryListing readListing(std::uint32_t directory);
     // The listing the count kept, or the directory read again.
     DirectoryListing takeListing(std::uint32_t directory);
-    bool stopping() const { return stop_.load(); }
+    bool stopping() const { return cancel_.requested(); }
     void finish();
 
     VolumeContext* volume_;
@@ -94,7 +95,7 @@ private:
     std::unordered_map<std::string, Place> recreated_;
     std::size_t listedEntries_ = 0;
 
-    std::atomic<bool> stop_{false};
+    CancelRequest cancel_;
     std::atomic<bool> ended_{false};
     mutable std::mutex endMutex_;
     mutable std::condition_variable endSignal_;

@@ -12,8 +12,9 @@ int ProgressPercent(std::uint64_t done, std::uint64_t total, bool finished) {
     return percent > 99 ? 99 : percent;
 }
 
-void CopyProgress::beginFile(std::uint32_t inode, std::uint64_t size) {
+void CopyProgress::beginFile(std::uint32_t inode, const std::string& name, std::uint64_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
+    fileName_ = name;
     fileWhole_ = false;
     fileCounted_ = false;
     fileSize_ = size;
@@ -42,6 +43,9 @@ ProgressFigures CopyProgress::figures() const {
     figures.filePercent = ProgressPercent(fileDone, fileSize, fileWhole_.load());
     const std::uint64_t totalDone = filesDoneSize_.load() + (fileCounted_ ? 0 : fileDone);
     figures.totalPercent = ProgressPercent(totalDone, totalSize_.load(), allWhole_.load());
+    figures.name = fileName_;
+    figures.totalDone = totalDone;
+    figures.totalSize = totalSize_.load();
     return figures;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace nalo {
 
@@ -19,6 +20,9 @@ struct ProgressFigures {
     std::uint32_t totalFiles = 0;
     int filePercent = 0;
     int totalPercent = 0;
+    std::string name;             // the file being written, as the volume names it
+    std::uint64_t totalDone = 0;  // bytes written of all files (whole blocks)
+    std::uint64_t totalSize = 0;
     bool operator==(const ProgressFigures&) const = default;
 };
 
@@ -34,7 +38,7 @@ public:
     }
     std::uint32_t totalFiles() const { return totalFiles_.load(); }
     std::uint32_t fileIndex() const { return fileIndex_.load(); }
-    void beginFile(std::uint32_t inode, std::uint64_t size);
+    void beginFile(std::uint32_t inode, const std::string& name, std::uint64_t size);
     void endFile(std::uint64_t size, bool whole);
     void finish(bool allWhole) { allWhole_ = allWhole; }
     // JFSReadAll's block counter of the current file (written on the copying thread).
@@ -46,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::atomic<bool> fileWhole_{false};
     bool fileCounted_ = false;  // the current file is in filesDoneSize_
+    std::string fileName_;      // guarded by mutex_
     std::atomic<bool> allWhole_{false};
     std::atomic<std::uint32_t> totalFiles_{0};
     std::atomic<std::uint32_t> fileIndex_{0};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <set>
 
 #include "language.h"
@@ -35,15 +36,16 @@ public:
 
 private:
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
-        SortedRecords children(TreeOrder);
+        SortedRecords& children = level(depth);
         std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
             for (FileRecord& record : batch) children.add(std::move(record));
         });
         children.finish();
         if (code != 0) visitor_.unread({prefix, code});
-        FileRecord child;
-        while (children.next(child)) {
-            TreeRecord entry{prefix + child.fileName + (child.isDirectory() ? "/" : ""), std::move(child)};
+        TreeRecord entry;  // one for every entry of the folder: its room is made once
+        while (children.next(entry.record)) {
+            entry.path.assign(prefix).append(entry.record.fileName);
+            if (entry.record.isDirectory()) entry.path += '/';
             if (visitor_.stopping()) {
                 visitor_.passed(entry);
             } else if (!entry.record.isDirectory()) {
@@ -62,12 +64,20 @@ private:
         if (code == 0 && children.failure() != 0) visitor_.unread({prefix, children.failure()});
     }
 
+    // A walk reuses one sorter per level of folders rather than growing one per folder.
+    SortedRecords& level(int depth) {
+        while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.push_back(std::make_unique<SortedRecords>(TreeOrder));
+        levels_[static_cast<std::size_t>(depth)]->reset();
+        return *levels_[static_cast<std::size_t>(depth)];
+    }
+
     bool enterable(std::uint64_t inode, int depth) const {
         return inode != 0 && inode <= UINT32_MAX && depth <= kMaxTreeDepth && entered_.count(inode) == 0;
     }
 
     const FolderReader& read_;
     TreeVisitor& visitor_;
+    std::vector<std::unique_ptr<SortedRecords>> levels_;
     std::set<std::uint64_t> entered_;
 };
 

@@ -77,21 +77,27 @@ CivilDate DateOfDay(std::int64_t days) {
     return {year, month, day};
 }
 
-// `value` in `width` digits at `at`.
+// `value` in `width` digits at `at`, two at a time.
 char* PutDigits(char* at, unsigned value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = width;
+    for (; i >= 2; i -= 2) {
+        std::memcpy(at + i - 2, kPairs + 2 * (value % 100), 2);
+        value /= 100;
     }
+    if (i == 1) at[0] = static_cast<char>('0' + value % 10);
     return at + width;
 }
 
 }  // namespace
 
-std::string IsoTime(const InodeTime& time) {
+void AppendIsoTime(std::string& out, const InodeTime& time) {
     constexpr std::int64_t kYear10000 = 253402300800;
     constexpr std::int64_t kDay = 86400;
-    if (time.seconds < 0 || time.seconds >= kYear10000) return {};
+    if (time.seconds < 0 || time.seconds >= kYear10000) return;
     const CivilDate date = DateOfDay(time.seconds / kDay);
     const auto second = static_cast<unsigned>(time.seconds % kDay);
     char text[32];
@@ -110,7 +116,13 @@ std::string IsoTime(const InodeTime& time) {
         *at++ = '.';
         at = PutDigits(at, time.nanoseconds, 9);
     }
-    return std::string(text, at);
+    out.append(text, at);
+}
+
+std::string IsoTime(const InodeTime& time) {
+    std::string iso;
+    AppendIsoTime(iso, time);
+    return iso;
 }
 
 std::string RightsText(std::uint32_t mode) {

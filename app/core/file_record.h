@@ -93,6 +93,8 @@ InodeTime PreciseTime(const FileRecord& record, RecordTime which);
 // "YYYY-MM-DDTHH:MM:SS", with ".NNNNNNNNN" when the nanoseconds are not 0; "" for a
 // time before 1970's calendar could show or past year 9999.
 std::string IsoTime(const InodeTime& time);
+// The same text at the end of `out`.
+void AppendIsoTime(std::string& out, const InodeTime& time);
 // "rwxr-xr-x" of the low nine bits, with the set-id and sticky letters in place.
 std::string RightsText(std::uint32_t mode);
 

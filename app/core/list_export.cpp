@@ -53,27 +53,49 @@ ListDates DatesOf(const FileRecord& r, CreationDate creation) {
             IsoTime(PreciseTime(r, listed))};
 }
 
-// Appends a field of CsvField's form without a text of its own for the common case.
-void AppendCsvField(std::string& line, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) line.append(text);
-    else line += CsvField(text);
+// Whether a CSV field must be quoted: it holds a comma, a quote or a line break.
+bool NeedsQuotes(std::string_view text) {
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
 }
 
-std::string CsvLine(const ListedFile& file, CreationDate creation) {
+// Appends a field of CsvField's form without a text of its own for the common case.
+void AppendCsvField(std::string& line, std::string_view text) {
+    if (NeedsQuotes(text)) line += CsvField(text);
+    else line.append(text);
+}
+
+// The three dates of the list as DatesOf gives them, each after a comma.
+void AppendCsvDates(std::string& line, const FileRecord& r, CreationDate creation) {
+    if (!HasPreciseTimes(r)) {
+        for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation}) {
+            line += ',';
+            line += IsoDateTime(*date);
+        }
+        return;
+    }
+    RecordTime listed = creation == CreationDate::StatusChange ? RecordTime::Change : RecordTime::Birth;
+    for (RecordTime which : {RecordTime::Write, RecordTime::Access, listed}) {
+        line += ',';
+        AppendIsoTime(line, PreciseTime(r, which));
+    }
+}
+
+void AppendCsvLine(std::string& line, const ListedFile& file, CreationDate creation) {
     const FileRecord& r = *file.record;
-    const ListDates dates = DatesOf(r, creation);
-    std::string line;
-    line.reserve(128 + file.name.size() + r.type.size() + r.originalFolder.size());
     line += std::to_string(r.inode);
     line += ',';
     AppendCsvField(line, file.name);
     line += ',';
     AppendCsvField(line, r.type);
-    for (const std::string& field : {std::to_string(r.size), dates.write, dates.access, dates.creation,
-                                     FlagsText(r.attributes), std::to_string(r.eaSize)}) {
-        line += ',';
-        line += field;
-    }
+    line += ',';
+    line += std::to_string(r.size);
+    AppendCsvDates(line, r, creation);
+    line += ',';
+    line += FlagsText(r.attributes);
+    line += ',';
+    line += std::to_string(r.eaSize);
     line += ',';
     line += YesNo(!r.noData);
     line += ',';
@@ -81,7 +103,6 @@ std::string CsvLine(const ListedFile& file, CreationDate creation) {
     line += ',';
     AppendCsvField(line, r.originalFolder);
     line += '\n';
-    return line;
 }
 
 std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }
@@ -179,7 +200,7 @@ std::int64_t VolumeEpochSeconds(const DateTime& value) {
 }
 
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    if (!NeedsQuotes(text)) return std::string(text);
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"') quoted += '"';
@@ -232,13 +253,18 @@ std::string ListHead(ListFormat format) {
     return {};
 }
 
-std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
+void AppendListEntry(std::string& out, ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
     switch (format) {
-        case ListFormat::Csv: return CsvLine(file, creation);
-        case ListFormat::Json: return (first ? "\n" : ",\n") + JsonObject(file, creation);
-        case ListFormat::Body: return BodyLine(file, creation);
+        case ListFormat::Csv: AppendCsvLine(out, file, creation); return;
+        case ListFormat::Json: out += (first ? "\n" : ",\n") + JsonObject(file, creation); return;
+        case ListFormat::Body: out += BodyLine(file, creation); return;
     }
-    return {};
+}
+
+std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
+    std::string out;
+    AppendListEntry(out, format, file, creation, first);
+    return out;
 }
 
 std::string ListTail(ListFormat format) { return format == ListFormat::Json ? "\n]\n" : std::string(); }

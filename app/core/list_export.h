@@ -43,6 +43,8 @@ std::string FormatList(ListFormat format, const std::vector<ListedFile>& files,
 // first file, each file's own (`first` for the first of them), the text after the last.
 std::string ListHead(ListFormat format);
 std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first);
+// The same at the end of `out`.
+void AppendListEntry(std::string& out, ListFormat format, const ListedFile& file, CreationDate creation, bool first);
 std::string ListTail(ListFormat format);
 
 // "YYYY-MM-DDTHH:MM:SS", or the empty text for a date no calendar has.

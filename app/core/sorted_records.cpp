@@ -186,6 +186,20 @@ SortedRecords::~SortedRecords() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
+void SortedRecords::reset() {
+    records_.clear();
+    order_.clear();
+    taken_ = 0;
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    fileFailed_ = false;
+    written_ = 0;
+    spilled_ = 0;
+    runs_.clear();
+    heap_.clear();
+    finished_ = false;
+}
+
 void SortedRecords::add(FileRecord&& record) {
     records_.push_back(std::move(record));
     if (records_.size() >= held_ && spillAvailable()) spill();

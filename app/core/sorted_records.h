@@ -27,6 +27,9 @@ public:
     SortedRecords(const SortedRecords&) = delete;
     SortedRecords& operator=(const SortedRecords&) = delete;
 
+    // Empty again for another set of records, keeping the room it had (a walk reuses one
+    // per level of folders rather than growing a new one for each folder).
+    void reset();
     void add(FileRecord&& record);
     // After the last add: the records are ready to be taken in order.
     void finish();

@@ -1,47 +1,32 @@
 #include "controls.h"
 
-#include <QAbstractButton>
+#include <QActionEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
-#include <QThread>
-#include <QToolButton>
 #include <QToolTip>
-#include <cstdlib>
+#include <algorithm>
 
+#include "command_ids.h"
 #include "profile.h"
 #include "qt_text.h"
 
 namespace nalo {
-namespace {
-// A change asked for by a worker thread is made on the widget's own thread.
-template <typename Change>
-bool OnOwnThread(QObject* widget, Change change) {
-    if (QThread::currentThread() == widget->thread()) return false;
-    QMetaObject::invokeMethod(widget, std::move(change), Qt::QueuedConnection);
-    return true;
-}
-}  // namespace
 
 NaloToolbar::NaloToolbar(QWidget* parent) : QToolBar(parent) {
     setObjectName("er.toolbar.class");
     setMovable(false);
     setFloatable(false);
-    setIconSize(QSize(ToolbarItems::kButtonSize, ToolbarItems::kButtonSize));
+    setIconSize(QSize(kButtonSize, kButtonSize));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setFixedHeight(ToolbarItems::paintedHeight());
-    safeDraw_ = std::getenv("ERTOOLBARSAFEDRAW") != nullptr;
+    setFixedHeight(kHeight);
 }
 
-QAction* NaloToolbar::addButton(std::uint16_t commandId, const QString& tooltip, const QIcon& picture, QAction* action) {
-    if (!action) action = new QAction(this);
+void NaloToolbar::addButton(QAction* action, const QString& tooltip, const QIcon& picture) {
     if (action->icon().isNull()) action->setIcon(picture);
     action->setToolTip(tooltip);
-    items_.addButton(commandId, FromQString(tooltip), action->isChecked(), action->isEnabled());
     addAction(action);
     if (QWidget* button = widgetForAction(action)) button->installEventFilter(this);
-    follow(commandId, action);
-    return action;
 }
 
 bool NaloToolbar::eventFilter(QObject* watched, QEvent* event) {
@@ -50,57 +35,12 @@ bool NaloToolbar::eventFilter(QObject* watched, QEvent* event) {
     return QToolBar::eventFilter(watched, event);
 }
 
-// Disabling a button whose tooltip is shown takes the tooltip away.
-void NaloToolbar::followEnabled(std::uint16_t commandId, QAction* action) {
-    bool enabled = action->isEnabled();
-    if (!enabled && items_.find(commandId) && items_.find(commandId)->enabled && QToolTip::isVisible() &&
+void NaloToolbar::actionEvent(QActionEvent* event) {
+    QToolBar::actionEvent(event);
+    QAction* action = event->action();
+    if (event->type() == QEvent::ActionChanged && !action->isEnabled() && QToolTip::isVisible() &&
         QToolTip::text() == action->toolTip())
         QToolTip::hideText();
-    items_.enable(commandId, enabled);
-}
-
-void NaloToolbar::follow(std::uint16_t commandId, QAction* action) {
-    actions_.emplace(commandId, action);
-    connect(action, &QAction::triggered, this, [this, commandId] { emit command(commandId); });
-    connect(action, &QAction::changed, this, [this, commandId, action] {
-        followEnabled(commandId, action);
-        items_.setPressed(commandId, action->isChecked());
-    });
-}
-
-void NaloToolbar::addSeparatorItem() {
-    items_.addSeparator();
-    addSeparator();
-}
-
-QAction* NaloToolbar::actionOf(std::uint16_t commandId) const {
-    auto found = actions_.find(commandId);
-    return found == actions_.end() ? nullptr : found->second.data();
-}
-
-QToolButton* NaloToolbar::buttonOf(std::uint16_t commandId) const {
-    QAction* action = actionOf(commandId);
-    return action ? qobject_cast<QToolButton*>(widgetForAction(action)) : nullptr;
-}
-
-void NaloToolbar::setPressed(std::uint16_t commandId, bool pressed) {
-    if (OnOwnThread(this, [this, commandId, pressed] { setPressed(commandId, pressed); })) return;
-    if (QAction* action = actionOf(commandId)) {
-        action->setCheckable(true);
-        action->setChecked(pressed);
-    }
-    items_.setPressed(commandId, pressed);
-}
-
-void NaloToolbar::enableButton(std::uint16_t commandId, bool enabled) {
-    if (OnOwnThread(this, [this, commandId, enabled] { enableButton(commandId, enabled); })) return;
-    if (QAction* action = actionOf(commandId)) action->setEnabled(enabled);
-}
-
-void NaloToolbar::setTooltip(std::uint16_t commandId, const QString& tooltip) {
-    if (OnOwnThread(this, [this, commandId, tooltip] { setTooltip(commandId, tooltip); })) return;
-    if (QAction* action = actionOf(commandId)) action->setToolTip(tooltip);
-    items_.setTooltip(commandId, FromQString(tooltip));
 }
 
 QIcon ToolbarPicture(int bitmapId) {
@@ -110,7 +50,7 @@ QIcon ToolbarPicture(int bitmapId) {
     case 501: return QIcon(":/nalo/start_scanning.svg");
     case 502: return QIcon(":/nalo/stop_scanning.svg");
     case 503: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case 504: return style->standardIcon(QStyle::SP_FileIcon);
+    case 504: return QIcon(":/nalo/view_file.svg");  // the style's page icon looks disabled
     case 505: return style->standardIcon(QStyle::SP_FileDialogInfoView);
     case 506: return QIcon(":/nalo/filter.svg");
     default: return {};
@@ -119,7 +59,7 @@ QIcon ToolbarPicture(int bitmapId) {
 
 NaloToolbar* CreateMainToolbar(QWidget* parent, const std::map<std::uint16_t, QAction*>& actions) {
     struct Button {
-        std::uint16_t command;
+        int command;  // 0 for a separator
         const char* tooltipKey;
         int bitmap;
     };
@@ -131,13 +71,13 @@ NaloToolbar* CreateMainToolbar(QWidget* parent, const std::map<std::uint16_t, QA
     };
     auto* toolbar = new NaloToolbar(parent);
     for (const Button& button : kButtons) {
-        if (!button.tooltipKey) {
-            toolbar->addSeparatorItem();
+        if (button.command == 0) {
+            toolbar->addSeparator();
             continue;
         }
-        auto given = actions.find(button.command);
-        toolbar->addButton(button.command, TextOf(button.tooltipKey), ToolbarPicture(button.bitmap),
-                           given == actions.end() ? nullptr : given->second);
+        auto given = actions.find(static_cast<std::uint16_t>(button.command));
+        if (given != actions.end() && given->second)
+            toolbar->addButton(given->second, TextOf(button.tooltipKey), ToolbarPicture(button.bitmap));
     }
     return toolbar;
 }
@@ -154,72 +94,30 @@ NaloStatusBar::NaloStatusBar(QWidget* parent) : QStatusBar(parent), label_(new Q
 }
 
 void NaloStatusBar::SetText(const QString& text) {
-    if (OnOwnThread(this, [this, text] { label_->setText(text); })) return;
-    label_->setText(text);
+    QMetaObject::invokeMethod(label_, [label = label_, text] { label->setText(text); }, Qt::AutoConnection);
 }
 
 QString NaloStatusBar::text() const { return label_->text(); }
 
-NaloSplitter::NaloSplitter(std::uint32_t style, QWidget* parent) : QWidget(parent), style_(style) {
+NaloSplitter::NaloSplitter(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
     setObjectName("er.splitter.class");
+    setChildrenCollapsible(false);
 }
 
 void NaloSplitter::setPanes(QWidget* first, QWidget* second) {
-    first_ = first;
-    second_ = second;
-    for (QWidget* pane : {first, second})
-        if (pane && pane->parentWidget() != this) pane->setParent(this);
-    if (first) first->show();
-    if (second) second->show();
-    layOut();
+    // A vertical QSplitter stacks from the top: the second pane comes first.
+    addWidget(second);
+    addWidget(first);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 1);
 }
 
 void NaloSplitter::setFixedPaneSize(int size) {
-    fixedSize_ = size;
-    layOut();
-}
-
-void NaloSplitter::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layOut();
-}
-
-void NaloSplitter::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    layOut();
-}
-
-void NaloSplitter::layOut() {
-    if (!first_ || !second_) return;
-    SplitterLayout layout = LayOutSplitter(style_, {0, 0, width(), height()}, position_, fixedSize_);
-    position_ = layout.position;
-    // Pane rectangles count y upwards from the bottom; widgets count it downwards.
-    auto place = [this](QWidget* pane, const PaneRect& rect) {
-        pane->setGeometry(rect.x, height() - (rect.y + rect.cy), rect.cx, rect.cy);
-        pane->raise();
-    };
-    place(first_, layout.first);
-    place(second_, layout.second);
-}
-
-UserRadioGroup::UserRadioGroup(QObject* parent, int kind) : QButtonGroup(parent), kind_(kind) {
-    setExclusive(false);
-    connect(this, &QButtonGroup::buttonClicked, this, &UserRadioGroup::clicked);
-}
-
-void UserRadioGroup::addButton(QAbstractButton* button, int id) {
-    button->setCheckable(true);
-    button->setAutoExclusive(false);
-    QButtonGroup::addButton(button, id);
-}
-
-void UserRadioGroup::clicked(QAbstractButton* button) {
-    std::vector<int> ids;
-    for (QAbstractButton* member : buttons()) ids.push_back(id(member));
-    // The click has toggled the button already; the rule works on the state before it.
-    bool wasChecked = !button->isChecked();
-    for (auto [memberId, checked] : UserRadioClick(kind_, ids, id(button), wasChecked))
-        if (QAbstractButton* member = this->button(memberId)) member->setChecked(checked);
+    if (QWidget* pane = widget(0)) pane->setFixedHeight(size);
+    setHandleWidth(0);
+    for (int i = 1; i < count(); ++i) handle(i)->setEnabled(false);
+    // The pane's own share, or QSplitter would keep the room of its size hint for it.
+    setSizes({size, std::max(1, height() - size)});
 }
 
 }  // namespace nalo

@@ -50,7 +50,6 @@ public:
     t_string findText(const char* key) const;
     const LanguageTable& defaults() const { return defaultTable_; }
     const LanguageTable& user() const { return userTable_; }
-    std::string defaultPath() const { return defaultPath_; }
     std::string userPath() const { return userPath_; }
 
 private:

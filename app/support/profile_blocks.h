@@ -16,6 +16,11 @@ inline constexpr const char* kFilesWinFcKey = "FilesWinFC";
 inline constexpr const char* kViewPosKey = "ViewPos";
 inline constexpr const char* kViewFcKey = "ViewFC";
 inline constexpr const char* kVisibleColumnsKey = "visibleColumns";
+// The list's column widths and order, the folder of the image opened last, the volumes
+// opened last (texts of the window's own).
+inline constexpr const char* kColumnLayoutKey = "ColumnLayout";
+inline constexpr const char* kLastImageFolderKey = "LastImageFolder";
+inline constexpr const char* kRecentVolumesKey = "RecentVolumes";
 
 inline constexpr std::uint32_t SWP_SIZE = 0x0001;
 inline constexpr std::uint32_t SWP_MOVE = 0x0002;

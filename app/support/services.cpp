@@ -21,7 +21,6 @@
 namespace nalo {
 namespace {
 
-AppEnvironment processEnvironment;
 // Never destroyed: a worker may still hand the library's lines over while the process ends.
 DiagnosticLog* processLog = nullptr;
 
@@ -54,8 +53,6 @@ AppEnvironment MakeAppEnvironment() {
     }
     return environment;
 }
-
-const AppEnvironment& Environment() { return processEnvironment; }
 
 LanguageSetup ApplicationLanguageSetup(const AppEnvironment& environment) {
     LanguageSetup setup;
@@ -120,13 +117,10 @@ void InitializeServices() {
     static bool initialized = false;
     if (initialized) return;
     initialized = true;
-    processEnvironment = MakeAppEnvironment();
-    LoadLanguages(ApplicationLanguageSetup(processEnvironment));
+    LoadLanguages(ApplicationLanguageSetup(MakeAppEnvironment()));
     InstallNationalSource(SystemNationalSource());
     processLog = new DiagnosticLog(DiagnosticLogPath().toStdString());
     InstallDiagnosticLog(processLog);
 }
-
-DiagnosticLog* ApplicationLog() { return processLog; }
 
 }  // namespace nalo

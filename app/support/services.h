@@ -14,8 +14,6 @@ namespace nalo {
 
 // Program directory from the running executable; screen and icon metrics from Qt.
 AppEnvironment MakeAppEnvironment();
-// The record built by InitializeServices.
-const AppEnvironment& Environment();
 
 // Where the language files are looked for (the program directory, then the installed
 // data folder), the LANG value and the message for a missing default file.
@@ -33,6 +31,5 @@ QString DiagnosticLogPath();
 // process with exit code 1 after its message), installs the national source and the
 // diagnostic log. Once per process.
 void InitializeServices();
-DiagnosticLog* ApplicationLog();
 
 }  // namespace nalo

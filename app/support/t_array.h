@@ -8,8 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "mutex_sem.h"
-
 namespace nalo {
 
 template <typename T>
@@ -21,50 +19,45 @@ public:
 
     // Appends a copy and returns its index.
     std::size_t add(const T& element) {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         elements_.push_back(element);
         return elements_.size() - 1;
     }
     // Appends a copy unless `same` holds for an element already there, in one locked step.
     // Returns whether it was added.
     bool addUnless(const T& element, const std::function<bool(const T&, const T&)>& same) {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         for (const T& existing : elements_)
             if (same(existing, element)) return false;
         elements_.push_back(element);
         return true;
     }
-    // An index at or past the count is ignored.
-    void removeAt(std::size_t index) {
-        std::lock_guard lock(mutex_.native());
-        if (index < elements_.size()) elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(index));
-    }
     void clear() {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         elements_.clear();
     }
     std::size_t count() const {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         return elements_.size();
     }
     // A copy of the element, or a default element for an index past the end.
     T at(std::size_t index) const {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         return index < elements_.size() ? elements_[index] : T();
     }
     // Walks the elements under the lock; the walk stops when `visit` returns false.
     void forEach(const std::function<bool(std::size_t, const T&)>& visit) const {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < elements_.size(); ++i)
             if (!visit(i, elements_[i])) return;
     }
     std::vector<T> snapshot() const {
-        std::lock_guard lock(mutex_.native());
+        std::lock_guard lock(mutex_);
         return elements_;
     }
 
 private:
-    mutable MutexSem mutex_;
+    mutable std::mutex mutex_;
     std::vector<T> elements_;
 };
 

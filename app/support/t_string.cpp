@@ -23,43 +23,10 @@ t_string t_string::printf(const char* format, ...) {
     return t_string(buffer);
 }
 
-t_string& t_string::operator+=(const char* text) {
-    if (text) text_ += text;
-    return *this;
-}
-
-t_string& t_string::operator+=(const t_string& text) {
-    text_ += text.text_;
-    return *this;
-}
-
-t_string operator+(const t_string& left, const char* right) {
-    t_string result(left);
-    result += right;
-    return result;
-}
-
-t_string t_string::right(std::size_t count) const {
-    if (count >= text_.size()) return *this;
-    return t_string(text_.substr(text_.size() - count));
-}
-
 t_string t_string::trimRight() const {
     std::size_t end = text_.size();
     while (end > 0 && IsWhite(text_[end - 1])) --end;
     return t_string(text_.substr(0, end));
-}
-
-t_string t_string::trimLeft() const {
-    std::size_t begin = 0;
-    while (begin < text_.size() && IsWhite(text_[begin])) ++begin;
-    return t_string(text_.substr(begin));
-}
-
-bool t_string::isBlank() const {
-    for (char c : text_)
-        if (!IsWhite(c)) return false;
-    return true;
 }
 
 t_string t_string::translate(const char* from, const char* to, const t_string& text) {
@@ -81,13 +48,6 @@ t_string t_string::replaceAll(const t_string& text, const char* what, const char
         result.append(text.text_, position, hit - position).append(with);
     result.append(text.text_, position, std::string::npos);
     return t_string(std::move(result));
-}
-
-int Compare(const t_string& left, const char* right) {
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(left.c_str());
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(right ? right : "");
-    while (*a && *a == *b) ++a, ++b;
-    return *a < *b ? -1 : (*a > *b ? 1 : 0);
 }
 
 }  // namespace nalo

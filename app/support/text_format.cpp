@@ -124,24 +124,4 @@ t_string FormatText(const char* key, std::initializer_list<FormatArg> args) {
     return t_string(key);
 }
 
-const std::vector<FormatKey>& FormatKeys() {
-    static const std::vector<FormatKey> keys = {
-        {"SS_SCANNING_DRIVE", "sdd"},      // volume name, percent, files found
-        {"SS_SCANNING_COMPLETED", "d"},    // files found
-        {"VDF_VIEW_DELETED_FILE", "dd"},   // inode low word, high word
-        {"VDF_FIRST_KB", "d"},             // kilobytes shown (64)
-        {"VDF_MODIFIED", "s"},             // the inode's modification, to the nanosecond
-        {"VDF_MODE_OWNER", "sdd"},         // rights as ls shows them, uid, gid
-        {"VED_VIEW_EA", "dd"},             // inode low word, high word
-        {"MM_FILE_ALREADY_EXIST", "s"},    // full target path
-        {"FSP_SAVING", "ddd"},             // inode (one 32-bit word), file index, total files
-        {"FSP_SUMMARY", "dd"},             // files saved, files of the save
-        {"FSP_KEPT_AS", "s"},              // name of the incomplete copy kept
-        {"CSP_SEARCHING", "ddddd"},        // inode low, inode high, searched, to search, found
-        {"FSP_MORE_NOT_STARTED", "d"},     // files and folders not started beyond those listed
-        {"FSP_MORE_RENAMED", "d"},         // renamed files beyond those listed
-    };
-    return keys;
-}
-
 }  // namespace nalo

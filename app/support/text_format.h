@@ -48,12 +48,4 @@ bool FormatChecked(const std::string& format, std::initializer_list<FormatArg> a
 // table's, else the key itself, whichever first fits the arguments.
 t_string FormatText(const char* key, std::initializer_list<FormatArg> args);
 
-// The format keys of the application and the argument kinds each one receives
-// ("s" text, "d" integer, in order).
-struct FormatKey {
-    const char* key;
-    const char* kinds;
-};
-const std::vector<FormatKey>& FormatKeys();
-
 }  // namespace nalo

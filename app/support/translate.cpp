@@ -16,8 +16,6 @@
 #include "product.h"
 #include "qt_text.h"
 #include "t_string.h"
-#include "t_thread.h"
-#include "labels.h"
 
 namespace nalo {
 namespace {
@@ -42,11 +40,6 @@ void TranslateActions(const QList<QAction*>& actions) {
             if (Translation(submenu->title(), translated)) submenu->setTitle(translated);
         }
     }
-}
-
-bool StopRequestedOfThisThread() {
-    t_thread* thread = t_thread::current();
-    return (thread && thread->stopRequested()) || QThread::currentThread()->isInterruptionRequested();
 }
 
 void ShowErrorBoxHere(std::uint32_t code) {
@@ -78,7 +71,7 @@ void TranslateDialog(QWidget* dialog) {
         if (child->window() != dialog->window()) continue;
         if (auto* label = qobject_cast<QLabel*>(child)) {
             if (!label->pixmap().isNull() || !Translation(label->text(), translated)) continue;
-            EnableWrappedStatic(label);
+            label->setWordWrap(true);
             label->setText(translated);
         } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
             if (Translation(button->text(), translated)) button->setText(translated);
@@ -105,7 +98,7 @@ void ShowErrorBox(std::uint32_t code) {
         closed->release();
     }, Qt::QueuedConnection);
     while (!closed->tryAcquire(1, 50))
-        if (StopRequestedOfThisThread()) return;
+        if (QThread::currentThread()->isInterruptionRequested()) return;
 }
 
 void ShowDefaultLanguageFileMissing(const std::string& path) {

@@ -16,7 +16,7 @@ void TranslateMenu(QMenu* menu);
 void TranslateMenu(QMenuBar* menuBar);
 
 // Replaces the key texts of a dialog's labels, buttons and group boxes and of its
-// window title. Labels holding text get the word-wrapping painter first. Widgets inside
+// window title. Translated labels wrap at word boundaries. Widgets inside
 // group boxes and frames count as the dialog's own; child windows are left to their
 // own translation.
 void TranslateDialog(QWidget* dialog);
@@ -25,7 +25,7 @@ void TranslateDialog(QWidget* dialog);
 void SetErrorBoxOwner(QWidget* owner);
 // Shows the error box for a library result code or a system error code and returns
 // when the user has closed it. May be called from any thread; a worker returns early
-// when it is asked to stop (its t_thread stop flag or its QThread's interruption).
+// when it is asked to stop (its QThread's interruption).
 void ShowErrorBox(std::uint32_t code);
 
 // The message of a missing default language file; the caller ends the process.

@@ -47,11 +47,9 @@ void ShowAbout(QWidget* owner) {
 
     // Set after the translation: these texts are no language keys.
     name->setText(QString::asprintf("%s v%s", kProductName, kProductVersion).left(255));
-    const QString address = QString::fromLatin1(kProductWebPage);
-    link->setText(address);
+    EnableHyperlink(link, QString::fromLatin1(kProductWebPage));
     FindBrowser();
-    QObject::connect(EnableHyperlink(link), &Hyperlink::linkClicked, &box,
-                     [](const QString& target) { OpenInBrowser(target); });
+    QObject::connect(link, &QLabel::linkActivated, &box, [](const QString& target) { OpenInBrowser(target); });
     box.setMinimumWidth(420);
     box.exec();
 }

@@ -1,6 +1,7 @@
 #include "command_connections.h"
 
 #include <QAction>
+#include <QTreeView>
 
 #include "about_box.h"
 #include "command_table.h"
@@ -8,6 +9,7 @@
 #include "profile_blocks.h"
 #include "list_export_action.h"
 #include "main_window.h"
+#include "recent_volumes.h"
 #include "save_selection.h"
 #include "select_drive_dialog.h"
 #include "viewer_commands.h"
@@ -32,6 +34,8 @@ void ConnectFileMenu(const CommandTable& commands, MainWindow& window, ViewerCom
     On(commands, kViewEa, &viewers, [&viewers] { viewers.ViewEA(); });
     On(commands, kExportList, &list, [&window, &list] { ExportListCommand(&window, list); });
     On(commands, kExit, &window, [&window] { window.close(); });
+    QObject::connect(&window.recentVolumes(), &RecentVolumes::chosen, &list,
+                     [&list](const VolumeChoice& choice) { list.OpenVolume(choice); });
 }
 
 void ConnectListMenus(const CommandTable& commands, FileList& list, ViewerCommands& viewers) {
@@ -41,6 +45,11 @@ void ConnectListMenus(const CommandTable& commands, FileList& list, ViewerComman
         On(commands, kFirstColumnSwitch + column, &list, [&list, column] { list.ToggleColumn(column); });
     On(commands, kFilter, &viewers, [&viewers] { viewers.FilterCommand(); });
     On(commands, kHideUnrecoverable, &list, [&list] { list.ToggleHideUnrecoverable(); });
+    // Enter or a double-click on a file: the file viewer, as View file would.
+    QAction* viewFile = commands.action(kViewFile);
+    QObject::connect(list.view(), &QAbstractItemView::activated, viewFile, [viewFile] {
+        if (viewFile->isEnabled()) viewFile->trigger();
+    });
 }
 
 }  // namespace

@@ -6,6 +6,10 @@ namespace nalo {
 
 namespace {
 
+bool TreeShowsColumn(int column) {
+    return column == kColumnSize || column == kColumnLastWrite || column == kColumnLastAccess || column == kColumnCreation;
+}
+
 const char* const kSortKeys[] = {"MENU_SORT_INODE",    "MENU_SORT_FILENAME",  "MENU_SORT_TYPE",
                                  "MENU_SORT_SIZE",     "MENU_SORT_LASTWRITE", "MENU_SORT_LASTACCESS",
                                  "MENU_SORT_CREATION", "MENU_SORT_FLAGS",     "MENU_SORT_EASIZE"};
@@ -78,7 +82,10 @@ void CommandTable::setUndeleteMode(bool undelete) {
     action(kUndelete)->setToolTip(TextOf(undelete ? "TT_UNDELETE" : "TT_RECOVER"));
     contextActions_[kUndelete]->setText(MnemonicTextOf(undelete ? "CONTMENU_UNDELETE" : "CONTMENU_RECOVER"));
     for (int id = kSortInode; id <= kSortEaSize; ++id) action(id)->setEnabled(undelete);
-    for (int id = kFirstColumnSwitch; id <= kHideUnrecoverable; ++id) action(id)->setEnabled(undelete);
+    // The tree shows sizes and dates: their switches stay; the filter is undelete mode's.
+    for (int id = kFirstColumnSwitch; id <= kLastColumnSwitch; ++id)
+        action(id)->setEnabled(undelete || TreeShowsColumn(id - kFirstColumnSwitch));
+    for (int id : {kFilter, kHideUnrecoverable}) action(id)->setEnabled(undelete);
     for (QAction* menu : modeMenus_) menu->setEnabled(undelete);
 }
 

@@ -35,7 +35,7 @@ public:
     // The context menu's items 103 to 105: their own texts, the state of the main action,
     // which they trigger.
     QAction* contextAction(int id) const;
-    // The submenus that follow the mode with the filter command (sort, view).
+    // The submenus that follow the mode with the sort commands.
     void setModeMenus(std::initializer_list<QAction*> menus);
 
 private:

@@ -1,10 +1,8 @@
 #include "content_search.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "file_search.h"
@@ -15,38 +13,36 @@
 namespace nalo {
 
 ContentSearchWorker::ContentSearchWorker(VolumeContext* volume, std::vector<SearchRecord> records, std::string text,
-                                         bool matchCase, const std::atomic<bool>& abort)
-    : volume_(volume), records_(std::move(records)), text_(std::move(text)), matchCase_(matchCase), abort_(abort) {}
+                                         bool matchCase)
+    : volume_(volume), records_(std::move(records)), text_(std::move(text)), matchCase_(matchCase) {}
 
-void ContentSearchWorker::run() {
+void ContentSearchWorker::run(const CancelRequest& cancel) {
     std::uint64_t bytesToSearch = 0;
     int filesToSearch = 0;
     for (const SearchRecord& record : records_) {
-        if (abort_.load()) break;
+        if (cancel.requested()) break;
         ++filesToSearch;
         bytesToSearch += record.size;
     }
     int done = 0, found = 0;
     std::uint64_t bytesDone = 0;
     for (const SearchRecord& record : records_) {
-        if (abort_.load()) break;
+        if (cancel.requested()) break;
         const int percent = bytesToSearch == 0 ? 0 : static_cast<int>(static_cast<double>(bytesDone) / bytesToSearch * 100.0);
         emit progress(record.inode, done, filesToSearch, found, percent);
-        const bool contains = SearchFileContents(volume_, record.inode, text_, matchCase_, abort_);
+        const bool contains = SearchFileContents(volume_, record.inode, text_, matchCase_, cancel.flag());
         if (contains) ++found;
         emit searched(record.id, contains);
         ++done;
         bytesDone += record.size;
     }
-    emit finished();
 }
 
 SProgressDialog::SProgressDialog(QWidget* owner, VolumeContext* volume, std::vector<SearchRecord> records,
-                                 std::string text, bool matchCase)
-    : QDialog(owner) {
+                                 std::string text, bool matchCase, JobThread* reader)
+    : JobDialog(owner), volume_(volume), reader_(reader) {
     setObjectName("SProgressDialog");
     setWindowTitle("CSP_SEARCH");
-    setModal(true);
     auto* layout = new QVBoxLayout(this);
     line_ = new QLabel(this);
     line_->setObjectName("search_line");
@@ -56,63 +52,57 @@ SProgressDialog::SProgressDialog(QWidget* owner, VolumeContext* volume, std::vec
     bar_->setRange(0, 100);
     bar_->setValue(0);
     layout->addWidget(bar_);
+    rateLine_ = new QLabel(this);
+    rateLine_->setObjectName("search_bytes");
+    layout->addWidget(rateLine_);
     abortButton_ = new QPushButton("CSP_SABORT", this);
     abortButton_->setObjectName("search_abort");
     layout->addWidget(abortButton_, 0, Qt::AlignHCenter);
     TranslateDialog(this);
+    fitTitle();
     connect(abortButton_, &QPushButton::clicked, this, &SProgressDialog::Abort);
 
     filesToSearch_ = static_cast<int>(records.size());
-    thread_ = new QThread(this);
-    worker_ = new ContentSearchWorker(volume, std::move(records), std::move(text), matchCase, abort_);
-    worker_->moveToThread(thread_);
-    connect(thread_, &QThread::started, worker_, &ContentSearchWorker::run);
+    for (const SearchRecord& record : records) {
+        names_[record.inode] = record.name;
+        sizes_[record.id] = record.size;
+        bytesToSearch_ += record.size;
+    }
+    worker_ = new ContentSearchWorker(volume, std::move(records), std::move(text), matchCase);
+    // Emitted on the job's thread: queued to the dialog, so each arrives before the job's end.
     connect(worker_, &ContentSearchWorker::progress, this, &SProgressDialog::ShowProgress, Qt::QueuedConnection);
     connect(worker_, &ContentSearchWorker::searched, this, [this](int id, bool found) {
+        ++filesSearched_;
+        bytesSearched_ += sizes_[id];
         if (found) ++filesFound_;
         emit recordSearched(id, found);
     }, Qt::QueuedConnection);
-    // Queued after every result the worker sent, so all of them have arrived.
-    connect(worker_, &ContentSearchWorker::finished, this, [this] {
-        finished_ = true;
-        accept();
-    }, Qt::QueuedConnection);
-    connect(worker_, &ContentSearchWorker::finished, thread_, &QThread::quit, Qt::DirectConnection);
 }
 
 SProgressDialog::~SProgressDialog() {
-    abort_ = true;
-    thread_->quit();
-    thread_->wait();
+    endJob();
     delete worker_;
 }
 
 void SProgressDialog::Run() {
-    if (parentWidget()) {
-        // Centred over the owner.
-        const QRect frame = parentWidget()->frameGeometry();
-        adjustSize();
-        move(frame.x() + (frame.width() - width()) / 2, frame.y() + (frame.height() - height()) / 2);
-    }
-    thread_->start();
-    while (!finished_) exec();
-    thread_->wait();
+    rate_.start(TransferRate::Clock::now());
+    runJob([this](const CancelRequest& cancel) { worker_->run(cancel); }, reader_, volume_, CancelWords::Copy);
 }
 
-void SProgressDialog::Abort() { abort_ = true; }
+void SProgressDialog::refresh() { rateLine_->setText(TransferLine(rate_, bytesSearched_, bytesToSearch_, jobRunning())); }
 
-void SProgressDialog::reject() { Abort(); }
-
-void SProgressDialog::closeEvent(QCloseEvent* event) {
-    Abort();
-    if (!finished_) event->ignore();
-}
-
+// The file by its name where the volume kept one, else by its inode.
 void SProgressDialog::ShowProgress(qulonglong inode, int done, int total, int found, int percent) {
-    line_->setText(WindowTextFormatted("CSP_SEARCHING", {static_cast<long long>(inode & 0xFFFFFFFFu),
-                                                         static_cast<long long>(inode >> 32), done, total, found})
-                       .left(99));
+    const std::string& name = names_[inode];
+    line_->setText(name.empty() ? WindowTextFormatted("CSP_SEARCHING", {static_cast<long long>(inode & 0xFFFFFFFFu),
+                                                                        static_cast<long long>(inode >> 32), done,
+                                                                        total, found})
+                                : WindowTextFormatted("CSP_SEARCHING_FILE", {name, done, total, found}));
     bar_->setValue(percent);
+}
+
+QString SearchAbortedNotice(int notSearched, int toSearch) {
+    return WindowTextFormatted("CSP_NOT_SEARCHED", {notSearched, toSearch});
 }
 
 }  // namespace nalo

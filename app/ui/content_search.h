@@ -1,24 +1,25 @@
-// The content search: every eligible file of the list is read from the volume on a
-// worker thread and searched for a text; a modal progress dialog shows the file being
+// The content search: every eligible file of the list is read from the volume as the
+// job of a JobDialog and searched for a text; the modal dialog shows the file being
 // searched, a bar over the bytes to read, and Abort. Closing the dialog any other way
-// (Escape, the window's close button) aborts too; the dialog ends only when the worker
-// has finished, so nothing it uses goes away under it.
+// (Escape, the window's close button) aborts too; the dialog ends only when the job has
+// ended, so nothing it uses goes away under it.
 #pragma once
 
-#include <QDialog>
 #include <QObject>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "job_dialog.h"
+#include "transfer_rate.h"
 #include "volume_records.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 namespace nalo {
 
@@ -28,69 +29,77 @@ struct SearchRecord {
     int id = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
+    std::string name;  // as the volume names it, for the progress line
 };
 
 class ContentSearchWorker : public QObject {
     Q_OBJECT
 public:
-    ContentSearchWorker(VolumeContext* volume, std::vector<SearchRecord> records, std::string text, bool matchCase,
-                        const std::atomic<bool>& abort);
+    ContentSearchWorker(VolumeContext* volume, std::vector<SearchRecord> records, std::string text, bool matchCase);
 
-    // SearchAllFiles: counts, then searches each record until the end or an abort.
-    void run();
+    // SearchAllFiles, on the job's thread: counts, then searches each record until the
+    // end or a cancel.
+    void run(const CancelRequest& cancel);
 
 signals:
     // Before each file: its inode, files done, files to search, files found, percent of bytes done.
     void progress(qulonglong inode, int done, int total, int found, int percent);
     // After each file; a file not found (or unreadable, or cut short by an abort) is to be hidden.
     void searched(int id, bool found);
-    void finished();
 
 private:
     VolumeContext* volume_;
     std::vector<SearchRecord> records_;
     std::string text_;
     bool matchCase_;
-    const std::atomic<bool>& abort_;
 };
 
-class SProgressDialog : public QDialog {
+class SProgressDialog : public JobDialog {
     Q_OBJECT
 public:
+    // `reader`: the thread the volume's reads run on (one of the dialog's own when null).
     SProgressDialog(QWidget* owner, VolumeContext* volume, std::vector<SearchRecord> records, std::string text,
-                    bool matchCase);
+                    bool matchCase, JobThread* reader = nullptr);
     ~SProgressDialog() override;
 
     // Runs the search with the dialog shown modally; returns when the worker has ended.
     void Run();
-    // Asks the worker to stop at its next chunk; the dialog stays until it has.
-    void Abort();
-    bool aborted() const { return abort_.load(); }
+    // From any thread: the worker stops at its next chunk; the dialog stays until it has.
+    void Abort() { abortJob(); }
+    bool aborted() const { return abortRequested(); }
     int filesToSearch() const { return filesToSearch_; }
+    int filesSearched() const { return filesSearched_; }
     int filesFound() const { return filesFound_; }
+    // After an aborted search: the files it did not reach, which stay shown.
+    int filesNotSearched() const { return filesToSearch_ - filesSearched_; }
     ContentSearchWorker* worker() const { return worker_; }
-
-    void reject() override;
 
 signals:
     // On the dialog's thread, for each searched file.
     void recordSearched(int id, bool found);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
+    void refresh() override;
     void ShowProgress(qulonglong inode, int done, int total, int found, int percent);
 
+    VolumeContext* volume_ = nullptr;
+    JobThread* reader_ = nullptr;
     QLabel* line_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* abortButton_ = nullptr;
-    QThread* thread_ = nullptr;
     ContentSearchWorker* worker_ = nullptr;
-    std::atomic<bool> abort_{false};
-    bool finished_ = false;
+    QLabel* rateLine_ = nullptr;
+    std::unordered_map<std::uint64_t, std::string> names_;  // by inode
+    std::unordered_map<int, std::uint64_t> sizes_;          // by id
+    std::uint64_t bytesToSearch_ = 0;
+    std::uint64_t bytesSearched_ = 0;
+    TransferRate rate_;
     int filesToSearch_ = 0;
+    int filesSearched_ = 0;
     int filesFound_ = 0;
 };
+
+// The line an aborted search leaves in the window: how many files it did not search.
+QString SearchAbortedNotice(int notSearched, int toSearch);
 
 }  // namespace nalo

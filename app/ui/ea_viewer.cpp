@@ -16,9 +16,11 @@
 #include <algorithm>
 
 #include "ea_list.h"
+#include "file_record.h"
+#include "job_thread.h"
 #include "os2_image.h"
-#include "tessel.h"
 #include "view_text.h"
+#include "viewer_reads.h"
 #include "qt_text.h"
 #include "translate.h"
 #include "window_texts.h"
@@ -90,7 +92,16 @@ void EaIconArea::paintEvent(QPaintEvent*) {
     painter.drawImage(place, icon_);
 }
 
-ViewEADialog::ViewEADialog(QWidget* parent) : QWidget(parent, Qt::Window) {
+ViewEADialog::ViewEADialog(QWidget* parent, JobThread* reader) : QWidget(parent, Qt::Window) {
+    if (reader == nullptr) {
+        ownReader_ = std::make_unique<JobThread>();
+        reader = ownReader_.get();
+    }
+    reader_ = reader;
+    // A read dropped unseen (the volume closed under it) ends too.
+    connect(reader_, &JobThread::jobEnded, this, [this](quint64 id) {
+        if (id == readJob_) readJob_ = 0;
+    });
     setObjectName("ViewEADialog");
     setWindowTitle(QString());
     IconScreenSize();  // remembered here, on the main thread, before any scan asks for it
@@ -137,7 +148,19 @@ ViewEADialog::ViewEADialog(QWidget* parent) : QWidget(parent, Qt::Window) {
     }
 }
 
-ViewEADialog::~ViewEADialog() = default;
+ViewEADialog::~ViewEADialog() {
+    if (readJob_ != 0) reader_->cancel(readJob_);
+}
+
+void ViewEADialog::Hide() {
+    hide();
+    visible_ = false;
+}
+
+bool ViewEADialog::waitForRead() {
+    if (readJob_ != 0) reader_->waitFor(readJob_);
+    return readJob_ == 0;
+}
 
 void ViewEADialog::ShowEaViewer() {
     show();
@@ -148,14 +171,15 @@ void ViewEADialog::ShowEaViewer() {
 }
 
 void ViewEADialog::closeEvent(QCloseEvent* event) {
-    hide();
-    visible_ = false;
+    Hide();
     event->ignore();
 }
 
 void ViewEADialog::SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::uint32_t expectedSize) {
     if (inode == inode_) return;
     inode_ = inode;
+    if (readJob_ != 0) reader_->cancel(readJob_);  // a newer selection: the older answer is not wanted
+    readJob_ = 0;
     setWindowTitle(QString());
     ClearPages();
     rawList_.clear();
@@ -165,26 +189,45 @@ void ViewEADialog::SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::
     volume_ = volume;
     expectedSize_ = expectedSize;
     LoadEaList();
-    FillRawPage();
-    FillFormattedPage();
 }
 
+// The read goes to the reader's thread; the window says "reading…" until the answer is here.
 void ViewEADialog::LoadEaList() {
-    rawList_.assign(kEaBufferSize, 0);
-    const std::uint32_t result = JFSReadEA(volume_, static_cast<std::uint32_t>(inode_),
-                                           static_cast<std::uint32_t>(inode_ >> 32), rawList_.data());
-    if (result != 0) {
-        rawList_.clear();
-        ShowErrorBox(result);
+    setWindowTitle(TitleOfInode() + QStringLiteral(" - ") + TextOf("FL_READING"));
+    auto answer = std::make_shared<EaViewRead>();
+    readJob_ = reader_->post([volume = volume_, inode = inode_, size = expectedSize_, answer](const CancelRequest&) {
+        *answer = ReadEaView(volume, inode, size);
+    }, [this, answer] {
+        readJob_ = 0;
+        ShowEaList(std::move(*answer));
+    });
+}
+
+QString ViewEADialog::TitleOfInode() const {
+    return WindowTextFormatted("VED_VIEW_EA", {static_cast<long long>(inode_ & 0xFFFFFFFFu),
+                                               static_cast<long long>(inode_ >> 32)});
+}
+
+void ViewEADialog::ShowEaList(EaViewRead read) {
+    if (read.code != 0) {
+        setWindowTitle(QString());
+        ShowErrorBox(read.code);
         return;
     }
-    ByteView raw(rawList_.data(), rawList_.size());
-    if (raw.u32(0) == expectedSize_) {
-        ConvertEaList(raw, convertedList_, kEaBufferSize);
-        haveConverted_ = true;
+    rawList_ = std::move(read.raw);
+    convertedList_ = std::move(read.converted);
+    haveConverted_ = read.haveConverted;
+    QString title = TitleOfInode();
+    // The creation stamp the volume keeps, named as such: the list's "Creation" column
+    // of a JFS volume may show another moment.
+    if ((read.info.kept & INODE_INFO_CREATION) != 0) {
+        std::string created = IsoTime(read.info.creation);
+        if (!created.empty()) created[10] = ' ';
+        if (!created.empty()) title += QStringLiteral(" - ") + WindowTextFormatted("VED_CREATED", {created});
     }
-    setWindowTitle(WindowTextFormatted("VED_VIEW_EA", {static_cast<long long>(inode_ & 0xFFFFFFFFu),
-                                                       static_cast<long long>(inode_ >> 32)}));
+    setWindowTitle(title);
+    FillRawPage();
+    FillFormattedPage();
 }
 
 void ViewEADialog::ClearPages() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "volume_records.h"
@@ -17,6 +18,9 @@ class QPlainTextEdit;
 class QTabWidget;
 
 namespace nalo {
+
+class JobThread;
+struct EaViewRead;
 
 // The framed area of the formatted page that shows an icon value.
 class EaIconArea : public QWidget {
@@ -36,7 +40,8 @@ private:
 class ViewEADialog : public QWidget {
     Q_OBJECT
 public:
-    explicit ViewEADialog(QWidget* parent = nullptr);
+    // `reader`: the thread the volume's reads run on (one of the viewer's own when null).
+    explicit ViewEADialog(QWidget* parent = nullptr, JobThread* reader = nullptr);
     ~ViewEADialog() override;
 
     // Command 105: shows the window and makes the next SetEaTarget load.
@@ -44,6 +49,11 @@ public:
     // The file the list has selected (inode 0: none). Loads only while shown.
     void SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::uint32_t expectedSize);
     bool isViewerVisible() const { return visible_; }
+    // Hides the window as its close button does.
+    void Hide();
+    // Runs the window's events until the read in hand has been shown; true when none is left.
+    bool waitForRead();
+    bool reading() const { return readJob_ != 0; }
 
     // The pages' parts, for the window's users and tests.
     QListWidget* attributeList() const { return names_; }
@@ -57,6 +67,8 @@ protected:
 
 private:
     void LoadEaList();
+    void ShowEaList(EaViewRead read);
+    QString TitleOfInode() const;
     void ClearPages();
     void FillFormattedPage();
     void FillRawPage();
@@ -69,6 +81,9 @@ private:
     EaIconArea* iconArea_ = nullptr;
     QPlainTextEdit* raw_ = nullptr;
 
+    std::unique_ptr<JobThread> ownReader_;
+    JobThread* reader_ = nullptr;
+    quint64 readJob_ = 0;
     VolumeContext* volume_ = nullptr;
     std::uint64_t inode_ = 0;
     std::uint32_t expectedSize_ = 0;

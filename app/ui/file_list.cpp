@@ -13,7 +13,9 @@
 #include "deleted_scan.h"
 #include "file_list_model.h"
 #include "file_list_proxy.h"
+#include "file_list_view.h"
 #include "list_columns.h"
+#include "list_sorting.h"
 #include "profile.h"
 #include "qt_text.h"
 #include "recovery_tree.h"
@@ -49,8 +51,9 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     proxy_->setSourceModel(model_);
     proxy_->setRecordFilter([this](const FileRecord& record) { return filter_.shows(record); });
     buildView(viewParent);
-    columns_ = std::make_unique<ListColumns>(commands_, *view_, *model_);
+    columns_ = new ListColumns(commands_, *view_, *model_, this);
     columns_->load();
+    sorting_ = new ListSorting(commands_, *view_, *model_, this);
     tree_ = new RecoveryTree(*model_, *proxy_, *view_, this);
     connect(tree_, &RecoveryTree::readsEnded, this, &FileList::folderReadsEnded);
     scan_ = new ScanFeed(*model_, this);
@@ -61,12 +64,20 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
 
 // The scan's thread and the tree's reader end before the volume they read closes.
 FileList::~FileList() {
+    if (volume() != nullptr) emit volumeClosing();
     delete scan_;
     delete tree_;
+    columns_->store();
 }
 
+QTreeView* FileList::view() const { return view_; }
+
+int FileList::columnsWidth() const { return columns_->shownWidth(); }
+
+void FileList::storeColumnLayout() const { columns_->store(); }
+
 void FileList::buildView(QWidget* viewParent) {
-    view_ = new QTreeView(viewParent);
+    view_ = new FileListView(viewParent);
     view_->setObjectName(QStringLiteral("FileList1555"));
     view_->setModel(proxy_);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -76,8 +87,6 @@ void FileList::buildView(QWidget* viewParent) {
     view_->setAllColumnsShowFocus(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->header()->setDefaultAlignment(Qt::AlignCenter);
-    view_->header()->setSectionsMovable(false);
-    view_->header()->setSortIndicatorShown(false);
     connect(view_, &QWidget::customContextMenuRequested, this, &FileList::ShowContextMenu);
     connect(view_, &QTreeView::expanded, this, &FileList::ExpandRecord);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileList::UpdateCommandStates);
@@ -115,11 +124,21 @@ void FileList::setCompletionPause(int milliseconds) { scan_->setCompletionPause(
 void FileList::applyFilter() {
     filter_.forgetHidden();
     proxy_->applyFilter();
+    showShownCount();
 }
 
 void FileList::HideUntilRefiltered(const std::vector<std::uint64_t>& inodes) {
     filter_.hide(inodes);
     proxy_->applyFilter();
+    showShownCount();
+}
+
+// After a filter or a search: how many of the files found the list shows.
+void FileList::showShownCount() {
+    if (!undeleteMode_ || scanning()) return;
+    const auto shown = static_cast<std::uint32_t>(proxy_->rowCount());
+    const auto found = static_cast<std::uint32_t>(model_->topLevelCount());
+    setStatusText(shown < found ? ShownText(shown, found) : CompletedText(found));
 }
 
 void FileList::SetMode(bool undelete) {
@@ -127,21 +146,15 @@ void FileList::SetMode(bool undelete) {
     model_->setUndeleteMode(undelete);
     proxy_->setUndeleteMode(undelete);
     view_->setRootIsDecorated(!undelete);
-    view_->setHeaderHidden(!undelete);
     view_->setItemsExpandable(!undelete);
+    view_->setNameColumn(undelete ? int{kColumnFileName} : int{FileListModel::kTreeName});
     commands_.setUndeleteMode(undelete);
-    if (undelete) {
-        columns_->setWidths();
-        columns_->apply(undelete);
-        proxy_->applyFilter();
-    }
+    columns_->apply(undelete);
+    sorting_->apply(undelete);
+    if (undelete) proxy_->applyFilter();
 }
 
-void FileList::SortBy(SortKey key) {
-    for (int index = 0; index < kSortKeyCount; ++index)
-        commands_.action(kSortInode + index)->setChecked(index == static_cast<int>(key));
-    model_->setSortKey(key);
-}
+void FileList::SortBy(SortKey key, bool descending) { sorting_->sortBy(key, descending); }
 
 void FileList::ToggleColumn(int column) {
     columns_->toggle(column);
@@ -211,6 +224,7 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     scanMode_ = DeletedScanMode(choice.path, choice.partition.value_or(PartitionEntry{}), choice.deep);
     if (undelete) showScanRunning(true);
     RemoveAllRecords();
+    if (volume() != nullptr) emit volumeClosing();
     const std::uint32_t code = volume_.open(choice);
     if (code != 0) {
         if (undelete) showScanRunning(false);
@@ -223,12 +237,15 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
         setStatusText(QString());
         tree_->show(volume_.name(), volume_.partition());
     }
+    emit volumeOpened(choice);
     return true;
 }
 
 void FileList::StartScan() {
     FilterData& filter = filter_.data();
     ResetTypeList(filter);
+    // A chosen type is forgotten with the old list: the filter may no longer narrow.
+    commands_.action(kFilter)->setChecked(filter.active());
     scan_->start(volume(), [&filter](const std::string& type) { AddTypeText(filter, type); }, scanMode_,
                  IsNtfsVolume(volume_.name(), volume()->partition), Local8Bit(volume_.name()));
 }

@@ -1,7 +1,7 @@
 // The deleted-file list: the view over its model and proxy, in undelete mode (the scan's
 // flat list) or recovery mode (the volume's tree), with the selection and the states of
 // the commands that follow it. Its parts do the rest: the open volume, the scan feed, the
-// recovery tree, the columns and the filter.
+// recovery tree, the columns, the order and the filter.
 #pragma once
 
 #include <QObject>
@@ -28,7 +28,9 @@ class CommandTable;
 class FileListModel;
 class FileListProxy;
 class IconSet;
+class FileListView;
 class ListColumns;
+class ListSorting;
 class RecoveryTree;
 class ScanFeed;
 
@@ -38,7 +40,7 @@ public:
     FileList(CommandTable& commands, const IconSet& icons, QWidget* viewParent);
     ~FileList() override;
 
-    QTreeView* view() const { return view_; }
+    QTreeView* view() const;
     FileListModel* model() const { return model_; }
     FileListProxy* proxy() const { return proxy_; }
     VolumeContext* volume() const { return volume_.context(); }
@@ -48,7 +50,7 @@ public:
     const QString& statusText() const { return statusText_; }
 
     void SetMode(bool undelete);
-    void SortBy(SortKey key);
+    void SortBy(SortKey key, bool descending = false);
     // Switches column 0 to 9 and stores the switches.
     void ToggleColumn(int column);
     bool columnVisible(int column) const;
@@ -73,6 +75,11 @@ public:
     // Hides records (those the content search did not find) until the filter runs again.
     void HideUntilRefiltered(const std::vector<std::uint64_t>& inodes);
 
+    // What the undelete mode's shown columns take side by side.
+    int columnsWidth() const;
+    // Keeps the widths and order of the columns in the profile.
+    void storeColumnLayout() const;
+
     // How errors of the library are shown (the error box unless replaced).
     void setErrorReporter(std::function<void(std::uint32_t)> reporter) { reportError_ = std::move(reporter); }
     void setCompletionPause(int milliseconds);
@@ -91,6 +98,11 @@ signals:
     void scanEnded();
     void recordsInserted();
     void folderReadsEnded();
+    // The volume is open and shows (the choice as it was made).
+    void volumeOpened(const VolumeChoice& choice);
+    // Before the open volume is closed (a new one chosen, or the end): work that reads it
+    // on other threads ends now.
+    void volumeClosing();
 
 private:
     void buildView(QWidget* viewParent);
@@ -100,13 +112,15 @@ private:
     void StartScan();
     void endScan(quint32 found);
     void reportError(std::uint32_t code);
+    void showShownCount();
 
     CommandTable& commands_;
     FileListModel* model_ = nullptr;
     FileListProxy* proxy_ = nullptr;
-    QTreeView* view_ = nullptr;
+    FileListView* view_ = nullptr;
     QMenu* contextMenu_ = nullptr;
-    std::unique_ptr<ListColumns> columns_;
+    ListColumns* columns_ = nullptr;
+    ListSorting* sorting_ = nullptr;
     ScanFeed* scan_ = nullptr;
     RecoveryTree* tree_ = nullptr;
 

@@ -40,7 +40,14 @@ void FileListModel::setColumnTitles(const QStringList& titles) {
 }
 
 bool FileListModel::before(const Node& a, const Node& b) const {
+    if (undeleteMode_ && descending_) return CompareRecords(b.record, a.record, sortKey_, undeleteMode_) < 0;
     return CompareRecords(a.record, b.record, sortKey_, undeleteMode_) < 0;
+}
+
+int FileListModel::ListColumnOfTree(int treeColumn) {
+    static constexpr int kShown[kTreeColumnCount] = {kColumnFileName, kColumnSize, kColumnLastWrite, kColumnLastAccess,
+                                                     kColumnCreation};
+    return treeColumn >= 0 && treeColumn < kTreeColumnCount ? kShown[treeColumn] : -1;
 }
 
 FileListModel::Insertion FileListModel::appendRecords(std::vector<FileRecord> records, const QModelIndex& parent) {
@@ -104,8 +111,9 @@ void FileListModel::renumber(Node& owner, const std::vector<int>& rowOfOld) {
     changePersistentIndexList(from, to);
 }
 
-void FileListModel::setSortKey(SortKey key) {
+void FileListModel::setSortKey(SortKey key, bool descending) {
     sortKey_ = key;
+    descending_ = descending;
     if (!undeleteMode_ || root_->children.empty()) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     Nodes& level = root_->children;
@@ -155,13 +163,17 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(nodeOf(parent)->children.size());
 }
 
-int FileListModel::columnCount(const QModelIndex&) const { return undeleteMode_ ? kColumnRecoverable + 1 : 1; }
+int FileListModel::columnCount(const QModelIndex&) const {
+    return undeleteMode_ ? kColumnRecoverable + 1 : kTreeColumnCount;
+}
 
 QVariant FileListModel::displayText(const FileRecord& record, int column) const {
     auto text = [](const std::string& value) {
         return QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
     };
-    if (!undeleteMode_) return record.reading ? text(record.fileName) + QLatin1Char(' ') + readingText_ : text(record.fileName);
+    if (!undeleteMode_ && column == kTreeName)
+        return record.reading ? text(record.fileName) + QLatin1Char(' ') + readingText_ : text(record.fileName);
+    if (!undeleteMode_) column = ListColumnOfTree(column);
     switch (column) {
         case kColumnInode: return static_cast<quint32>(record.inode);
         case kColumnFileName: return text(record.fileName);
@@ -179,7 +191,10 @@ QVariant FileListModel::displayText(const FileRecord& record, int column) const 
 }
 
 QVariant FileListModel::alignment(int column) const {
-    if (!undeleteMode_) return QVariant();
+    if (!undeleteMode_) {
+        if (column == kTreeName) return QVariant();
+        column = ListColumnOfTree(column);
+    }
     switch (column) {
         case kColumnIcon:
         case kColumnInode: return QVariant::fromValue(Qt::AlignCenter);
@@ -245,7 +260,8 @@ void FileListModel::setListingCode(const QModelIndex& index, std::uint32_t code)
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return QVariant();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
-    if (role != Qt::DisplayRole || !undeleteMode_ || section <= 0 || section > titles_.size()) return QVariant();
+    if (!undeleteMode_) section = ListColumnOfTree(section);
+    if (role != Qt::DisplayRole || section <= 0 || section > titles_.size()) return QVariant();
     return titles_[section - 1];
 }
 

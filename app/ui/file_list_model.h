@@ -26,7 +26,12 @@ public:
     FileListModel(const IconSet* icons, QObject* parent = nullptr);
     ~FileListModel() override;
 
-    // Undelete mode: ten columns; recovery mode: one column with the tree.
+    // Recovery mode's columns: the tree with the names, then sizes and dates.
+    enum TreeColumn : int { kTreeName, kTreeSize, kTreeLastWrite, kTreeLastAccess, kTreeCreation, kTreeColumnCount };
+    // The undelete mode's column that a tree column shows.
+    static int ListColumnOfTree(int treeColumn);
+
+    // Undelete mode: twelve columns; recovery mode: the tree's five.
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
@@ -38,9 +43,10 @@ public:
     void setReading(const QModelIndex& index, bool reading);
     // Marks the folder at `index` as not read whole (code not 0), or as read whole.
     void setListingCode(const QModelIndex& index, std::uint32_t code);
-    // The key of undelete mode; every level is sorted again.
-    void setSortKey(SortKey key);
+    // The key of undelete mode, ascending or descending; every level is sorted again.
+    void setSortKey(SortKey key, bool descending = false);
     SortKey sortKey() const { return sortKey_; }
+    bool descending() const { return descending_; }
 
     // Appends records below parent (the top level when invalid), in one insertion: rows
     // inserted after the level's last, or merged among them by one layout change.
@@ -75,6 +81,7 @@ private:
     const IconSet* icons_;
     bool undeleteMode_ = true;
     SortKey sortKey_ = SortKey::Inode;
+    bool descending_ = false;
     QStringList titles_;
     QString notReadWholeText_;
     QString readingText_;

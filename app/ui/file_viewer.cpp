@@ -1,12 +1,10 @@
 #include "file_viewer.h"
 
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -18,8 +16,9 @@
 #include <algorithm>
 
 #include "file_record.h"
-#include "tessel.h"
+#include "job_thread.h"
 #include "view_text.h"
+#include "viewer_reads.h"
 #include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
@@ -28,26 +27,27 @@
 namespace nalo {
 namespace {
 
-constexpr std::uint32_t kReadSize = 32768;  // two reads: the first 64 KiB
-// A picture is read whole, up to this size, in steps of this size.
-constexpr std::uint64_t kPictureLimit = 64ull << 20;
-constexpr std::uint32_t kPictureStep = 1u << 20;
+constexpr std::uint32_t kReadSize = 32768;  // each read buffer is cleaned on its own
 
-QByteArray AsByteArray(const std::vector<std::uint8_t>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-// The format Qt knows the bytes by, from their first bytes; empty when none.
-QByteArray PictureFormat(const std::vector<std::uint8_t>& bytes) {
-    QByteArray data = AsByteArray(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader::imageFormat(&buffer);
+// A moment of the inode as the title shows it: to the second, or to the nanosecond.
+std::string TitleMoment(const InodeTime& time) {
+    std::string moment = IsoTime(time);
+    if (!moment.empty()) moment[10] = ' ';
+    return moment;
 }
 
 }  // namespace
 
-ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) {
+ViewINodeDialog::ViewINodeDialog(QWidget* parent, JobThread* reader) : QWidget(parent, Qt::Window) {
+    if (reader == nullptr) {
+        ownReader_ = std::make_unique<JobThread>();
+        reader = ownReader_.get();
+    }
+    reader_ = reader;
+    // A read dropped unseen (the volume closed under it) ends too.
+    connect(reader_, &JobThread::jobEnded, this, [this](quint64 id) {
+        if (id == readJob_) readJob_ = 0;
+    });
     setObjectName("ViewINodeDialog");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -97,10 +97,27 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent) : QWidget(parent, Qt::Window) 
 }
 
 ViewINodeDialog::~ViewINodeDialog() {
-    if (!shownOnce_) return;
+    if (readJob_ != 0) reader_->cancel(readJob_);
+    SaveSettings();
+}
+
+// Once per run, when the viewer was shown: its place and its font.
+void ViewINodeDialog::SaveSettings() {
+    if (!shownOnce_ || settingsSaved_) return;
+    settingsSaved_ = true;
     hide();
     SaveWindowPos({}, kProfileApp, kViewPosKey, this);
     SavePresParams({}, kProfileApp, kViewFcKey, text_);
+}
+
+void ViewINodeDialog::Hide() {
+    hide();
+    visible_ = false;
+}
+
+bool ViewINodeDialog::waitForRead() {
+    if (readJob_ != 0) reader_->waitFor(readJob_);
+    return readJob_ == 0;
 }
 
 QToolButton* ViewINodeDialog::viewButton(View view) const {
@@ -125,8 +142,7 @@ void ViewINodeDialog::Show() {
 }
 
 void ViewINodeDialog::closeEvent(QCloseEvent* event) {
-    hide();
-    visible_ = false;
+    Hide();
     event->ignore();
 }
 
@@ -147,21 +163,24 @@ void ViewINodeDialog::SetFile(VolumeContext* volume, std::uint32_t inodeLow, std
     inodeLow_ = inodeLow;
     inodeHigh_ = inodeHigh;
     stream_ = stream;
+    if (readJob_ != 0) reader_->cancel(readJob_);  // a newer selection: the older answer is not wanted
+    readJob_ = 0;
     Clear();
     if (!visible_ || (inodeLow == 0 && inodeHigh == 0) || volume == nullptr) return;
     Load(volume);
 }
 
-// " - modified 2026-12-22 14:34:35.309414300, -rw-r--r--, owner 0:0": the inode's own
-// moment to the nanosecond, its rights and owner where the volume keeps them.
-QString ViewINodeDialog::InodeDetails(VolumeContext* volume) const {
-    InodeInfo info;
-    if (JFSQueryInodeInfo(volume, inodeLow_, inodeHigh_, &info) != 0 || (info.kept & INODE_INFO_TIMES) == 0)
-        return QString();
-    std::string moment = IsoTime(info.modification);
+// " - modified 2026-12-22 14:34:35.309414300, created ..., -rw-r--r--, owner 0:0": the
+// inode's own moments to the nanosecond, its rights and owner where the volume keeps them.
+QString ViewINodeDialog::InodeDetails(const InodeInfo& info) const {
+    if ((info.kept & INODE_INFO_TIMES) == 0) return QString();
+    const std::string moment = TitleMoment(info.modification);
     if (moment.empty()) return QString();
-    moment[10] = ' ';
     QString details = QStringLiteral(" - ") + WindowTextFormatted("VDF_MODIFIED", {moment});
+    // The creation stamp the volume keeps, named as such: the list's "Creation" column
+    // of a JFS volume may show another moment.
+    const std::string created = (info.kept & INODE_INFO_CREATION) != 0 ? TitleMoment(info.creation) : std::string();
+    if (!created.empty()) details += QStringLiteral(", ") + WindowTextFormatted("VDF_CREATED", {created});
     if ((info.kept & INODE_INFO_MODE) != 0 && (info.kept & INODE_INFO_OWNER) != 0) {
         const char type = (info.mode & 0170000u) == 0040000u ? 'd' : '-';
         details += QStringLiteral(", ") + WindowTextFormatted("VDF_MODE_OWNER", {type + RightsText(info.mode),
@@ -171,56 +190,41 @@ QString ViewINodeDialog::InodeDetails(VolumeContext* volume) const {
     return details;
 }
 
+// The reads go to the reader's thread; the window says "reading…" until the answer is here.
 void ViewINodeDialog::Load(VolumeContext* volume) {
-    bool complete = true;
-    std::vector<std::uint8_t> buffer(kReadSize);
-    volume->copyCancel = 0;
-    std::uint32_t length = kReadSize;
-    const std::uint32_t result = JFSRead(volume, inodeLow_, stream_, 0, buffer.data(), &length);
-    const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(volume);
-    if (result != 0) {
+    setWindowTitle(WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + QStringLiteral(" - ") +
+                   TextOf("FL_READING"));
+    auto answer = std::make_shared<FileViewRead>();
+    const std::uint32_t inode = inodeLow_, stream = stream_;
+    readJob_ = reader_->post([volume, inode, stream, answer](const CancelRequest& cancel) {
+        *answer = ReadFileView(volume, inode, stream, cancel);
+    }, [this, answer] {
+        readJob_ = 0;
+        ShowRead(std::move(*answer));
+    });
+}
+
+void ViewINodeDialog::ShowRead(FileViewRead read) {
+    const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(read.info);
+    if (read.code != 0) {
         setWindowTitle(title);
-        ShowErrorBox(result);
+        ShowErrorBox(read.code);
         return;
     }
-    length = std::min(length, kReadSize);
-    bytes_.assign(buffer.begin(), buffer.begin() + length);
-    if (length == kReadSize) {
-        length = kReadSize;
-        const std::uint32_t second = JFSRead(volume, inodeLow_, stream_, kReadSize, buffer.data(), &length);
-        if (second == 0 && length > 0) bytes_.insert(bytes_.end(), buffer.begin(), buffer.begin() + std::min(length, kReadSize));
-        if (second != 0 || length >= kReadSize) complete = false;
-    }
-    setWindowTitle(complete ? title : title + "  " + WindowTextFormatted("VDF_FIRST_KB", {64}));
-
-    // Each read buffer is cleaned on its own, as it was read.
+    bytes_ = std::move(read.bytes);
+    setWindowTitle(read.complete ? title : title + "  " + WindowTextFormatted("VDF_FIRST_KB", {64}));
     std::vector<std::uint8_t> text = bytes_;
     for (std::size_t at = 0; at < text.size(); at += kReadSize)
         SanitizeViewText(text.data() + at, std::min<std::size_t>(kReadSize, text.size() - at));
     text_->setPlainText(VolumeText(text));
     hex_->setPlainText(QString::fromLatin1(HexDump(bytes_)));
-    ReadPicture(volume, complete);
-    setCurrentView(!picture_.isNull() ? View::Picture : LooksLikeText(bytes_) ? View::Text : View::Hex);
-}
-
-void ViewINodeDialog::ReadPicture(VolumeContext* volume, bool complete) {
-    if (PictureFormat(bytes_).isEmpty()) return;
-    std::vector<std::uint8_t> whole = bytes_;
-    if (!complete) {
-        // A picture needs all its bytes; the text views keep showing the first 64 KiB.
-        std::vector<std::uint8_t> buffer(kPictureStep);
-        while (whole.size() < kPictureLimit) {
-            std::uint32_t length = kPictureStep;
-            if (JFSRead(volume, inodeLow_, stream_, whole.size(), buffer.data(), &length) != 0 || length == 0) break;
-            length = std::min(length, kPictureStep);
-            whole.insert(whole.end(), buffer.begin(), buffer.begin() + length);
-            if (length < kPictureStep) break;
-        }
+    picture_ = std::move(read.picture);
+    if (!picture_.isNull()) {
+        pictureLabel_->setPixmap(QPixmap::fromImage(picture_));
+        pictureLabel_->adjustSize();
+        viewButton(View::Picture)->setEnabled(true);
     }
-    if (!picture_.loadFromData(AsByteArray(whole))) return;
-    pictureLabel_->setPixmap(QPixmap::fromImage(picture_));
-    pictureLabel_->adjustSize();
-    viewButton(View::Picture)->setEnabled(true);
+    setCurrentView(!picture_.isNull() ? View::Picture : LooksLikeText(bytes_) ? View::Text : View::Hex);
 }
 
 }  // namespace nalo

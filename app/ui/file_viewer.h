@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "volume_records.h"
@@ -20,12 +21,16 @@ class QToolButton;
 
 namespace nalo {
 
+class JobThread;
+struct FileViewRead;
+
 class ViewINodeDialog : public QWidget {
     Q_OBJECT
 public:
     enum class View { Text = 0, Hex = 1, Picture = 2 };
 
-    explicit ViewINodeDialog(QWidget* parent = nullptr);
+    // `reader`: the thread the volume's reads run on (one of the viewer's own when null).
+    explicit ViewINodeDialog(QWidget* parent = nullptr, JobThread* reader = nullptr);
     ~ViewINodeDialog() override;
 
     // Command 104: shows the window and makes the next SetFile read.
@@ -35,6 +40,13 @@ public:
     void SetFile(VolumeContext* volume, std::uint32_t inodeLow, std::uint32_t inodeHigh, std::uint32_t stream = 0);
 
     bool isViewerVisible() const { return visible_; }
+    // Hides the window as its close button does.
+    void Hide();
+    // Keeps its place and font in the profile (at the end of the run; once).
+    void SaveSettings();
+    // Runs the window's events until the read in hand has been shown; true when none is left.
+    bool waitForRead();
+    bool reading() const { return readJob_ != 0; }
     View currentView() const;
     void setCurrentView(View view);
     // What is shown, for the window's users and tests.
@@ -50,8 +62,8 @@ protected:
 private:
     void Clear();
     void Load(VolumeContext* volume);
-    QString InodeDetails(VolumeContext* volume) const;
-    void ReadPicture(VolumeContext* volume, bool complete);
+    void ShowRead(FileViewRead read);
+    QString InodeDetails(const InodeInfo& info) const;
 
     QStackedWidget* stack_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
@@ -60,6 +72,10 @@ private:
     QLabel* pictureLabel_ = nullptr;
     QButtonGroup* buttons_ = nullptr;
 
+    std::unique_ptr<JobThread> ownReader_;
+    JobThread* reader_ = nullptr;
+    quint64 readJob_ = 0;
+    bool settingsSaved_ = false;
     std::uint32_t inodeLow_ = 0;
     std::uint32_t inodeHigh_ = 0;
     std::uint32_t stream_ = 0;

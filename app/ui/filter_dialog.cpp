@@ -16,7 +16,6 @@
 
 #include <ctime>
 
-#include "controls.h"
 #include "qt_text.h"
 #include "translate.h"
 #include "window_texts.h"
@@ -68,7 +67,7 @@ void FilterDialog::Build() {
     anyTime_ = new QRadioButton("FD_ANYTIME", dates);
     inTheLast_ = new QRadioButton("FD_IN_THE_LAST", dates);
     betweenDates_ = new QRadioButton("FD_BETWEEN", dates);
-    dateModes_ = new UserRadioGroup(this);
+    dateModes_ = new QButtonGroup(this);
     dateModes_->addButton(anyTime_, 101);
     dateModes_->addButton(inTheLast_, 102);
     dateModes_->addButton(betweenDates_, 103);

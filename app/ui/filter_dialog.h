@@ -12,6 +12,7 @@
 
 #include "filter.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -20,8 +21,6 @@ class QRadioButton;
 class QSpinBox;
 
 namespace nalo {
-
-class UserRadioGroup;
 
 class FilterDialog : public QDialog {
     Q_OBJECT
@@ -53,7 +52,7 @@ private:
     FilterUnitTexts units_;
     QTimer timer_;
 
-    UserRadioGroup* dateModes_ = nullptr;
+    QButtonGroup* dateModes_ = nullptr;
     QRadioButton* anyTime_ = nullptr;      // 101
     QRadioButton* inTheLast_ = nullptr;    // 102
     QRadioButton* betweenDates_ = nullptr; // 103

@@ -5,11 +5,13 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
+#include <algorithm>
 
 #include "command_table.h"
 #include "controls.h"
 #include "icon_set.h"
 #include "product.h"
+#include "recent_volumes.h"
 #include "profile.h"
 #include "qt_text.h"
 #include "translate.h"
@@ -19,10 +21,11 @@ namespace nalo {
 namespace {
 
 // The list's client area: list first (below), the toolbar's pane fixed above it.
-constexpr std::uint32_t kClientSplitterStyle = 0x0000000A;
 constexpr int kToolbarPaneHeight = 28;
-// Room for all eleven columns, the original folder's included, on a usual screen.
-const QRect kDefaultPlacement(20, 100, 1240, 500);
+const QPoint kDefaultPosition(20, 100);
+constexpr int kDefaultHeight = 500;
+// What the window adds around the list's columns: its frame and the list's scroll bar.
+constexpr int kFrameRoom = 40;
 
 }  // namespace
 
@@ -33,12 +36,13 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
 
     status_ = new NaloStatusBar(this);
     setStatusBar(status_);
-    auto* client = new NaloSplitter(kClientSplitterStyle, this);
-    client->setObjectName(QStringLiteral("er.splitter.class"));
+    auto* client = new NaloSplitter(this);
     toolbar_ = CreateMainToolbar(client, commands_->toolbarActions());
     buildMenus();
 
     fileList_ = new FileList(*commands_, icons, client);
+    recent_ = new RecentVolumes(*recentMenu_, this);
+    connect(fileList_, &FileList::volumeOpened, recent_, &RecentVolumes::add);
     fileList_->setErrorReporter([](std::uint32_t code) { ShowErrorBox(code); });
     connect(fileList_, &FileList::statusTextChanged, status_, &NaloStatusBar::SetText);
     commands_->SetStopEnabled(false);
@@ -62,6 +66,9 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     file->addAction(commands_->action(kExportList));
     file->addSeparator();
+    recentMenu_ = file->addMenu(QStringLiteral("MENU_RECENT"));
+    recentMenu_->setObjectName(QStringLiteral("recent"));
+    file->addSeparator();
     file->addAction(commands_->action(kExit));
 
     QMenu* sort = bar->addMenu(QStringLiteral("MENU_SORT"));
@@ -76,17 +83,26 @@ void MainWindow::buildMenus() {
     QMenu* help = bar->addMenu(QStringLiteral("MENU_HELP"));
     help->addAction(commands_->action(kAbout));
     TranslateMenu(bar);
-    commands_->setModeMenus({sort->menuAction(), view->menuAction()});
+    commands_->setModeMenus({sort->menuAction()});
 }
 
 QString MainWindow::statusText() const { return status_->text(); }
 
+QRect DefaultPlacement(int neededWidth, const QRect& available) {
+    QRect placement(kDefaultPosition, QSize(neededWidth + kFrameRoom, kDefaultHeight));
+    if (available.isEmpty()) return placement;
+    placement.setWidth(std::min(placement.width(), available.width()));
+    placement.setHeight(std::min(placement.height(), available.height()));
+    placement.moveLeft(std::clamp(placement.left(), available.left(), available.right() + 1 - placement.width()));
+    placement.moveTop(std::clamp(placement.top(), available.top(), available.bottom() + 1 - placement.height()));
+    return placement;
+}
+
 void MainWindow::restorePlacement() {
     RestorePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());
     if (RestoreWindowPos(QString(), kProfileApp, kFrameWinPosKey, this, true)) return;
-    QRect placement = kDefaultPlacement;
-    if (QScreen* screen = this->screen()) placement = placement.intersected(screen->availableGeometry());
-    setGeometry(placement);
+    QScreen* screen = this->screen();
+    setGeometry(DefaultPlacement(fileList_->columnsWidth(), screen ? screen->availableGeometry() : QRect()));
     show();
     activateWindow();
 }

@@ -11,6 +11,11 @@ class CommandTable;
 class IconSet;
 class NaloStatusBar;
 class NaloToolbar;
+class RecentVolumes;
+
+// The window's first place: as wide as the list's columns need where the screen has the
+// room, never wider than the screen's free area, and inside it.
+QRect DefaultPlacement(int neededWidth, const QRect& available);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -21,6 +26,8 @@ public:
     FileList& fileList() { return *fileList_; }
     CommandTable& commands() { return *commands_; }
     NaloToolbar* toolbar() const { return toolbar_; }
+    RecentVolumes& recentVolumes() { return *recent_; }
+    QMenu* recentMenu() const { return recentMenu_; }
     QString statusText() const;
 
     // The stored position and the list's colours and font, or the default place.
@@ -36,6 +43,8 @@ private:
     FileList* fileList_ = nullptr;
     NaloToolbar* toolbar_ = nullptr;
     NaloStatusBar* status_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    RecentVolumes* recent_ = nullptr;
 };
 
 }  // namespace nalo

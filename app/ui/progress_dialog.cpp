@@ -7,10 +7,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "copy_workers.h"
-#include "result_codes.h"
 #include "save_texts.h"
 #include "translate.h"
+#include "window_texts.h"
 
 namespace nalo {
 
@@ -26,21 +25,25 @@ QProgressBar* NewBar(QWidget* parent, int item) {
     return bar;
 }
 
+QLabel* NewLine(QWidget* parent, int item) {
+    auto* line = new QLabel(QString(), parent);
+    line->setObjectName(QStringLiteral("item%1").arg(item));
+    line->setMinimumWidth(360);
+    return line;
+}
+
 }  // namespace
 
 ProgressDialog::ProgressDialog(QWidget* owner, VolumeContext* volume, std::string destination,
-                               std::vector<SaveItem> items, bool recoveryMode)
-    : QDialog(owner),
-      job_(volume, semaphore_.handle(), std::move(destination), std::move(items), recoveryMode) {
+                               std::vector<SaveItem> items, bool recoveryMode, JobThread* reader)
+    : JobDialog(owner), job_(volume, 0, std::move(destination), std::move(items), recoveryMode), reader_(reader) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(QStringLiteral("FSP_PROGRESS"));
-    setModal(true);
-    text_ = new QLabel(QString(), this);
-    text_->setObjectName(QStringLiteral("item%1").arg(kTextLine));
-    text_->setMinimumWidth(360);
+    text_ = NewLine(this, kTextLine);
     fileBar_ = NewBar(this, kFileBar);
     auto* total = new QLabel(QStringLiteral("FSP_TOTAL"), this);
     totalBar_ = NewBar(this, kTotalBar);
+    rate_ = NewLine(this, kRateLine);
     abort_ = new QPushButton(QStringLiteral("FSP_ABORT"), this);
     abort_->setObjectName(QStringLiteral("item%1").arg(kAbort));
     abort_->setAutoDefault(false);
@@ -51,86 +54,49 @@ ProgressDialog::ProgressDialog(QWidget* owner, VolumeContext* volume, std::strin
     layout->addSpacing(6);
     layout->addWidget(total);
     layout->addWidget(totalBar_);
+    layout->addWidget(rate_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(abort_);
     buttons->addStretch();
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     TranslateDialog(this);
+    fitTitle();
     connect(abort_, &QPushButton::clicked, this, &ProgressDialog::abortSave);
+    CopyJob::Observer observer;
+    observer.scanning = [this] { scanning_ = true; };
+    job_.setObserver(observer);
 }
 
-ProgressDialog::~ProgressDialog() {
-    if (started_ && !copyingEnded_) job_.abort();
-    copyThread_.quit();
-    progressThread_.quit();
-    copyThread_.wait();
-    progressThread_.wait();
-}
+ProgressDialog::~ProgressDialog() { endJob(); }
 
 void ProgressDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    JobDialog::showEvent(event);
     if (!started_) start();
 }
 
 void ProgressDialog::start() {
     started_ = true;
-    if (!semaphore_.valid()) {
-        outcome_.failures.push_back({std::string(), ERROR_NOT_ENOUGH_MEMORY, std::string()});
-        QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
-        return;
-    }
-    copyWorker_ = new CopyWorker(job_);
-    progressWorker_ = new ProgressWorker(job_, semaphore_.handle());
-    copyWorker_->moveToThread(&copyThread_);
-    progressWorker_->moveToThread(&progressThread_);
-    connect(&copyThread_, &QThread::finished, copyWorker_, &QObject::deleteLater);
-    connect(&progressThread_, &QThread::finished, progressWorker_, &QObject::deleteLater);
-    connect(&copyThread_, &QThread::started, copyWorker_, &CopyWorker::run);
-    connect(&progressThread_, &QThread::started, progressWorker_, &ProgressWorker::ShowProgress);
-    connect(copyWorker_, &CopyWorker::scanning, this, [this] { text_->setText(SaveText("FSP_SCANNING")); });
-    connect(progressWorker_, &ProgressWorker::progress, this,
-            [this](quint32 inode, quint32 index, quint32 files, int file, int total) {
-        if (index != 0) text_->setText(SavingLine(inode, index, files));
-        fileBar_->setValue(file);
-        totalBar_->setValue(total);
-        emit barsChanged(file, total);
-    });
-    connect(copyWorker_, &CopyWorker::finished, this, &ProgressDialog::copyingEnded);
-    connect(progressWorker_, &ProgressWorker::finished, this, &ProgressDialog::progressEnded);
-    progressThread_.start();
-    copyThread_.start();
+    rateClock_.start(TransferRate::Clock::now());
+    startJob([this](const CancelRequest&) { outcome_ = job_.CopyFiles(); }, reader_);
 }
 
 void ProgressDialog::abortSave() {
     job_.abort();
+    JobDialog::abortJob();
     abort_->setEnabled(false);
 }
 
-void ProgressDialog::reject() {
-    if (started_ && !copyingEnded_) abortSave();
-    else QDialog::reject();
-}
-
-void ProgressDialog::copyingEnded() {
-    copyingEnded_ = true;
-    outcome_ = copyWorker_->outcome();
-    finishWhenBothEnded();
-}
-
-void ProgressDialog::progressEnded() {
-    progressEnded_ = true;
-    finishWhenBothEnded();
-}
-
-void ProgressDialog::finishWhenBothEnded() {
-    if (!copyingEnded_ || !progressEnded_) return;
-    copyThread_.quit();
-    progressThread_.quit();
-    copyThread_.wait();
-    progressThread_.wait();
-    accept();
+void ProgressDialog::refresh() {
+    ProgressFigures now = job_.figures();
+    if (now.fileIndex != 0) text_->setText(WindowTextFormatted("FSP_SAVING_FILE", {now.name, now.fileIndex, now.totalFiles}));
+    else if (scanning_) text_->setText(SaveText("FSP_SCANNING"));
+    rate_->setText(TransferLine(rateClock_, now.totalDone, now.totalSize, jobRunning()));
+    if (now.filePercent == shown_.filePercent && now.totalPercent == shown_.totalPercent) return;
+    fileBar_->setValue(now.filePercent);
+    totalBar_->setValue(now.totalPercent);
+    shown_ = now;
+    emit barsChanged(now.filePercent, now.totalPercent);
 }
 
 SaveOutcome RunSaveDialog(QWidget* owner, VolumeContext* volume, const std::string& destination,

@@ -1,16 +1,17 @@
-// The save progress dialog (1008): a text line, a bar for the current file, a bar for
-// all files and Abort. It runs the copying and the progress worker for one save and
-// ends when the copying worker has ended.
+// The save progress dialog (1008): a text line (the file being written and its place
+// among the files), a bar for the current file, a bar for all files, a line with the
+// bytes done, the speed and the time left, and Abort. The copy job runs behind it as a
+// JobDialog's job; the figures are read every refresh period, so a file costs the copy
+// no round trip to the window.
 #pragma once
 
-#include <QDialog>
-#include <QThread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "copy_job.h"
-#include "semaphores.h"
+#include "job_dialog.h"
+#include "transfer_rate.h"
 
 class QLabel;
 class QProgressBar;
@@ -18,16 +19,14 @@ class QPushButton;
 
 namespace nalo {
 
-class CopyWorker;
-class ProgressWorker;
-
-class ProgressDialog : public QDialog {
+class ProgressDialog : public JobDialog {
     Q_OBJECT
 public:
-    enum Item { kTextLine = 101, kFileBar = 102, kTotalBar = 103, kAbort = 104 };
+    enum Item { kTextLine = 101, kFileBar = 102, kTotalBar = 103, kAbort = 104, kRateLine = 105 };
 
+    // `reader`: the thread the volume's reads run on (one of the dialog's own when null).
     ProgressDialog(QWidget* owner, VolumeContext* volume, std::string destination, std::vector<SaveItem> items,
-                   bool recoveryMode);
+                   bool recoveryMode, JobThread* reader = nullptr);
     ~ProgressDialog() override;
 
     const SaveOutcome& outcome() const { return outcome_; }
@@ -35,12 +34,14 @@ public:
     QProgressBar* totalBar() const { return totalBar_; }
     QPushButton* abortButton() const { return abort_; }
     QLabel* textLine() const { return text_; }
+    QLabel* rateLine() const { return rate_; }
 
     void abortSave();
+    void abortJob() override { abortSave(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;  // Escape and the close button mean Abort
+    void refresh() override;
 
 signals:
     // Every pair of values the bars showed, for those who watch the save.
@@ -48,24 +49,19 @@ signals:
 
 private:
     void start();
-    void copyingEnded();
-    void progressEnded();
-    void finishWhenBothEnded();
 
-    platform::EventSemaphore semaphore_;
     CopyJob job_;
     SaveOutcome outcome_;
-    QThread copyThread_;
-    QThread progressThread_;
-    CopyWorker* copyWorker_ = nullptr;
-    ProgressWorker* progressWorker_ = nullptr;
+    JobThread* reader_ = nullptr;
     bool started_ = false;
-    bool copyingEnded_ = false;
-    bool progressEnded_ = false;
+    std::atomic<bool> scanning_{false};
+    ProgressFigures shown_{0, 0, 0, -1, -1, {}, 0, 0};
+    TransferRate rateClock_;
 
     QLabel* text_ = nullptr;
     QProgressBar* fileBar_ = nullptr;
     QProgressBar* totalBar_ = nullptr;
+    QLabel* rate_ = nullptr;
     QPushButton* abort_ = nullptr;
 };
 

@@ -36,7 +36,7 @@ QString RenamedSection(const SaveOutcome& outcome) {
 }
 
 QString FailureLine(const SaveFailure& failure) {
-    const QString why = failure.code == JTE_CANCELLED ? SaveText("FSP_STOPPED_IN_HAND") : CodeText(failure.code);
+    const QString why = failure.code == JTE_CANCELLED ? SaveText("FSP_FILE_ABORTED") : CodeText(failure.code);
     QString line = Local8Bit(failure.path) + QStringLiteral(": ") + why;
     if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local8Bit(failure.keptAs)) + QLatin1Char(')');
     return line;

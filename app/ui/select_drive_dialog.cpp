@@ -16,6 +16,7 @@
 
 #include "disk_partitions.h"
 #include "disks.h"
+#include "image_folder.h"
 #include "partition_name.h"
 #include "qt_text.h"
 #include "result_codes.h"
@@ -172,7 +173,8 @@ void SelectDriveDialog::driveActivated(int index) {
         return;
     }
     QString path = chooseImage_ ? chooseImage_()
-                                : QFileDialog::getOpenFileName(this, SaveText("SDD_IMAGE_FILE").remove(QLatin1Char('.')));
+                                : QFileDialog::getOpenFileName(this, SaveText("SDD_IMAGE_FILE").remove(QLatin1Char('.')),
+                                                               LastImageFolder());
     std::string image = path.toLocal8Bit().toStdString();
     if (path.isEmpty()) {
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
@@ -183,6 +185,7 @@ void SelectDriveDialog::driveActivated(int index) {
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
         return;
     }
+    RememberImageFolder(path);
     if (std::find(AddedImages().begin(), AddedImages().end(), image) == AddedImages().end())
         AddedImages().push_back(image);
     FillDriveList();

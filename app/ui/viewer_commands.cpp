@@ -1,9 +1,11 @@
 #include "viewer_commands.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTreeView>
 
 #include "command_states.h"
@@ -14,6 +16,7 @@
 #include "file_list_proxy.h"
 #include "file_viewer.h"
 #include "filter_dialog.h"
+#include "job_thread.h"
 #include "main_window.h"
 
 namespace nalo {
@@ -21,15 +24,31 @@ namespace nalo {
 ViewerCommands::ViewerCommands(MainWindow& window)
     : window_(window),
       list_(window.fileList()),
-      fileViewer_(std::make_unique<ViewINodeDialog>()),
-      eaViewer_(std::make_unique<ViewEADialog>()) {
+      reader_(std::make_unique<JobThread>()),
+      fileViewer_(std::make_unique<ViewINodeDialog>(nullptr, reader_.get())),
+      eaViewer_(std::make_unique<ViewEADialog>(nullptr, reader_.get())) {
+    // The viewers never keep the program running once the main window has closed.
+    fileViewer_->setAttribute(Qt::WA_QuitOnClose, false);
+    eaViewer_->setAttribute(Qt::WA_QuitOnClose, false);
+    window.installEventFilter(this);
     connect(list_.view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ViewerCommands::FollowSelection);
     // A new volume or scan: the windows forget the files of the old one.
     connect(list_.proxy(), &QAbstractItemModel::modelReset, this, &ViewerCommands::ForgetFiles);
+    // No read of the viewers may outlive the volume it reads.
+    connect(&list_, &FileList::volumeClosing, this, [this] { reader_->drain(); });
 }
 
 ViewerCommands::~ViewerCommands() = default;
+
+bool ViewerCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close) {
+        fileViewer_->Hide();
+        eaViewer_->Hide();
+        fileViewer_->SaveSettings();
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void ViewerCommands::FollowSelection() {
     std::vector<const FileRecord*> selected = list_.selectedRecords();
@@ -78,17 +97,23 @@ void ViewerCommands::SearchContents() {
     for (int row = 0; row < proxy->rowCount(); ++row) {
         const FileRecord* record = proxy->record(proxy->index(row, 0));
         if (record && !record->noData)
-            records.push_back({static_cast<int>(records.size()), record->inode, record->size});
+            records.push_back({static_cast<int>(records.size()), record->inode, record->size, record->fileName});
     }
     std::vector<std::uint64_t> inodes, hidden;
     for (const SearchRecord& record : records) inodes.push_back(record.inode);
     const FilterData& filter = list_.filterData();
-    SProgressDialog search(&window_, volume, std::move(records), filter.searchText, filter.matchCase != 0);
+    SProgressDialog search(&window_, volume, std::move(records), filter.searchText, filter.matchCase != 0,
+                           reader_.get());
     connect(&search, &SProgressDialog::recordSearched, this, [&](int id, bool found) {
         if (!found) hidden.push_back(inodes[static_cast<std::size_t>(id)]);
     });
     search.Run();
     list_.HideUntilRefiltered(hidden);
+    // The files an abort left unsearched stay shown: the window says how many.
+    searchNotice_ = search.aborted() && search.filesNotSearched() > 0
+                        ? SearchAbortedNotice(search.filesNotSearched(), search.filesToSearch())
+                        : QString();
+    if (!searchNotice_.isEmpty()) QMessageBox::information(&window_, search.windowTitle(), searchNotice_);
 }
 
 bool ViewerCommands::ShowInViewers(const std::string& fileName) {
@@ -101,6 +126,7 @@ bool ViewerCommands::ShowInViewers(const std::string& fileName) {
         list_.view()->scrollTo(index);
         ViewFile();
         ViewEA();
+        reader_->waitForIdle();
         QListWidget* names = eaViewer_->attributeList();
         QList<QListWidgetItem*> icons = names->findItems(QStringLiteral(".ICON"), Qt::MatchExactly);
         if (!icons.isEmpty()) names->setCurrentItem(icons.front());

@@ -14,6 +14,7 @@
 namespace nalo {
 
 class FileList;
+class JobThread;
 class MainWindow;
 class ViewEADialog;
 class ViewINodeDialog;
@@ -36,6 +37,14 @@ public:
 
     ViewINodeDialog& fileViewer() { return *fileViewer_; }
     ViewEADialog& eaViewer() { return *eaViewer_; }
+    // The thread every read of the viewers and the content search runs on, in order.
+    JobThread& reader() { return *reader_; }
+    // The line the last content search left: how many files an abort left unsearched.
+    const QString& searchNotice() const { return searchNotice_; }
+
+protected:
+    // The main window's close: the viewers close with it (and keep their settings).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FollowSelection();
@@ -44,8 +53,10 @@ private:
 
     MainWindow& window_;
     FileList& list_;
+    std::unique_ptr<JobThread> reader_;  // outlives the viewers, whose reads it runs
     std::unique_ptr<ViewINodeDialog> fileViewer_;
     std::unique_ptr<ViewEADialog> eaViewer_;
+    QString searchNotice_;
 };
 
 }  // namespace nalo

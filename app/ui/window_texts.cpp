@@ -21,6 +21,17 @@ QString VolumeText(std::span<const std::uint8_t> bytes) {
     return QString::fromLatin1(view);
 }
 
+QString TransferLine(const TransferRate& rate, std::uint64_t done, std::uint64_t total, bool running) {
+    const auto now = TransferRate::Clock::now();
+    QString text = WindowTextFormatted("FSP_BYTES_DONE", {ByteAmountText(done), ByteAmountText(total)});
+    const std::optional<double> speed = rate.bytesPerSecond(done, now);
+    if (!speed || !running) return text;
+    text += QStringLiteral(", ") + WindowTextFormatted("FSP_SPEED", {ByteAmountText(static_cast<std::uint64_t>(*speed))});
+    if (std::optional<std::chrono::seconds> left = rate.remaining(done, total, now))
+        text += QStringLiteral(", ") + WindowTextFormatted("FSP_TIME_LEFT", {DurationText(*left)});
+    return text;
+}
+
 QPlainTextEdit* ReadOnlyTextField(QWidget* parent, const char* objectName) {
     auto* field = new QPlainTextEdit(parent);
     field->setObjectName(objectName);

@@ -1,10 +1,11 @@
 #include "folder_reader.h"
 
-#include <atomic>
 #include <cstring>
 
+#include "cancel_request.h"
 #include "deleted_scan.h"
 #include "directory_records.h"
+#include "record_texts.h"
 #include "result_codes.h"
 
 namespace nalo {
@@ -34,8 +35,9 @@ void FolderReadWorker::read(quint64 request, quint32 directory) {
     auto records = std::make_shared<std::vector<FileRecord>>();
     std::uint32_t code = called_ ? openCode_ : ERROR_INVALID_PARAMETER;
     if (called_ && openCode_ == 0) {
-        std::atomic_ref<std::uint32_t>(context_->scanCancel).store(0);
+        SetVolumeCancel(context_.get(), CancelWords::Scan, false);
         *records = ReadDirectoryRecords(context_.get(), directory, &code, ntfs_);
+        for (FileRecord& record : *records) FillRecordTexts(record);  // the tree's size and date columns
     }
     emit folderRead(request, std::move(records), code);
 }

@@ -40,13 +40,10 @@ void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t
     withFolders_ = withFolders;
     typeSink_ = std::move(typeSink);
     found_ = 0;
-    stop_ = false;
+    cancel_.rearm(volume, CancelWords::Scan);
 }
 
-void ScanWorker::requestStop() {
-    stop_ = true;
-    if (volume_ != nullptr) std::atomic_ref<std::uint32_t>(volume_->scanCancel).store(1);
-}
+void ScanWorker::requestStop() { cancel_.request(); }
 
 void ScanWorker::run() {
     scanLoop();
@@ -61,7 +58,7 @@ void ScanWorker::showProgress(std::uint64_t current) {
 }
 
 void ScanWorker::pause() {
-    for (int waited = 0; waited < completionPause_ && !stop_; waited += 50)
+    for (int waited = 0; waited < completionPause_ && !cancel_.requested(); waited += 50)
         QThread::msleep(static_cast<unsigned long>(std::min(50, completionPause_ - waited)));
 }
 
@@ -84,7 +81,7 @@ void ScanWorker::scanLoop() {
     std::uint32_t code = ScanDeletedFiles(volume_, all_, [this, &passing, &watcher](std::vector<ScannedEntry>& batch,
                                                                                   std::uint32_t reached) {
         if (passing.exchange(false)) watcher.join();
-        if (stop_) return false;
+        if (cancel_.requested()) return false;
         showProgress(reached);
         std::vector<FileRecord> records;
         for (ScannedEntry& scanned : batch) {
@@ -93,13 +90,13 @@ void ScanWorker::scanLoop() {
             if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
         }
         if (!records.empty()) emit batchFound(std::make_shared<std::vector<FileRecord>>(std::move(records)));
-        return !stop_.load();
+        return !cancel_.requested();
     }, withFolders_);
     passing = false;
     if (watcher.joinable()) watcher.join();
     const bool failed = code != 0 && code != JTE_CANCELLED;
     if (failed) emit scanFailed(code);
-    if (!failed && !stop_ && std::atomic_ref<std::uint32_t>(volume_->scanCancel).load() == 0) {
+    if (!failed && !cancel_.requested() && !CancelWordRaised(volume_->scanCancel)) {
         showProgress(volume_->inodeLimit);
         pause();
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cancel_request.h"
 #include "deleted_scan.h"
 #include "file_record.h"
 #include "tessel.h"
@@ -42,7 +43,7 @@ public:
     void prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t all = 0, bool withFolders = false);
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
-    bool stopRequested() const { return stop_.load(); }
+    bool stopRequested() const { return cancel_.requested(); }
     // How long the finished scan keeps showing 100 percent before it ends (3000 ms).
     void setCompletionPause(int milliseconds) { completionPause_ = milliseconds; }
 
@@ -63,7 +64,7 @@ private:
 
     VolumeContext* volume_ = nullptr;
     TypeSink typeSink_;
-    std::atomic<bool> stop_{false};
+    CancelRequest cancel_;
     bool withFolders_ = false;
     std::uint32_t found_ = 0;
     std::uint32_t all_ = 0;

@@ -28,7 +28,7 @@ bool Printable(std::uint16_t c) { return c >= 0x20 && c != 0x7F && c != '/'; }
 template <typename SlotAt>
 std::optional<Name> PrintableName(const SlotAt& slotAt, int slot, int slotCount, LeafLayout layout,
                                   dtree::SlotSet* slotsUsed = nullptr) {
-    auto head = slot >= 1 ? slotAt(slot) : std::nullopt;
+    auto head = slotAt(slot);
     if (!head || *head->u8(dtree::kEntryLengthAt) == 0) return std::nullopt;
     Name name;
     name.reserve(*head->u8(dtree::kEntryLengthAt));

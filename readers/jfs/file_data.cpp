@@ -200,6 +200,39 @@ std::uint32_t ReadFileBlocks(VolumeContext* volume, BlockRequest& request, const
     return code;
 }
 
+namespace {
+
+// The blocks of a file that a read wants only a part of (its first and its last), read
+// whole into a buffer the context keeps, one call at a time: most reads of a scan's files
+// are one short block, and a buffer allocated for each costs as much as the read.
+class PartialBlocks {
+public:
+    explicit PartialBlocks(VolumeContext* volume) : cache_(CacheOf(volume)), blockSize_(volume->blockSize) {}
+
+    // Copies `count` bytes from byte `from` of the block `read` fills into `into`; false
+    // when the block cannot be read (`read`'s code) or memory is short (`code` says so).
+    template <typename ReadBlock>
+    bool copy(ReadBlock read, std::uint32_t from, std::uint32_t count, std::uint8_t* into, std::uint32_t& code) {
+        std::unique_lock<std::mutex> hold;
+        if (cache_) hold = std::unique_lock<std::mutex>(cache_->partialBlockLock);
+        unsigned char* whole = (cache_ ? cache_->partialBlock : own_).get(blockSize_);
+        if (whole == nullptr) {
+            code = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        if (!read(whole)) return false;
+        std::memcpy(into, whole + from, count);
+        return true;
+    }
+
+private:
+    std::shared_ptr<VolumeCache> cache_;  // null when memory is short: then a buffer of its own
+    BounceBuffer own_;
+    std::uint32_t blockSize_;
+};
+
+}  // namespace
+
 std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t offset, void* buffer,
                    std::uint32_t* length) {
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
@@ -236,21 +269,9 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
         code = ReadFileBlocks(volume, request, image.data());
         return request.count;
     };
-    // A block of which only a part is wanted goes through the context's kept buffer, one
-    // call at a time: most reads of a scan's files are one short block.
-    std::shared_ptr<VolumeCache> cache = CacheOf(volume);
-    BounceBuffer own;
+    PartialBlocks partial(volume);
     auto partOfBlock = [&](std::uint64_t at, std::uint32_t from, std::uint32_t count, std::uint8_t* into) {
-        std::unique_lock<std::mutex> hold;
-        if (cache) hold = std::unique_lock<std::mutex>(cache->partialBlockLock);
-        unsigned char* whole = (cache ? cache->partialBlock : own).get(blockSize);
-        if (whole == nullptr) {
-            code = ERROR_NOT_ENOUGH_MEMORY;
-            return false;
-        }
-        if (readInto(at, 1, whole) != 1) return false;
-        std::memcpy(into, whole + from, count);
-        return true;
+        return partial.copy([&](std::uint8_t* whole) { return readInto(at, 1, whole) == 1; }, from, count, into, code);
     };
     if (headOffset != 0) {
         std::uint32_t head = std::min(total, blockSize - headOffset);

@@ -1,9 +1,11 @@
 // What the reader keeps of an open volume from one call to the next: the inode scanner
 // (the map inode, the upper pages of the map's tree, the IAG page and the inode extent
 // in hand) that every lookup of an inode by number goes through, another that the
-// deleted-inode scan's batches go on with, and where the last listing call stopped. A volume opened read-only does not change under the reader, so
-// nothing of it goes stale while the volume stays open; the open and the close forget
-// it, since a context is then opened again, maybe on another volume.
+// deleted-inode scan's batches go on with, where the last listing call stopped, and the
+// buffer a read of a part of a block goes through. A volume opened read-only does not
+// change under the reader, so nothing of it goes stale while the volume stays open; the
+// open and the close forget it, since a context is then opened again, maybe on another
+// volume.
 #pragma once
 
 #include <cstdint>

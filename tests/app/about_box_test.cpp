@@ -9,7 +9,6 @@
 
 #include "about_box.h"
 #include "browser_launch.h"
-#include "labels.h"
 #include "profile.h"
 #include "window_test_support.h"
 
@@ -45,7 +44,8 @@ private slots:
             windowtest::Picture(box, "about-box");
             // The click lands on the link's text, drawn where the hyperlink says.
             auto* link = box->findChild<QLabel*>("about_link");
-            QTest::mouseClick(link, Qt::LeftButton, {}, link->findChild<Hyperlink*>()->textExtent().center());
+            const int textWidth = link->fontMetrics().horizontalAdvance(QString::fromLatin1(kProductWebPage));
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(textWidth / 2, link->height() / 2));
             const QImage logo = box->findChild<QLabel*>("about_logo")->grab().toImage();
             logoDrawn = logo.pixel(32, 32) != logo.pixel(0, 0);
             box->accept();

@@ -76,7 +76,7 @@ private slots:
         int id = 0;
         for (const FileEntry& entry : testing_support::FindAll(volume_.get(), 0)) {
             if (entry.attributes & FILE_ATTR_DIRECTORY) continue;
-            records_.push_back({id, entry.inode, entry.size});
+            records_.push_back({id, entry.inode, entry.size, {}});
             contents_[id] = testing_support::ReadWholeFile(volume_.get(), entry.inode).bytes;
             ++id;
         }

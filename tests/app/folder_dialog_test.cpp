@@ -142,7 +142,7 @@ private slots:
         QVERIFY(!outcome.notStarted.empty());
         QVERIFY(lines.contains(QString::fromStdString(outcome.notStarted.front()) + ": " + SaveText("FSP_NOT_STARTED")));
         for (const SaveFailure& failure : outcome.failures)
-            QVERIFY(lines.contains(QString::fromStdString(failure.path) + ": " + SaveText("FSP_STOPPED_IN_HAND")));
+            QVERIFY(lines.contains(QString::fromStdString(failure.path) + ": " + SaveText("FSP_FILE_ABORTED")));
     }
 
     // Each other name the save gave, and each link passed by, has its line.

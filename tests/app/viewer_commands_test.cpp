@@ -19,8 +19,10 @@
 #include "filter_dialog.h"
 #include "fixtures.h"
 #include "icon_set.h"
+#include "job_thread.h"
 #include "main_window.h"
 #include "viewer_commands.h"
+#include "list_test_support.h"
 #include "window_test_support.h"
 
 using namespace nalo;
@@ -40,16 +42,7 @@ class ViewerCommandsTest : public QObject {
     std::unique_ptr<ViewerCommands> viewers_;
     ViewerCommands& commands() { return *viewers_; }
 
-    void Select(std::uint32_t inode) {
-        FileListProxy* proxy = list().proxy();
-        for (int row = 0; row < proxy->rowCount(); ++row)
-            if (proxy->record(proxy->index(row, 0))->inode == inode) {
-                list().view()->selectionModel()->select(proxy->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                return;
-            }
-        QFAIL("record not shown");
-    }
+    void Select(std::uint32_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     std::set<std::uint32_t> Shown() {
         std::set<std::uint32_t> shown;
         for (int row = 0; row < list().proxy()->rowCount(); ++row)
@@ -78,10 +71,12 @@ private slots:
         Select(InodeOf("/doomed/picture.png"));
         window_->commands().action(kViewEa)->trigger();
         window_->commands().action(kViewFile)->trigger();
+        QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 4);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Picture);
 
         Select(InodeOf("/doomed/inline-ea.txt"));
+        QVERIFY(commands().reader().waitForIdle());
         QCOMPARE(commands().eaViewer().attributeList()->count(), 2);
         QCOMPARE(commands().fileViewer().currentView(), ViewINodeDialog::View::Text);
         QCOMPARE(commands().fileViewer().shownBytes().size(), 221u);

@@ -67,7 +67,9 @@ private slots:
         viewer.ShowEaViewer();
         const std::uint32_t inode = Entry("/doomed/picture.png").inode;
         viewer.SetEaTarget(volume_.get(), inode, EaSize("/doomed/picture.png"));
-        QCOMPARE(viewer.windowTitle(), QString("Extended attributes - inode %1").arg(inode));
+        viewer.waitForRead();
+        QVERIFY2(viewer.windowTitle().startsWith(QString("Extended attributes - inode %1 - created ").arg(inode)),
+                 qPrintable(viewer.windowTitle()));
         QCOMPARE(Names(viewer), (QStringList{".COMMENTS", ".ICON", ".LONGNAME", ".TYPE"}));
         QCOMPARE(ValueOf(viewer, ".LONGNAME"), QString("Holiday picture.png"));
         QCOMPARE(ValueOf(viewer, ".TYPE"), QString("PNG Image\n"));
@@ -97,6 +99,7 @@ private slots:
         viewer.ShowEaViewer();
         const std::uint32_t size = EaSize("/doomed/inline-ea.txt");
         viewer.SetEaTarget(volume_.get(), Entry("/doomed/inline-ea.txt").inode, size - 10);
+        viewer.waitForRead();
         QCOMPARE(viewer.attributeList()->count(), 0);
         QVERIFY(viewer.rawText()->toPlainText().contains(".LONGNAME"));
         QVERIFY2(!viewer.rawText()->toPlainText().contains("Plain Text"), "cut to the expected size");
@@ -106,22 +109,28 @@ private slots:
         ViewEADialog viewer;
         const std::uint32_t picture = Entry("/doomed/picture.png").inode;
         viewer.SetEaTarget(volume_.get(), picture, EaSize("/doomed/picture.png"));
+        viewer.waitForRead();
         QCOMPARE(viewer.attributeList()->count(), 0);  // hidden: nothing read
         viewer.ShowEaViewer();
         viewer.SetEaTarget(volume_.get(), picture, EaSize("/doomed/picture.png"));
+        viewer.waitForRead();
         QCOMPARE(viewer.attributeList()->count(), 4);
         viewer.SetEaTarget(volume_.get(), Entry("/doomed/inline-ea.txt").inode, EaSize("/doomed/inline-ea.txt"));
+        viewer.waitForRead();
         QCOMPARE(Names(viewer), (QStringList{".LONGNAME", ".TYPE"}));
         viewer.SetEaTarget(volume_.get(), 0, 0);
+        viewer.waitForRead();
         QCOMPARE(viewer.attributeList()->count(), 0);
         QCOMPARE(viewer.windowTitle(), QString());
 
         // Closed and shown again: the same file loads again.
         viewer.SetEaTarget(volume_.get(), picture, EaSize("/doomed/picture.png"));
+        viewer.waitForRead();
         viewer.close();
         QVERIFY(!viewer.isViewerVisible());
         viewer.ShowEaViewer();
         viewer.SetEaTarget(volume_.get(), picture, EaSize("/doomed/picture.png"));
+        viewer.waitForRead();
         QCOMPARE(viewer.attributeList()->count(), 4);
     }
 
@@ -130,6 +139,7 @@ private slots:
         viewer.ShowEaViewer();
         MessageBoxCatcher boxes;
         viewer.SetEaTarget(volume_.get(), Entry("/doomed/small.txt").inode, 0);  // a file without a list
+        viewer.waitForRead();
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(viewer.attributeList()->count(), 0);
         QCOMPARE(viewer.rawText()->toPlainText(), QString());
@@ -147,6 +157,7 @@ private slots:
             viewer.Show();
             const std::uint32_t inode = Entry(c.path).inode;
             viewer.SetFile(volume_.get(), inode, 0);
+            viewer.waitForRead();
             const std::vector<std::uint8_t> whole = WholeFile(c.path);
             QCOMPARE(viewer.shownBytes(), std::vector<std::uint8_t>(whole.begin(), whole.begin() + c.shown));
             // The inode's own moment to the nanosecond, its rights and owner (root wrote it).
@@ -155,7 +166,7 @@ private slots:
             gmtime_r(&modified, &utc);
             char moment[32];
             std::strftime(moment, sizeof moment, "%Y-%m-%d %H:%M:%S", &utc);
-            QString title = QString("View deleted file - inode %1 - modified %2(\\.\\d{9})?, -rw-r--r--, owner 0:0")
+            QString title = QString("View deleted file - inode %1 - modified %2(\\.\\d{9})?, created [-0-9 :.]+, -rw-r--r--, owner 0:0")
                                 .arg(inode)
                                 .arg(QRegularExpression::escape(moment));
             if (c.partial) title += QRegularExpression::escape("  (first 64 KB shown)");
@@ -173,6 +184,7 @@ private slots:
         ViewINodeDialog viewer;
         viewer.Show();
         viewer.SetFile(volume_.get(), Entry("/doomed/picture.png").inode, 0);
+        viewer.waitForRead();
         QCOMPARE(viewer.currentView(), ViewINodeDialog::View::Picture);
         QCOMPARE(viewer.picture().size(), QSize(96, 64));
         windowtest::Picture(&viewer, "file-viewer-picture");
@@ -191,14 +203,18 @@ private slots:
         ViewINodeDialog viewer;
         const std::uint32_t small = Entry("/doomed/small.txt").inode;
         viewer.SetFile(volume_.get(), small, 0);
+        viewer.waitForRead();
         QVERIFY(viewer.shownBytes().empty());
         viewer.Show();
         viewer.SetFile(volume_.get(), small, 0);
+        viewer.waitForRead();
         QCOMPARE(viewer.shownBytes().size(), 100u);
         viewer.textView()->setPlainText("marker");
         viewer.SetFile(volume_.get(), small, 0);
+        viewer.waitForRead();
         QCOMPARE(viewer.textView()->toPlainText(), QString("marker"));  // the same file is not read again
         viewer.SetFile(volume_.get(), 0, 0);
+        viewer.waitForRead();
         QVERIFY(viewer.shownBytes().empty());
         QCOMPARE(viewer.windowTitle(), QString());
     }
@@ -208,6 +224,7 @@ private slots:
         viewer.Show();
         MessageBoxCatcher boxes;
         viewer.SetFile(volume_.get(), 0xFFFFFF, 0);
+        viewer.waitForRead();
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(viewer.shownBytes().empty());
         QCOMPARE(viewer.windowTitle(), QString("View deleted file - inode %1").arg(0xFFFFFF));

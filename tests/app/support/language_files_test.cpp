@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "language.h"
 #include "text_format.h"
@@ -36,11 +37,51 @@ const char* const kKeys[] = {
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
     // Saving: a stopped save, names the destination changed, links, the folder dialog's path field
-    "FSP_STOPPED_IN_HAND", "FSP_NOT_STARTED", "FSP_MORE_NOT_STARTED", "FSP_LINK_NOT_SAVED", "FSP_SYMBOLIC_LINK",
+    "FSP_NOT_STARTED", "FSP_MORE_NOT_STARTED", "FSP_LINK_NOT_SAVED", "FSP_SYMBOLIC_LINK",
     "FSP_RENAMED", "FSP_NAME_SHORTENED", "FSP_NAME_TAKEN", "FSP_MORE_RENAMED", "SFD_PATH", "SFD_NO_SUCH_FOLDER",
     // the list window: folders being read, shown counts, recent volumes
-    "FL_READING",
+    "FL_READING", "SS_SHOWN_OF_FOUND", "MENU_RECENT", "MENU_RECENT_RECOVERY", "MENU_RECENT_DEEP",
+    // Reads on a worker, progress with bytes, speed and time left, aborted work.
+    "VDF_CREATED", "VED_CREATED", "FSP_SAVING_FILE", "FSP_BYTES_DONE", "FSP_SPEED", "FSP_TIME_LEFT",
+    "CSP_SEARCHING_FILE", "CSP_NOT_SEARCHED", "FSP_FILE_ABORTED",
 };
+
+// The format keys of the application and the argument kinds each one receives
+// ("s" text, "d" integer, in order).
+struct FormatKey {
+    const char* key;
+    const char* kinds;
+};
+const std::vector<FormatKey>& FormatKeys() {
+    static const std::vector<FormatKey> keys = {
+        {"SS_SCANNING_DRIVE", "sdd"},      // volume name, percent, files found
+        {"SS_SCANNING_COMPLETED", "d"},    // files found
+        {"SS_SHOWN_OF_FOUND", "dd"},       // files shown, files found
+        {"VDF_VIEW_DELETED_FILE", "dd"},   // inode low word, high word
+        {"VDF_FIRST_KB", "d"},             // kilobytes shown (64)
+        {"VDF_MODIFIED", "s"},             // the inode's modification, to the nanosecond
+        {"VDF_MODE_OWNER", "sdd"},         // rights as ls shows them, uid, gid
+        {"VED_VIEW_EA", "dd"},             // inode low word, high word
+        {"MM_FILE_ALREADY_EXIST", "s"},    // full target path
+        {"FSP_SAVING", "ddd"},             // inode (one 32-bit word), file index, total files
+        {"FSP_SUMMARY", "dd"},             // files saved, files of the save
+        {"FSP_KEPT_AS", "s"},              // name of the incomplete copy kept
+        {"CSP_SEARCHING", "ddddd"},        // inode low, inode high, searched, to search, found
+        // Progress with names, bytes, speed and time left; the creation stamp in the viewers.
+        {"VDF_CREATED", "s"},              // the inode's creation, to the nanosecond
+        {"VED_CREATED", "s"},              // the same, in the attribute viewer's title
+        {"FSP_SAVING_FILE", "sdd"},        // file name, file index, total files
+        {"FSP_BYTES_DONE", "ss"},          // bytes done, bytes in all (as amounts with units)
+        {"FSP_SPEED", "s"},                // an amount per second
+        {"FSP_TIME_LEFT", "s"},            // the time left, h:mm:ss or m:ss
+        {"CSP_SEARCHING_FILE", "sddd"},    // file name, searched, to search, found
+        {"CSP_NOT_SEARCHED", "dd"},        // files not searched, files to search
+        // A stopped save's files not listed, other names not listed.
+        {"FSP_MORE_NOT_STARTED", "d"},     // files and folders not started beyond those listed
+        {"FSP_MORE_RENAMED", "d"},         // renamed files beyond those listed
+    };
+    return keys;
+}
 
 // One argument of each kind, as the callers pass them.
 FormatArg SampleOf(char kind) { return kind == 's' ? FormatArg("/dev/sdb1") : FormatArg(1234u); }
@@ -59,12 +100,12 @@ TEST_P(ShippedLanguageFile, HasATextForEveryKeyAndNoOthers) {
     std::set<std::string> known(std::begin(kKeys), std::end(kKeys));
     for (const char* key : kKeys) {
         t_string text;
-        EXPECT_TRUE(FindInTable(table_, key, text) && !text.isBlank()) << GetParam() << ": " << key;
+        EXPECT_TRUE(FindInTable(table_, key, text) && !text.trimRight().empty()) << GetParam() << ": " << key;
     }
     std::set<std::string> seen;
     table_.forEach([&](std::size_t, const t_string& line) {
         std::string key = line.str().substr(0, line.str().find('='));
-        if (line.isBlank()) return true;
+        if (line.trimRight().empty()) return true;
         EXPECT_TRUE(known.count(key)) << GetParam() << ": unknown key " << key;
         EXPECT_TRUE(seen.insert(key).second) << GetParam() << ": duplicate " << key;
         return true;
@@ -82,11 +123,19 @@ TEST_P(ShippedLanguageFile, FormatTextsTakeTheirArguments) {
         switch (std::string(format.kinds).size()) {
         case 1: EXPECT_TRUE(FormatChecked(text.str(), {SampleOf(format.kinds[0])}, formatted)); break;
         case 2:
-            EXPECT_TRUE(FormatChecked(text.str(), {SampleOf(format.kinds[0]), 0u}, formatted));
+            EXPECT_TRUE(FormatChecked(text.str(),
+                                      {SampleOf(format.kinds[0]), format.kinds[1] == 's' ? FormatArg("x") : FormatArg(0u)},
+                                      formatted));
             break;
         case 3:
             EXPECT_TRUE(FormatChecked(text.str(),
                                       {SampleOf(format.kinds[0]), SampleOf(format.kinds[1]), SampleOf(format.kinds[2])},
+                                      formatted));
+            break;
+        case 4:
+            EXPECT_TRUE(FormatChecked(text.str(),
+                                      {SampleOf(format.kinds[0]), SampleOf(format.kinds[1]), SampleOf(format.kinds[2]),
+                                       SampleOf(format.kinds[3])},
                                       formatted));
             break;
         default: EXPECT_TRUE(FormatChecked(text.str(), {1234u, 0u, 5, 10, 2}, formatted)); break;

@@ -72,7 +72,7 @@ TEST_F(LanguageFiles, OverlongLineIsCutAtTheLimitAndItsRestDropped) {
     ASSERT_EQ(table.count(), 2u);
     t_string found;
     ASSERT_TRUE(FindInTable(table, "LONG", found));
-    EXPECT_EQ(found.length(), kLanguageLineLimit - 5);
+    EXPECT_EQ(found.str().size(), kLanguageLineLimit - 5);
     ASSERT_TRUE(FindInTable(table, "NEXT", found));
     EXPECT_EQ(found, "n");
 }

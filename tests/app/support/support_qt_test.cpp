@@ -121,8 +121,8 @@ private slots:
         QCOMPARE(ok->text(), QString("&OK"));
         QCOMPARE(check->text(), QString("&Groß-/Kleinschreibung beachten"));
         QCOMPARE(plain->text(), QString("Not a key"));
-        QVERIFY(HasWrappedStatic(label));
-        QVERIFY(!HasWrappedStatic(plain));
+        QVERIFY(label->wordWrap());  // translated labels wrap at word boundaries
+        QVERIFY(!plain->wordWrap());
         QCOMPARE(childLabel->text(), QString("FD_AND"));  // another window translates itself
     }
 
@@ -360,7 +360,7 @@ private slots:
         NationalSettings loaded = LoadNationalSettings(source);
         QCOMPARE(loaded.thousandsSeparator, ' ');
         QCOMPARE(loaded.dateSeparator, '-');
-        QCOMPARE(ToQString(FormatNumber(1234567.0, 32, 0, true, loaded).trimLeft().str()), QString("1 234 567"));
+        QCOMPARE(ToQString(FormatNumber(1234567.0, 32, 0, true, loaded).str()).trimmed(), QString("1 234 567"));
     }
 
     void environment() {
@@ -375,9 +375,8 @@ private slots:
         QCOMPARE(setup.directories[1], environment.programDirectory + "../share/nalo/");
 
         InitializeServices();
-        QVERIFY(ApplicationLog() != nullptr);
-        QCOMPARE(ToQString(ApplicationLog()->path()), qEnvironmentVariable("XDG_DATA_HOME") + "/Nalo/nalo.log");
-        QCOMPARE(Environment().programDirectory, environment.programDirectory);
+        QVERIFY(InstalledDiagnosticLog() != nullptr);
+        QCOMPARE(ToQString(InstalledDiagnosticLog()->path()), qEnvironmentVariable("XDG_DATA_HOME") + "/Nalo/nalo.log");
         InstallDiagnosticLog(nullptr);
     }
 
@@ -397,70 +396,67 @@ private:
 class ControlsTest : public QObject {
     Q_OBJECT
 private slots:
-    void mainToolbar() {
+    void toolbarButtons() {
         QWidget frame;
-        auto* start = new QAction(&frame);
-        NaloToolbar* toolbar = CreateMainToolbar(&frame, {{kStartScanning, start}});
+        auto* toolbar = new NaloToolbar(&frame);
+        auto* view = new QAction(&frame);
+        auto* filter = new QAction(&frame);
+        toolbar->addButton(view, "View", ToolbarPicture(504));
+        toolbar->addSeparator();
+        toolbar->addButton(filter, "Filter", ToolbarPicture(506));
         QCOMPARE(toolbar->objectName(), QString("er.toolbar.class"));
-        QCOMPARE(toolbar->actionOf(kStartScanning), start);
-        const int lefts[] = {8, 35, 62, 71, 98, 125, 152, 161};
-        QCOMPARE(toolbar->items().items().size(), std::size_t(8));
-        for (std::size_t i = 0; i < 8; ++i) QCOMPARE(toolbar->items().items()[i].left, lefts[i]);
         QCOMPARE(toolbar->height(), 28);
-        QCOMPARE(toolbar->actionOf(kViewEa)->toolTip(), TextOf("TT_VIEW_EA"));
-        QVERIFY(!toolbar->actionOf(kFilter)->icon().isNull());
+        QCOMPARE(toolbar->iconSize(), QSize(20, 20));
+        QVERIFY(!filter->icon().isNull());
+        QCOMPARE(toolbar->actions().size(), 3);
 
         frame.show();
-        QSignalSpy commands(toolbar, &NaloToolbar::command);
-        QTest::mouseClick(toolbar->buttonOf(kViewFile), Qt::LeftButton);
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(view));
+        QVERIFY(button);
+        QSignalSpy commands(view, &QAction::triggered);
+        QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(commands.count(), 1);
-        QCOMPARE(commands.takeFirst().at(0).toInt(), int(kViewFile));
-        toolbar->enableButton(kViewFile, false);
-        QTest::mouseClick(toolbar->buttonOf(kViewFile), Qt::LeftButton);
+        commands.clear();
+        view->setEnabled(false);
+        QVERIFY(!button->isEnabled());  // one action serves menu and button
+        QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(commands.count(), 0);  // a disabled button sends nothing
-        QVERIFY(!toolbar->items().find(kViewFile)->enabled);
 
-        QToolButton* view = toolbar->buttonOf(kViewFile);
-        QHelpEvent askDisabled(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(view, &askDisabled);
+        QHelpEvent askDisabled(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(button, &askDisabled);
         QVERIFY(!QToolTip::isVisible());  // a disabled button shows no tooltip
-        toolbar->enableButton(kViewFile, true);
-        QHelpEvent askEnabled(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(view, &askEnabled);
+        view->setEnabled(true);
+        QHelpEvent askEnabled(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(button, &askEnabled);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), TextOf("TT_VIEW_FILE"));
-        toolbar->enableButton(kViewFile, false);
+        QCOMPARE(QToolTip::text(), QString("View"));
+        view->setEnabled(false);
         QTRY_VERIFY(!QToolTip::isVisible());  // disabling takes a shown tooltip away
 
-        start->setEnabled(false);  // one action serves menu and button
-        QVERIFY(!toolbar->items().find(kStartScanning)->enabled);
-        QVERIFY(!toolbar->buttonOf(kStartScanning)->isEnabled());
-
-        toolbar->setPressed(kFilter, true);
-        QVERIFY(toolbar->buttonOf(kFilter)->isChecked());
-        QVERIFY(toolbar->items().find(kFilter)->pressed);
-        std::thread scan([&] { toolbar->enableButton(kStopScanning, false); });
-        scan.join();
-        QTRY_VERIFY(!toolbar->buttonOf(kStopScanning)->isEnabled());
-        toolbar->setTooltip(kUndelete, TextOf("TT_RECOVER"));
-        QCOMPARE(toolbar->buttonOf(kUndelete)->toolTip(), TextOf("TT_RECOVER"));
+        filter->setCheckable(true);
+        filter->setChecked(true);
+        QVERIFY(qobject_cast<QToolButton*>(toolbar->widgetForAction(filter))->isChecked());
+        view->setToolTip("Recover");
+        QCOMPARE(button->toolTip(), QString("Recover"));
     }
 
     void safeDrawShowsTheSamePictures() {
         auto render = [] {
             QWidget frame;
-            NaloToolbar* toolbar = CreateMainToolbar(&frame);
+            auto* toolbar = new NaloToolbar(&frame);
+            auto* start = new QAction(&frame);
+            toolbar->addButton(start, "Start", ToolbarPicture(501));
             toolbar->resize(200, 28);
             frame.show();
-            return std::make_pair(toolbar->safeDraw(), Render(toolbar->buttonOf(kStartScanning)));
+            return Render(toolbar->widgetForAction(start));
         };
         qunsetenv("ERTOOLBARSAFEDRAW");
-        auto [plainSafe, plain] = render();
+        QImage plain = render();
         qputenv("ERTOOLBARSAFEDRAW", "1");
-        auto [safe, safeImage] = render();
+        QImage safe = render();
         qunsetenv("ERTOOLBARSAFEDRAW");
-        QVERIFY(!plainSafe && safe);
-        QCOMPARE(safeImage, plain);
+        QVERIFY(!plain.isNull());
+        QCOMPARE(safe, plain);
     }
 
     void statusBarTextFromAnotherThread() {
@@ -475,7 +471,7 @@ private slots:
     }
 
     void splitterWithTheToolbarFixedOnTop() {
-        NaloSplitter splitter(kSplitterStacked | kSplitterSecondFixed);
+        NaloSplitter splitter;
         QCOMPARE(splitter.objectName(), QString("er.splitter.class"));
         auto* list = new QTreeView;
         auto* toolbar = new QWidget;
@@ -485,73 +481,59 @@ private slots:
         splitter.show();
         QCOMPARE(list->geometry(), QRect(0, 28, 600, 272));
         QCOMPARE(toolbar->geometry(), QRect(0, 0, 600, 28));
-        splitter.resize(600, 20);
-        QCOMPARE(list->height(), 19);
-        QCOMPARE(toolbar->height(), 1);
+        splitter.resize(600, 500);
+        QCOMPARE(list->geometry(), QRect(0, 28, 600, 472));
+        QCOMPARE(toolbar->height(), 28);
+        QCOMPARE(splitter.handleWidth(), 0);
+        QVERIFY(!splitter.handle(1)->isEnabled());  // a fixed pane leaves nothing to drag
     }
 
-    void userRadioGroup() {
-        QWidget dialog;
-        UserRadioGroup group(&dialog);
-        QRadioButton* buttons[3];
-        for (int i = 0; i < 3; ++i) {
-            buttons[i] = new QRadioButton(QString("option %1").arg(i), &dialog);
-            buttons[i]->move(0, i * 30);
-            group.addButton(buttons[i], 101 + i);
-        }
-        dialog.show();
-        buttons[0]->setChecked(true);
-        QTest::mouseClick(buttons[1], Qt::LeftButton);
-        QVERIFY(!buttons[0]->isChecked());
-        QVERIFY(buttons[1]->isChecked());
-        QTest::mouseClick(buttons[1], Qt::LeftButton);  // clicked again: stays checked
-        QVERIFY(buttons[1]->isChecked());
-        QVERIFY(!buttons[2]->isChecked());
-
-        UserRadioGroup toggles(&dialog, 0);
-        auto* box = new QCheckBox("toggle", &dialog);
-        box->move(0, 100);
-        toggles.addButton(box, 1);
-        QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(box->isChecked());
-        QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(!box->isChecked());
-    }
-
-    void wrappedLabelStaysVerticallyCentred() {
-        QLabel label("Short");
-        label.resize(300, 90);
-        EnableWrappedStatic(&label);
-        std::vector<int> one = InkedRows(Render(&label));
+    void translatedLabelWrapsAndStaysVerticallyCentred() {
+        QDialog dialog;
+        auto* label = new QLabel("FD_AND", &dialog);
+        TranslateDialog(&dialog);
+        label->resize(300, 90);
+        std::vector<int> one = InkedRows(Render(label));
         QVERIFY(!one.empty());
         QVERIFY(one.front() > 20 && one.back() < 70);  // one short line in the middle
 
-        label.setText("A translated label that is far too long for its static wraps at word boundaries");
-        label.resize(120, 90);
-        std::vector<int> many = InkedRows(Render(&label));
+        label->setText("A translated label that is far too long for its static wraps at word boundaries");
+        label->resize(120, 90);
+        std::vector<int> many = InkedRows(Render(label));
         QVERIFY(!many.empty());
         QVERIFY(many.back() - many.front() > one.back() - one.front());  // more than one line
         int above = many.front(), below = 89 - many.back();
-        QVERIFY(std::abs(above - below) <= QFontMetrics(label.font()).lineSpacing());
+        QVERIFY(std::abs(above - below) <= QFontMetrics(label->font()).lineSpacing());
     }
 
     void hyperlinkClicksOnlyOnItsText() {
-        QLabel label("https://nalo.example/");
+        const QString address("https://nalo.example/");
+        QLabel label;
         label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label.resize(400, 30);
-        Hyperlink* link = EnableHyperlink(&label);
+        EnableHyperlink(&label, address);
         label.show();
-        QSignalSpy clicks(link, &Hyperlink::linkClicked);
-        QRect text = link->textExtent();
-        QVERIFY(text.width() > 0 && text.right() < 390);
-        QTest::mouseClick(&label, Qt::LeftButton, {}, text.center());
+        QSignalSpy clicks(&label, &QLabel::linkActivated);
+        const int textWidth = label.fontMetrics().horizontalAdvance(address);
+        QVERIFY(textWidth > 0 && textWidth < 390);
+        const QPoint onText(textWidth / 2, 15);
+        QTest::mouseClick(&label, Qt::LeftButton, {}, onText);
         QCOMPARE(clicks.count(), 1);
-        QCOMPARE(clicks.takeFirst().at(0).toString(), QString("https://nalo.example/"));
+        QCOMPARE(clicks.takeFirst().at(0).toString(), address);
         QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(395, 15));
         QCOMPARE(clicks.count(), 0);
-        QTest::mouseMove(&label, text.center());
+        QTest::mouseMove(&label, onText);
         QTRY_COMPARE(label.cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(label.font().underline());
+        // Drawn in blue and underlined: a row of blue pixels nearly as long as the text.
+        QImage image = Render(&label);
+        int longestBlueRun = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(Qt::blue)) longestBlueRun = std::max(longestBlueRun, ++run);
+                else run = 0;
+        }
+        QVERIFY2(longestBlueRun > textWidth * 9 / 10, qPrintable(QString::number(longestBlueRun)));
     }
 
     void bitmapLabelDrawsTheLogoInTheMiddle() {
