@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "path_volume.h"
 #include "qt_text.h"
+#include "qt_translations.h"
 #include "services.h"
 #include "tessel.h"
 #include "viewer_commands.h"
@@ -85,6 +86,7 @@ int RunNalo(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Nalo"));
     // Languages, national formats, and the log that takes the readers' diagnostic lines.
     InitializeServices();
+    InstallQtTranslations(application, std::getenv("LANG"));
     IconSet icons;
     MainWindow window(icons);
     ViewerCommands viewers(window);

@@ -6,7 +6,10 @@
 //           against the probe's own 5 ms period measured idle in the same run (aim: 100 ms);
 //   scan:   the application's scan worker over the benchmark volume against the same
 //           library calls made directly in a loop (aim: at most 1.3), and the longest
-//           stall of the GUI event loop meanwhile, by a 5 ms timer probe (aim: 100 ms).
+//           stall of the GUI event loop meanwhile, by a 5 ms timer probe (aim: 100 ms);
+//   names:  that loop from inode 2, which runs the names pass of the removed files,
+//           against the same from inode 3, which does not (the root is never a removed
+//           file, so both meet the same files; aim: at most 1.5).
 // Usage: app_list_bench [JFS-IMAGE [--scan-only]]   (make it with tests/fixtures/jfs/generate.py bench)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,7 +117,7 @@ double InsertSeconds(const IconSet& icons, std::size_t count, SortKey sortKey, q
 // The calls the scan makes, without a list: JFSOpen, JFSFind by 16, then per file
 // JFSReadEA when it has attributes, JFSQueryRecoverable, JFSQueryInodeInfo,
 // JFSQueryFolder, JFSRead of 4096 bytes and JFSType.
-double DirectScanSeconds(const char* image, std::size_t& files) {
+double DirectScanSeconds(const char* image, std::size_t& files, std::uint32_t first = 2) {
     VolumeContext volume;
     std::memset(&volume, 0, sizeof volume);
     Clock::time_point start = Clock::now();  // the worker's time holds the open too
@@ -122,7 +125,7 @@ double DirectScanSeconds(const char* image, std::size_t& files) {
     std::vector<FileEntry> batch(16);
     std::vector<std::uint8_t> list(131072), data(4096);
     files = 0;
-    for (std::uint32_t next = 2;;) {
+    for (std::uint32_t next = first;;) {
         std::uint32_t count = 16;
         if (JFSFind(&volume, batch.data(), next, 0, &count, 0) != 0 || count == 0) break;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -211,7 +214,7 @@ int main(int argc, char** argv) {
             small = std::min(small, InsertSeconds(icons, 100000, key, stall100));
             large = std::min(large, InsertSeconds(icons, 200000, key, stall200));
         }
-        std::printf("insert, sorted by %s: 100k %.3f s, 200k %.3f s, ratio %.2f (aim <= 2.2); longest stall %lld / %lld ms\n",
+        std::printf("insert, sorted by %s: 100k %.3f s, 200k %.3f s, ratio %.2f (aim <= 2.2); longest stall %lld / %lld ms (aim <= 100)\n",
                     key == SortKey::Inode ? "inode" : "name", small, large, large / small,
                     static_cast<long long>(stall100), static_cast<long long>(stall200));
     }
@@ -228,11 +231,13 @@ int main(int argc, char** argv) {
     if (argc < 2) return 0;
     std::size_t directFiles = 0, workerFiles = 0;
     DirectScanSeconds(argv[1], directFiles);  // warms the page cache
-    double direct = 1e9, worker = 1e9, recordsOnly = 1e9;
+    double direct = 1e9, worker = 1e9, recordsOnly = 1e9, unnamed = 1e9;
+    std::size_t unnamedFiles = 0;
     qint64 stall = 0;
     // The best of several rounds each, interleaved: the machine's other work shows less.
     for (int round = 0; round < 5; ++round) {
         direct = std::min(direct, DirectScanSeconds(argv[1], directFiles));
+        unnamed = std::min(unnamed, DirectScanSeconds(argv[1], unnamedFiles, 3));
         recordsOnly = std::min(recordsOnly, RecordScanSeconds(argv[1]));
         qint64 roundStall = 0;
         worker = std::min(worker, WorkerScanSeconds(icons, argv[1], workerFiles, roundStall));
@@ -242,6 +247,9 @@ int main(int argc, char** argv) {
                 "(aim <= 1.3); longest GUI stall %lld ms (aim <= 100)\n",
                 workerFiles, direct, worker, worker / direct, static_cast<long long>(stall));
     std::printf("  of which the records' own work (names, types, texts) without the list: %.3f s\n", recordsOnly);
+    std::printf("names pass: the direct loop from inode 2 %.3f s, from inode 3 (without it) %.3f s, ratio %.2f "
+                "(aim <= 1.5)\n", direct, unnamed, direct / unnamed);
     if (directFiles != workerFiles) std::printf("warning: the direct loop met %zu files\n", directFiles);
+    if (unnamedFiles != directFiles) std::printf("warning: the loop from inode 3 met %zu files\n", unnamedFiles);
     return 0;
 }

@@ -29,5 +29,6 @@
 #define JTE_CANCELLED         0xC0000008u /* the caller's cancel flag stopped the operation */
 #define JTE_DIRECTORY_INCOMPLETE 0xC0000009u /* a listing lost entries it could not read */
 #define JTE_SIZE_IMPOSSIBLE   0xC000000Au /* a file's size is more than its volume can hold */
+#define JTE_VOLUME_SHORT      0xC000000Bu /* the device ends before the volume's own size */
 
 #endif

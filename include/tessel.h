@@ -1,7 +1,7 @@
 /* The volume-access library: the twelve exports that libtessel.so (readers loaded as
  * plug-ins) and libfstessel.so (readers built in) both provide, the folder, share,
- * inode and stream queries beyond them (JFSQueryFolder, JFSQueryRecoverable,
- * JFSQueryInodeInfo, JFSQueryStreams),
+ * inode, stream and extent queries beyond them (JFSQueryFolder, JFSQueryRecoverable,
+ * JFSQueryInodeInfo, JFSQueryStreams, JFSQueryVolumeExtent),
  * and the diagnostic sink.
  * Usable from C11 and C++; nothing else needs including.
  *
@@ -314,6 +314,20 @@ TESSEL_EXPORT uint32_t JFSQueryInodeInfo(VolumeContext* volume, uint32_t inode, 
  * plug-in. */
 TESSEL_EXPORT uint32_t JFSQueryStreams(VolumeContext* volume, uint32_t inode, uint32_t reserved,
                                        StreamEntry* entries, uint32_t* count);
+
+/* Beyond the twelve exports: how much of the open volume its device holds. A copy of a
+ * volume that stopped early (an image cut short, a partition smaller than its file
+ * system) still opens, so that what it holds can be got back; this says so.
+ * *claimedBytes: the volume's own size (JFS: the superblock's aggregate size in hardware
+ * blocks x 512; NTFS: the boot sector's total sectors x bytes per sector).
+ * *presentBytes: the bytes the device holds from the volume's first byte on, at most
+ * *claimedBytes.
+ * Codes: 0 when the whole volume is there; JTE_VOLUME_SHORT when the device ends before
+ * it (the reader printed one line "The volume is shorter than it says: N of M bytes are
+ * there" at open, and a read of the missing part gives JTE_VOLUME_SHORT, or on NTFS the
+ * open itself fails with it when the missing part holds the MFT); 87 when a pointer is
+ * NULL; JTE_FILE_UNKNOWNFS when no volume is open. Neither pointer is written on 87. */
+TESSEL_EXPORT uint32_t JFSQueryVolumeExtent(VolumeContext* volume, uint64_t* presentBytes, uint64_t* claimedBytes);
 
 /* The room JFSReadEA may fill: JFS keeps at most this many bytes of extended attributes
  * for a file. */

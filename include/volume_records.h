@@ -183,6 +183,12 @@ struct VolumeContext {
 
 #define READER_BINDING_SIZE 4096
 #define DRIVE_GEOMETRY_SIZE 36
+/* Two 64-bit little-endian fields of the geometry block beside the drive parameters
+ * (see JFSQueryVolumeExtent): the bytes the device holds from the volume's first byte
+ * on, written by the library when it opens the device, and the volume's own size in
+ * bytes, written by the reader at open from its superblock or boot sector. */
+#define DRIVE_GEOMETRY_DEVICE_BYTES_AT 2
+#define DRIVE_GEOMETRY_VOLUME_BYTES_AT 21
 /* Everything before the reader's private state: two pointers, the geometry block padded
  * to pointer alignment, and the eleven entry points. */
 #define READER_BINDING_HEAD_SIZE                                                      \

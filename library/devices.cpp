@@ -8,6 +8,7 @@
 #include "little_endian.h"
 #include "memory.h"
 #include "result_codes.h"
+#include "volume_extent.h"
 
 namespace tessel {
 namespace {
@@ -109,6 +110,8 @@ std::uint32_t OpenDevice(const char* drive, VolumeContext* volume, std::uint32_t
 
     DriveGeometry geometry = GeometryOf(volume, opened);
     StoreDriveGeometry(*volume->binding, geometry);
+    platform::StoreDeviceBytes(*volume->binding,
+                               opened.deviceBytes > opened.base ? opened.deviceBytes - opened.base : 0);
     if (bytesPerSector != nullptr) *bytesPerSector = opened.sectorSize;
 
     auto* state = static_cast<DeviceState*>(platform::AllocBlock(sizeof(DeviceState)));
@@ -147,6 +150,9 @@ std::uint32_t ReadVolume(VolumeContext* volume, std::uint64_t offset, std::uint3
     }
     if (result.endOfFile || wanted < length) {
         Diagnostic("Internal error: %s(%d): too many sectors to r/w\n", "devices", 468);
+        // Inside the volume's own size but past its device's end: the copy is short.
+        const platform::VolumeExtent extent = platform::LoadVolumeExtent(*volume->binding);
+        if (extent.isShort() && offset < extent.claimedBytes) return JTE_VOLUME_SHORT;
         return ERROR_INVALID_PARAMETER;
     }
     return NO_ERROR;

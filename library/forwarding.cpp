@@ -3,6 +3,7 @@
 #include "devices.h"
 #include "diagnostics.h"
 #include "tessel.h"
+#include "volume_extent.h"
 
 namespace {
 
@@ -84,6 +85,16 @@ TESSEL_EXPORT uint32_t JFSQueryStreams(VolumeContext* volume, uint32_t inode, ui
         return NO_ERROR;
     }
     return query(volume, inode, reserved, entries, count);
+}
+
+TESSEL_EXPORT uint32_t JFSQueryVolumeExtent(VolumeContext* volume, uint64_t* presentBytes, uint64_t* claimedBytes) {
+    if (presentBytes == nullptr || claimedBytes == nullptr) return ERROR_INVALID_PARAMETER;
+    *presentBytes = *claimedBytes = 0;
+    if (volume == nullptr || volume->binding == nullptr || volume->binding->read == nullptr) return JTE_FILE_UNKNOWNFS;
+    const platform::VolumeExtent extent = platform::LoadVolumeExtent(*volume->binding);
+    *claimedBytes = extent.claimedBytes;
+    *presentBytes = extent.presentBytes < extent.claimedBytes ? extent.presentBytes : extent.claimedBytes;
+    return extent.isShort() ? JTE_VOLUME_SHORT : NO_ERROR;
 }
 
 TESSEL_EXPORT uint32_t JFSClose(VolumeContext* volume) {

@@ -39,6 +39,7 @@ constexpr SystemMessage kSystemMessages[] = {
     {640, "The time-out period has elapsed.\r\n"},
     {JTE_DIRECTORY_INCOMPLETE, "The directory could not be read whole; some of its entries are missing.\r\n"},
     {JTE_SIZE_IMPOSSIBLE, "The file's size is larger than its volume can hold.\r\n"},
+    {JTE_VOLUME_SHORT, "The volume is shorter than it says; the part past its device's end is missing.\r\n"},
 };
 
 }  // namespace

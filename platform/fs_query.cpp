@@ -197,4 +197,15 @@ std::uint32_t QueryFileSystem(const std::string& path, std::string& type) {
     return ProbeType(path, type);
 }
 
+std::uint32_t QueryVolumeFacts(const std::string& path, VolumeFacts& facts) {
+    facts = VolumeFacts{};
+    if (std::uint32_t code = QueryFileSystem(path, facts.type)) return code;
+    int fd = -1;
+    if (std::uint32_t code = OpenReadOnly(path, fd)) return code;
+    std::uint32_t code = QueryDeviceSize(fd, facts.bytes);
+    if (code == NO_ERROR) facts.label = QueryVolumeLabel(fd, 0, facts.bytes);
+    CloseFile(fd);
+    return code;
+}
+
 }  // namespace platform

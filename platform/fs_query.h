@@ -14,6 +14,16 @@ inline constexpr const char* kRemoteFileSystem = "remote";
 // gives its platform code.
 std::uint32_t QueryFileSystem(const std::string& path, std::string& type);
 
+// What a volume shows of itself before it is opened: the file-system type (as
+// QueryFileSystem answers it), its label ("" when it has none) and the bytes of the
+// device or image that holds it.
+struct VolumeFacts {
+    std::string type;
+    std::string label;
+    std::uint64_t bytes = 0;
+};
+std::uint32_t QueryVolumeFacts(const std::string& path, VolumeFacts& facts);
+
 // Whether a block device is mounted now.
 bool IsMountedBlockDevice(const std::string& path);
 

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages="build-essential cmake pkg-config googletest libgtest-dev libblkid-dev nlohmann-json3-dev libssl-dev xz-utils
   e2fsprogs dosfstools jfsutils ntfs-3g clang libclang-rt-14-dev locales
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins xvfb xauth openbox xdotool imagemagick x11-utils fonts-dejavu-core sleuthkit desktop-file-utils
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n tzdata xvfb xauth openbox xdotool imagemagick x11-utils fonts-dejavu-core sleuthkit desktop-file-utils
   libfuse3-dev fuse3 lintian"
 
 install_packages() {

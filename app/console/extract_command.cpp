@@ -20,6 +20,7 @@
 #include "save_selection.h"
 #include "path_volume.h"
 #include "text_format.h"
+#include "volume_notice.h"
 
 namespace nalo {
 
@@ -72,21 +73,16 @@ std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine&
         return {root};
     }
     const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
-    auto read = [volume, ntfs](std::uint32_t directory) {
-        std::uint32_t code = 0;
-        std::vector<FileRecord> records = ReadDirectoryRecords(volume, directory, &code, ntfs);
-        return DirectoryListing(std::move(records), code);
-    };
     std::vector<SaveItem> items;
-    for (const TreeRecord& entry : WalkTree(read, kRootInode, {}, &unread)) {
-        if (entry.record.isDirectory()) continue;
-        const std::size_t slash = entry.path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : "/" + entry.path.substr(0, slash);
-        if (!MatchesOnly(line.only, folder, entry.record.fileName)) continue;
-        SaveItem item = ItemOfRecord(entry.record);
+    StreamTree(VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& path, FileRecord& record) {
+        if (record.isDirectory()) return;
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : "/" + path.substr(0, slash);
+        if (!MatchesOnly(line.only, folder, record.fileName)) return;
+        SaveItem item = ItemOfRecord(record);
         item.originalFolder = folder;
         items.push_back(item);
-    }
+    }, &unread);
     return items;
 }
 
@@ -166,6 +162,8 @@ int RunExtractCommand(const std::vector<std::string>& arguments) {
     volume->partition = partition;
     if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get()))
         return CannotStart("cannot open " + line.volume + ": " + ErrorText(code));
+    if (auto notice = ShortVolumeNotice(volume.get()))
+        std::fprintf(stderr, "nalo: %s: %s\n", line.volume.c_str(), notice->c_str());
     if (int code = UseDestination(line.destination, line.volume, partition)) return code;
     return Extract(volume.get(), line);
 }

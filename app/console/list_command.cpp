@@ -21,6 +21,7 @@
 #include "deleted_scan.h"
 #include "device_file.h"
 #include "services.h"
+#include "volume_notice.h"
 
 namespace nalo {
 
@@ -167,6 +168,8 @@ int RunListCommand(const std::vector<std::string>& arguments) {
         JFSClose(volume.get());
         return ReportOpenFailure(line.volume, opened);
     }
+    if (auto notice = ShortVolumeNotice(volume.get()))
+        std::fprintf(stderr, "nalo: %s: %s\n", line.volume.c_str(), notice->c_str());
     std::uint32_t failure = 0;
     std::vector<UnreadFolder> unread;
     const bool ntfs = IsNtfsVolume(line.volume, volume->partition);

@@ -1,6 +1,7 @@
-// nalo --list: opens the volume, runs the scan worker (or reads the whole recovery tree)
-// without a window and writes the listing to standard output. Progress goes to standard
-// error when it is a terminal; errors always do.
+// nalo --list: opens the volume, runs the deleted-file scan (or walks the recovery tree)
+// without a window and writes each entry of the listing to standard output as it meets
+// it, in memory that does not grow with the volume. Progress goes to standard error when
+// it is a terminal; errors always do.
 #pragma once
 
 #include <string>

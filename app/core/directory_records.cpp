@@ -43,7 +43,8 @@ private:
         children.finish();
         if (code != 0) visitor_.unread({prefix, code});
         TreeRecord entry;  // one for every entry of the folder: its room is made once
-        while (children.next(entry.record)) {
+        while (FileRecord* child = children.next()) {
+            entry.record = std::move(*child);
             entry.path.assign(prefix).append(entry.record.fileName);
             if (entry.record.isDirectory()) entry.path += '/';
             if (visitor_.stopping()) {

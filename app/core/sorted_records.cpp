@@ -152,10 +152,10 @@ private:
     // At least `size` unread bytes in the buffer, reading on where needed.
     bool ensure(std::size_t size) {
         if (filled_ - used_ >= size) return true;
+        buffer_.resize(std::max({buffer_.size(), kRunBuffer, size}));
         std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
         filled_ -= used_;
         used_ = 0;
-        buffer_.resize(std::max(std::max(buffer_.size(), kRunBuffer), size));
         while (filled_ < size && position_ < end_) {
             std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - filled_, end_ - position_));
             platform::ReadResult read = platform::ReadAt(fd_, position_, buffer_.data() + filled_, want);
@@ -180,7 +180,11 @@ private:
 };
 
 SortedRecords::SortedRecords(RecordCompare compare, std::size_t held)
-    : compare_(std::move(compare)), held_(std::max<std::size_t>(held, 1)) {}
+    : compare_(std::move(compare)), held_(std::max<std::size_t>(held, 1)) {
+    // Room for every record held, made once: memory the system gives only as it is
+    // used, where growing by steps would copy the records and fault in fresh pages.
+    records_.reserve(held_);
+}
 
 SortedRecords::~SortedRecords() {
     if (file_ != nullptr) std::fclose(file_);
@@ -231,8 +235,8 @@ std::vector<std::uint32_t> SortedRecords::order() const {
 // The records in memory, sorted, as one more run at the end of the file; kept in memory
 // when the file takes no more (the folder is then listed from memory, as it always was).
 void SortedRecords::spill() {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(records_.size() * (kFixedBytes + 64));
+    std::vector<std::uint8_t>& bytes = spillBytes_;
+    bytes.clear();
     for (std::uint32_t position : order()) {
         const std::size_t at = bytes.size();
         bytes.resize(at + sizeof(std::uint32_t));
@@ -278,21 +282,17 @@ bool SortedRecords::later(std::size_t a, std::size_t b) const {
     return order > 0 || (order == 0 && a > b);
 }
 
-bool SortedRecords::next(FileRecord& record) {
-    if (!finished_) return false;
-    if (runs_.empty()) {
-        if (taken_ == order_.size()) return false;
-        record = std::move(records_[order_[taken_++]]);
-        return true;
-    }
-    if (heap_.empty()) return false;
+FileRecord* SortedRecords::next() {
+    if (!finished_) return nullptr;
+    if (runs_.empty()) return taken_ == order_.size() ? nullptr : &records_[order_[taken_++]];
+    if (heap_.empty()) return nullptr;
     auto later = [this](std::size_t a, std::size_t b) { return this->later(a, b); };
     std::pop_heap(heap_.begin(), heap_.end(), later);
     const std::size_t run = heap_.back();
-    record = std::move(runs_[run]->head);
+    current_ = std::move(runs_[run]->head);
     if (runs_[run]->advance()) std::push_heap(heap_.begin(), heap_.end(), later);
     else heap_.pop_back();
-    return true;
+    return &current_;
 }
 
 std::uint32_t SortedRecords::failure() const {

@@ -33,15 +33,16 @@ public:
     void add(FileRecord&& record);
     // After the last add: the records are ready to be taken in order.
     void finish();
-    // The next record in order; false after the last.
-    bool next(FileRecord& record);
+    // The next record in order, to use (or move from) before the call after; null after
+    // the last.
+    FileRecord* next();
 
     // Records sent to the temporary file so far (0 while everything fits in memory).
     std::size_t spilled() const { return spilled_; }
     // Not 0 when a run could not be read back whole: the records after it were lost.
     std::uint32_t failure() const;
 
-    static constexpr std::size_t kDefaultHeld = 16384;
+    static constexpr std::size_t kDefaultHeld = 4096;
 
 private:
     class Run;
@@ -53,6 +54,7 @@ private:
     RecordCompare compare_;
     std::size_t held_;
     std::vector<FileRecord> records_;
+    std::vector<std::uint8_t> spillBytes_;  // a run's bytes on their way to the file
     std::vector<std::uint32_t> order_;  // of records_, once finished without runs
     std::size_t taken_ = 0;             // of order_
     std::FILE* file_ = nullptr;
@@ -60,6 +62,7 @@ private:
     std::uint64_t written_ = 0;
     std::size_t spilled_ = 0;
     std::vector<std::unique_ptr<Run>> runs_;
+    FileRecord current_;  // the record next() gave from a run
     std::vector<std::size_t> heap_;  // indexes of the runs that still hold records, smallest head first
     bool finished_ = false;
 };

@@ -87,16 +87,16 @@ std::time_t TimeFromDateTime(const DateTime& at) {
     return timegm(&parts);
 }
 
-DateTime LocalDateTime(std::time_t moment) {
-    std::tm local{};
-    if (!localtime_r(&moment, &local) || local.tm_year + 1900 < 0 || local.tm_year + 1900 > 65535) return {};
+DateTime UtcDateTime(std::time_t moment) {
+    std::tm parts{};
+    if (!gmtime_r(&moment, &parts) || parts.tm_year + 1900 < 0 || parts.tm_year + 1900 > 65535) return {};
     DateTime result;
-    result.day = static_cast<std::uint8_t>(local.tm_mday);
-    result.month = static_cast<std::uint8_t>(local.tm_mon + 1);
-    result.year = static_cast<std::uint16_t>(local.tm_year + 1900);
-    result.hours = static_cast<std::uint8_t>(local.tm_hour);
-    result.minutes = static_cast<std::uint8_t>(local.tm_min);
-    result.seconds = static_cast<std::uint8_t>(local.tm_sec);
+    result.day = static_cast<std::uint8_t>(parts.tm_mday);
+    result.month = static_cast<std::uint8_t>(parts.tm_mon + 1);
+    result.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
+    result.hours = static_cast<std::uint8_t>(parts.tm_hour);
+    result.minutes = static_cast<std::uint8_t>(parts.tm_min);
+    result.seconds = static_cast<std::uint8_t>(parts.tm_sec);
     return result;
 }
 
@@ -178,7 +178,8 @@ FilterConfirmation ConfirmFilter(const FilterDialogValues& values, const FilterU
         fresh.lastCount = static_cast<std::uint32_t>(count);
         fresh.timeUnit = UnitIndexOfText(units.time, values.timeUnitText);
         std::int64_t back = static_cast<std::int64_t>(count) * kTimeUnits[fresh.timeUnit].seconds;
-        fresh.since = LocalDateTime(static_cast<std::time_t>(static_cast<std::int64_t>(now) - back));
+        // The records carry the volume's UTC times, so the window starts at a UTC moment.
+        fresh.since = UtcDateTime(static_cast<std::time_t>(static_cast<std::int64_t>(now) - back));
     }
     if (fresh.dateMode == FilterData::kBetweenDates) {
         if (!ParseDateInto(values.fromDateText, fresh.fromDate)) return Refuse("FD_MSG_INVALID_DATE", 106);

@@ -148,6 +148,7 @@ const char* ErrorKeyOfCode(std::uint32_t code) {
     case 0xC0000007u: return "JTE_FILE_UNKNOWNFS";
     case 0xC0000009u: return "JTE_DIRECTORY_INCOMPLETE";
     case 0xC000000Au: return "JTE_SIZE_IMPOSSIBLE";
+    case 0xC000000Bu: return "JTE_VOLUME_SHORT";
     default: return "JTE_UNKNOWN_ERROR";
     }
 }

@@ -24,7 +24,7 @@ int CompareDateTime(const DateTime& a, const DateTime& b);
 DateTime DateTimeFromPacked(std::uint16_t date, std::uint16_t time);
 // A record's date and time (UTC) as seconds since 1970; 0 for a record without one.
 std::time_t TimeFromDateTime(const DateTime& at);
-// The local time of `moment`; all fields 0 when it cannot be converted.
-DateTime LocalDateTime(std::time_t moment);
+// `moment` in UTC, as the records' times are; all fields 0 when it cannot be converted.
+DateTime UtcDateTime(std::time_t moment);
 
 }  // namespace nalo

@@ -7,16 +7,50 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <map>
 #include <memory>
 
 namespace nalo {
 namespace {
 
-std::unique_ptr<QSettings> OpenProfile(const QString& profileFile) {
+std::unique_ptr<QSettings> NewSettings(const QString& profileFile) {
     if (profileFile.isEmpty())
         return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kProfileApp, kProfileApp);
     return std::make_unique<QSettings>(profileFile, QSettings::IniFormat);
 }
+
+// The batch of this thread: how many ProfileBatch objects live, the files they hold open.
+struct HeldProfiles {
+    int depth = 0;
+    std::map<QString, std::unique_ptr<QSettings>> files;
+};
+thread_local HeldProfiles held;
+
+// The profile to read or write: the batch's own while one lives, else a new one that
+// writes through when it is dropped.
+class Profile {
+public:
+    explicit Profile(const QString& profileFile) {
+        if (held.depth == 0) {
+            own_ = NewSettings(profileFile);
+            settings_ = own_.get();
+            return;
+        }
+        auto& kept = held.files[profileFile];
+        if (!kept) kept = NewSettings(profileFile);
+        settings_ = kept.get();
+    }
+    QSettings* operator->() const { return settings_; }
+    // Written through now, unless a batch writes it at its end.
+    bool commit() {
+        if (own_) own_->sync();
+        return settings_->status() == QSettings::NoError;
+    }
+
+private:
+    std::unique_ptr<QSettings> own_;
+    QSettings* settings_ = nullptr;
+};
 
 QString KeyPath(const char* app, const char* key) { return QString::fromLatin1(app) + '/' + QString::fromLatin1(key); }
 
@@ -44,32 +78,36 @@ void StoreColor(const QColor& color, std::uint8_t bgr[3]) {
 
 }  // namespace
 
+ProfileBatch::ProfileBatch() { ++held.depth; }
+
+ProfileBatch::~ProfileBatch() {
+    if (--held.depth == 0) held.files.clear();  // each QSettings writes its changes as it goes
+}
+
 std::optional<QByteArray> QueryProfileData(const QString& profileFile, const char* app, const char* key) {
-    auto settings = OpenProfile(profileFile);
+    Profile settings(profileFile);
     QVariant value = settings->value(KeyPath(app, key));
     if (!value.isValid()) return std::nullopt;
     return value.toByteArray();
 }
 
 bool WriteProfileData(const QString& profileFile, const char* app, const char* key, const QByteArray& data) {
-    auto settings = OpenProfile(profileFile);
+    Profile settings(profileFile);
     settings->setValue(KeyPath(app, key), data);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    return settings.commit();
 }
 
 std::optional<std::string> QueryProfileString(const QString& profileFile, const char* app, const char* key) {
-    auto settings = OpenProfile(profileFile);
+    Profile settings(profileFile);
     QVariant value = settings->value(KeyPath(app, key));
     if (!value.isValid()) return std::nullopt;
     return value.toString().toStdString();
 }
 
 bool WriteProfileString(const QString& profileFile, const char* app, const char* key, const std::string& text) {
-    auto settings = OpenProfile(profileFile);
+    Profile settings(profileFile);
     settings->setValue(KeyPath(app, key), QString::fromStdString(text));
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    return settings.commit();
 }
 
 QSize ScreenSize() {

@@ -18,6 +18,17 @@ class QWidget;
 
 namespace nalo {
 
+// While one lives, the profile writes of its thread go to the file once, when it ends:
+// each write of its own waits for the disk (the file is synced), and a window that keeps
+// many values as it closes would wait for it each time.
+class ProfileBatch {
+public:
+    ProfileBatch();
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+};
+
 std::optional<QByteArray> QueryProfileData(const QString& profileFile, const char* app, const char* key);
 bool WriteProfileData(const QString& profileFile, const char* app, const char* key, const QByteArray& data);
 std::optional<std::string> QueryProfileString(const QString& profileFile, const char* app, const char* key);

@@ -10,17 +10,21 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
+#include <functional>
 #include <memory>
 
 #include "language.h"
 #include "product.h"
 #include "qt_text.h"
 #include "t_string.h"
+#include "labels.h"
+#include "text_format.h"
 
 namespace nalo {
 namespace {
 
 QPointer<QWidget> errorBoxOwner;
+std::string errorBoxVolume;  // read and written on the window thread only
 
 // The translation of a text that is a key, or nothing.
 bool Translation(const QString& text, QString& translated) {
@@ -42,11 +46,38 @@ void TranslateActions(const QList<QAction*>& actions) {
     }
 }
 
-void ShowErrorBoxHere(std::uint32_t code) {
-    QMessageBox box(QMessageBox::Critical, QString(), ToQString(ErrorBoxText(code).str()), QMessageBox::Cancel,
-                    errorBoxOwner.data());
+// The text of a box, led by the line that names the volume it is about (when there is one).
+QString TextOnVolume(const std::string& volume, const std::string& text) {
+    if (volume.empty()) return ToQString(text);
+    return ToQString(FormatText("EB_VOLUME", {volume}).str()) + QLatin1Char('\n') + ToQString(text);
+}
+
+void ShowErrorBoxHere(std::uint32_t code, const std::string& volume) {
+    QMessageBox box(QMessageBox::Critical, QString(), TextOnVolume(volume, ErrorBoxText(code).str()),
+                    QMessageBox::Cancel, errorBoxOwner.data());
     box.setObjectName("errorBox");
     box.exec();
+}
+
+// Runs `show` on the window thread and returns when it has. The worker waits for the box
+// to be closed, but gives up when it is asked to stop, so that a window thread joining
+// it never waits on a box it cannot show.
+void ShowOnWindowThread(const std::function<void()>& show) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    if (QThread::currentThread() == application->thread()) {
+        show();
+        return;
+    }
+    auto closed = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(application, [show, closed] {
+        show();
+        closed->release();
+    }, Qt::QueuedConnection);
+    // The worker waits for the box to be closed, but gives up when it is asked to stop,
+    // so that a window thread joining it never waits on a box it cannot show.
+    while (!closed->tryAcquire(1, 50))
+        if (QThread::currentThread()->isInterruptionRequested()) return;
 }
 
 }  // namespace
@@ -84,21 +115,26 @@ void TranslateDialog(QWidget* dialog) {
 void SetErrorBoxOwner(QWidget* owner) { errorBoxOwner = owner; }
 
 void ShowErrorBox(std::uint32_t code) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) return;
-    if (QThread::currentThread() == application->thread()) {
-        ShowErrorBoxHere(code);
-        return;
-    }
-    // The worker waits for the box to be closed, but gives up when it is asked to stop,
-    // so that a window thread joining it never waits on a box it cannot show.
-    auto closed = std::make_shared<QSemaphore>();
-    QMetaObject::invokeMethod(application, [code, closed] {
-        ShowErrorBoxHere(code);
-        closed->release();
-    }, Qt::QueuedConnection);
-    while (!closed->tryAcquire(1, 50))
-        if (QThread::currentThread()->isInterruptionRequested()) return;
+    ShowOnWindowThread([code] { ShowErrorBoxHere(code, std::string()); });
+}
+
+void ShowErrorBox(std::uint32_t code, const std::string& volume) {
+    ShowOnWindowThread([code, volume] { ShowErrorBoxHere(code, volume); });
+}
+
+void SetErrorBoxVolume(const std::string& volume) { errorBoxVolume = volume; }
+
+void ShowVolumeErrorBox(std::uint32_t code) {
+    ShowOnWindowThread([code] { ShowErrorBoxHere(code, errorBoxVolume); });
+}
+
+void ShowVolumeNotice(const std::string& text) {
+    ShowOnWindowThread([text] {
+        QMessageBox box(QMessageBox::Warning, QString(), TextOnVolume(errorBoxVolume, text), QMessageBox::Ok,
+                        errorBoxOwner.data());
+        box.setObjectName("volumeNotice");
+        box.exec();
+    });
 }
 
 void ShowDefaultLanguageFileMissing(const std::string& path) {

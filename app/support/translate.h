@@ -27,6 +27,15 @@ void SetErrorBoxOwner(QWidget* owner);
 // when the user has closed it. May be called from any thread; a worker returns early
 // when it is asked to stop (its QThread's interruption).
 void ShowErrorBox(std::uint32_t code);
+// The same about a volume: the box's first line names it (its path).
+void ShowErrorBox(std::uint32_t code, const std::string& volume);
+
+// The volume that the window's reads are about now (set when it is opened), and the
+// error box about it. Set on the window thread; the box may be asked for from any.
+void SetErrorBoxVolume(const std::string& volume);
+void ShowVolumeErrorBox(std::uint32_t code);
+// A warning about that volume that does not stop its use (a copy cut short).
+void ShowVolumeNotice(const std::string& text);
 
 // The message of a missing default language file; the caller ends the process.
 void ShowDefaultLanguageFileMissing(const std::string& path);

@@ -18,24 +18,24 @@ namespace nalo {
 
 namespace {
 
-template <typename Handler>
-void On(const CommandTable& commands, int id, QObject* context, Handler handler) {
-    QObject::connect(commands.action(id), &QAction::triggered, context, handler);
+// The handler: a member function of `receiver`, or a lambda that lives as long as it.
+template <typename Receiver, typename Handler>
+void On(const CommandTable& commands, int id, Receiver* receiver, Handler handler) {
+    QObject::connect(commands.action(id), &QAction::triggered, receiver, handler);
 }
 
 void ConnectFileMenu(const CommandTable& commands, MainWindow& window, ViewerCommands& viewers) {
     FileList& list = window.fileList();
     On(commands, kStartScanning, &list, [&window, &list] {
-        if (std::optional<VolumeChoice> choice = RunDriveDialog(&window)) list.OpenVolume(*choice);
+        if (std::optional<VolumeChoice> choice = RunDriveDialog(&window, list.volumeName())) list.OpenVolume(*choice);
     });
-    On(commands, kStopScanning, &list, [&list] { list.StopScan(); });
+    On(commands, kStopScanning, &list, &FileList::StopScan);
     On(commands, kUndelete, &list, [&window, &list] { SaveListSelection(&window, list); });
-    On(commands, kViewFile, &viewers, [&viewers] { viewers.ViewFile(); });
-    On(commands, kViewEa, &viewers, [&viewers] { viewers.ViewEA(); });
+    On(commands, kViewFile, &viewers, &ViewerCommands::ViewFile);
+    On(commands, kViewEa, &viewers, &ViewerCommands::ViewEA);
     On(commands, kExportList, &list, [&window, &list] { ExportListCommand(&window, list); });
-    On(commands, kExit, &window, [&window] { window.close(); });
-    QObject::connect(&window.recentVolumes(), &RecentVolumes::chosen, &list,
-                     [&list](const VolumeChoice& choice) { list.OpenVolume(choice); });
+    On(commands, kExit, &window, &QWidget::close);
+    QObject::connect(&window.recentVolumes(), &RecentVolumes::chosen, &list, &FileList::OpenVolume);
 }
 
 void ConnectListMenus(const CommandTable& commands, FileList& list, ViewerCommands& viewers) {
@@ -43,8 +43,8 @@ void ConnectListMenus(const CommandTable& commands, FileList& list, ViewerComman
         On(commands, kSortInode + index, &list, [&list, index] { list.SortBy(static_cast<SortKey>(index)); });
     for (int column = 0; column < static_cast<int>(kColumnCount); ++column)
         On(commands, kFirstColumnSwitch + column, &list, [&list, column] { list.ToggleColumn(column); });
-    On(commands, kFilter, &viewers, [&viewers] { viewers.FilterCommand(); });
-    On(commands, kHideUnrecoverable, &list, [&list] { list.ToggleHideUnrecoverable(); });
+    On(commands, kFilter, &viewers, &ViewerCommands::FilterCommand);
+    On(commands, kHideUnrecoverable, &list, &FileList::ToggleHideUnrecoverable);
     // Enter or a double-click on a file: the file viewer, as View file would.
     QAction* viewFile = commands.action(kViewFile);
     QObject::connect(list.view(), &QAbstractItemView::activated, viewFile, [viewFile] {

@@ -17,7 +17,7 @@
 
 #include "ea_list.h"
 #include "file_record.h"
-#include "job_thread.h"
+#include "latest_read.h"
 #include "os2_image.h"
 #include "view_text.h"
 #include "viewer_reads.h"
@@ -93,15 +93,7 @@ void EaIconArea::paintEvent(QPaintEvent*) {
 }
 
 ViewEADialog::ViewEADialog(QWidget* parent, JobThread* reader) : QWidget(parent, Qt::Window) {
-    if (reader == nullptr) {
-        ownReader_ = std::make_unique<JobThread>();
-        reader = ownReader_.get();
-    }
-    reader_ = reader;
-    // A read dropped unseen (the volume closed under it) ends too.
-    connect(reader_, &JobThread::jobEnded, this, [this](quint64 id) {
-        if (id == readJob_) readJob_ = 0;
-    });
+    read_ = new LatestRead(reader, this);
     setObjectName("ViewEADialog");
     setWindowTitle(QString());
     IconScreenSize();  // remembered here, on the main thread, before any scan asks for it
@@ -148,18 +140,17 @@ ViewEADialog::ViewEADialog(QWidget* parent, JobThread* reader) : QWidget(parent,
     }
 }
 
-ViewEADialog::~ViewEADialog() {
-    if (readJob_ != 0) reader_->cancel(readJob_);
-}
+ViewEADialog::~ViewEADialog() { read_->drop(); }
 
 void ViewEADialog::Hide() {
     hide();
     visible_ = false;
 }
 
+bool ViewEADialog::reading() const { return read_->reading(); }
+
 bool ViewEADialog::waitForRead() {
-    if (readJob_ != 0) reader_->waitFor(readJob_);
-    return readJob_ == 0;
+    return read_->wait();
 }
 
 void ViewEADialog::ShowEaViewer() {
@@ -178,8 +169,7 @@ void ViewEADialog::closeEvent(QCloseEvent* event) {
 void ViewEADialog::SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::uint32_t expectedSize) {
     if (inode == inode_) return;
     inode_ = inode;
-    if (readJob_ != 0) reader_->cancel(readJob_);  // a newer selection: the older answer is not wanted
-    readJob_ = 0;
+    read_->drop();  // a newer selection: the older answer is not wanted
     setWindowTitle(QString());
     ClearPages();
     rawList_.clear();
@@ -195,10 +185,9 @@ void ViewEADialog::SetEaTarget(VolumeContext* volume, std::uint64_t inode, std::
 void ViewEADialog::LoadEaList() {
     setWindowTitle(TitleOfInode() + QStringLiteral(" - ") + TextOf("FL_READING"));
     auto answer = std::make_shared<EaViewRead>();
-    readJob_ = reader_->post([volume = volume_, inode = inode_, size = expectedSize_, answer](const CancelRequest&) {
+    read_->post([volume = volume_, inode = inode_, size = expectedSize_, answer](const CancelRequest&) {
         *answer = ReadEaView(volume, inode, size);
     }, [this, answer] {
-        readJob_ = 0;
         ShowEaList(std::move(*answer));
     });
 }
@@ -211,7 +200,7 @@ QString ViewEADialog::TitleOfInode() const {
 void ViewEADialog::ShowEaList(EaViewRead read) {
     if (read.code != 0) {
         setWindowTitle(QString());
-        ShowErrorBox(read.code);
+        ShowVolumeErrorBox(read.code);
         return;
     }
     rawList_ = std::move(read.raw);

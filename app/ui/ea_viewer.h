@@ -20,6 +20,7 @@ class QTabWidget;
 namespace nalo {
 
 class JobThread;
+class LatestRead;
 struct EaViewRead;
 
 // The framed area of the formatted page that shows an icon value.
@@ -53,7 +54,7 @@ public:
     void Hide();
     // Runs the window's events until the read in hand has been shown; true when none is left.
     bool waitForRead();
-    bool reading() const { return readJob_ != 0; }
+    bool reading() const;
 
     // The pages' parts, for the window's users and tests.
     QListWidget* attributeList() const { return names_; }
@@ -81,9 +82,7 @@ private:
     EaIconArea* iconArea_ = nullptr;
     QPlainTextEdit* raw_ = nullptr;
 
-    std::unique_ptr<JobThread> ownReader_;
-    JobThread* reader_ = nullptr;
-    quint64 readJob_ = 0;
+    LatestRead* read_ = nullptr;
     VolumeContext* volume_ = nullptr;
     std::uint64_t inode_ = 0;
     std::uint32_t expectedSize_ = 0;

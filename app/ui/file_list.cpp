@@ -21,6 +21,7 @@
 #include "recovery_tree.h"
 #include "scan_feed.h"
 #include "translate.h"
+#include "volume_notice.h"
 
 namespace nalo {
 
@@ -45,6 +46,8 @@ FileList::FileList(CommandTable& commands, const IconSet& icons, QWidget* viewPa
     QStringList titles;
     for (const char* key : kColumnTitleKeys) titles << TextOf(key);
     model_->setColumnTitles(titles);
+    // JFS gives its inodes' change time there, as the records carry it.
+    model_->setColumnToolTip(kColumnCreation, TextOf("CCT_CREATION_TIP"));
     model_->setNotReadWholeText(TextOf("FL_NOT_READ_WHOLE"));
     model_->setReadingText(TextOf("FL_READING"));
     proxy_ = new FileListProxy(this);
@@ -226,11 +229,13 @@ bool FileList::OpenVolume(const VolumeChoice& choice) {
     RemoveAllRecords();
     if (volume() != nullptr) emit volumeClosing();
     const std::uint32_t code = volume_.open(choice);
+    SetErrorBoxVolume(volume_.name());
     if (code != 0) {
         if (undelete) showScanRunning(false);
         reportError(code);
         return false;
     }
+    if (std::optional<std::string> notice = ShortVolumeNotice(volume())) ShowVolumeNotice(*notice);
     if (undelete) {
         StartScan();
     } else {
@@ -269,7 +274,7 @@ void FileList::ReceiveBatch(std::vector<FileRecord> records) { scan_->receiveBat
 
 void FileList::endScan(quint32 found) {
     showScanRunning(false);
-    setStatusText(CompletedText(found));
+    setStatusText(scan_->stopRequested() ? StoppedText(found) : CompletedText(found));
     emit scanEnded();
 }
 

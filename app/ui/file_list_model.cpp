@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "blocked_rows.h"
 #include "command_ids.h"
 #include "icon_set.h"
 #include "language.h"
@@ -14,13 +15,20 @@
 
 namespace nalo {
 
+struct FileListModel::NodePlacement {
+    static std::size_t weight(const std::unique_ptr<Node>&) { return 1; }
+    static void placed(std::unique_ptr<Node>& node, const void* block);
+};
+
 struct FileListModel::Node {
     FileRecord record;
     mutable std::optional<QIcon> attributeIcon;  // the record's icon image, made when first shown
     Node* parent = nullptr;
-    int row = 0;
-    std::vector<std::unique_ptr<Node>> children;
+    const void* block = nullptr;  // the block of the parent's level that holds it
+    BlockedRows<std::unique_ptr<Node>, NodePlacement> children;
 };
+
+void FileListModel::NodePlacement::placed(std::unique_ptr<Node>& node, const void* block) { node->block = block; }
 
 FileListModel::FileListModel(const IconSet* icons, QObject* parent)
     : QAbstractItemModel(parent), icons_(icons), root_(std::make_unique<Node>()) {}
@@ -59,55 +67,49 @@ FileListModel::Insertion FileListModel::appendRecords(std::vector<FileRecord> re
         auto node = std::make_unique<Node>();
         node->record = std::move(record);
         node->parent = owner;
-        node->row = -1;  // not yet in the level
         batch.push_back(std::move(node));
     }
     std::stable_sort(batch.begin(), batch.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
-    Nodes& level = owner->children;
+    auto& level = owner->children;
     if (!level.empty() && before(*batch.front(), *level.back())) {
-        mergeInto(*owner, std::move(batch));
-        return Insertion::Merged;
+        insertRuns(*owner, parent, std::move(batch));
+        return Insertion::Interleaved;
     }
-    int first = static_cast<int>(level.size());
+    const int first = static_cast<int>(level.size());
     beginInsertRows(parent, first, first + static_cast<int>(batch.size()) - 1);
-    level.reserve(level.size() + batch.size());
-    for (auto& node : batch) {
-        node->row = static_cast<int>(level.size());
-        level.push_back(std::move(node));
-    }
+    level.insert(level.size(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     endInsertRows();
     return Insertion::Appended;
 }
 
-// The new rows interleave with the shown ones: one layout change moves them all, and
-// every persistent index (selection, current row) follows its record.
-void FileListModel::mergeInto(Node& owner, Nodes batch) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    Nodes& level = owner.children;
-    Nodes merged;
-    merged.reserve(level.size() + batch.size());
-    std::merge(std::make_move_iterator(level.begin()), std::make_move_iterator(level.end()),
-               std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()), std::back_inserter(merged),
-               [this](const auto& a, const auto& b) { return before(*a, *b); });
-    std::vector<int> rowOfOld(level.size(), -1);
-    for (std::size_t row = 0; row < merged.size(); ++row)
-        if (merged[row]->row >= 0) rowOfOld[static_cast<std::size_t>(merged[row]->row)] = static_cast<int>(row);
-    level = std::move(merged);
-    renumber(owner, rowOfOld);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+// Each run of the sorted batch that falls between the same two rows enters there, after
+// every row equal to its first: the place a stable merge gives it. Views and proxies hear
+// of rows inserted, and keep their selection and mapping without a rebuild.
+void FileListModel::insertRuns(Node& owner, const QModelIndex& parent, Nodes batch) {
+    auto& level = owner.children;
+    for (std::size_t first = 0; first < batch.size();) {
+        const Node& head = *batch[first];
+        const std::size_t place = level.partitionPoint([&](const auto& shown) { return !before(head, *shown); });
+        std::size_t last = first + 1;
+        if (place == level.size()) last = batch.size();
+        while (last < batch.size() && before(*batch[last], *level[place])) ++last;
+        beginInsertRows(parent, static_cast<int>(place), static_cast<int>(place + last - first) - 1);
+        level.insert(place, std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(first)),
+                     std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(last)));
+        endInsertRows();
+        first = last;
+    }
 }
 
-// Rows of `owner`'s children after a reorder; rowOfOld gives the new row of each old one.
-void FileListModel::renumber(Node& owner, const std::vector<int>& rowOfOld) {
-    QModelIndexList from = persistentIndexList();
+// Every persistent index of `owner`'s children moves to its record's new row.
+void FileListModel::followSorted(const Node& owner) {
+    const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& index : from) {
         Node* node = nodeOf(index);
-        bool moved = node->parent == &owner && index.row() < static_cast<int>(rowOfOld.size());
-        to.append(moved ? createIndex(rowOfOld[static_cast<std::size_t>(index.row())], index.column(), node) : index);
+        to.append(node->parent == &owner ? createIndex(rowOf(*node), index.column(), node) : index);
     }
-    for (std::size_t row = 0; row < owner.children.size(); ++row) owner.children[row]->row = static_cast<int>(row);
     changePersistentIndexList(from, to);
 }
 
@@ -116,11 +118,10 @@ void FileListModel::setSortKey(SortKey key, bool descending) {
     descending_ = descending;
     if (!undeleteMode_ || root_->children.empty()) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    Nodes& level = root_->children;
+    Nodes level = root_->children.takeAll();
     std::stable_sort(level.begin(), level.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
-    std::vector<int> rowOfOld(level.size(), -1);
-    for (std::size_t row = 0; row < level.size(); ++row) rowOfOld[static_cast<std::size_t>(level[row]->row)] = static_cast<int>(row);
-    renumber(*root_, rowOfOld);
+    root_->children.insert(0, std::make_move_iterator(level.begin()), std::make_move_iterator(level.end()));
+    followSorted(*root_);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -144,6 +145,16 @@ FileRecord* FileListModel::mutableRecord(const QModelIndex& index) {
 
 std::size_t FileListModel::topLevelCount() const { return root_->children.size(); }
 
+int FileListModel::rowOf(const Node& node) const {
+    return static_cast<int>(node.parent->children.rowIn(node.block, [&node](const auto& entry) { return entry.get() == &node; }));
+}
+
+QModelIndex FileListModel::indexOfPointer(const void* pointer) const {
+    if (pointer == nullptr || pointer == root_.get()) return QModelIndex();
+    Node* node = static_cast<Node*>(const_cast<void*>(pointer));
+    return createIndex(rowOf(*node), 0, node);
+}
+
 QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const {
     Node* owner = nodeOf(parent);
     if (row < 0 || column < 0 || column >= columnCount(parent) || row >= static_cast<int>(owner->children.size()))
@@ -155,7 +166,7 @@ QModelIndex FileListModel::parent(const QModelIndex& child) const {
     if (!child.isValid()) return QModelIndex();
     Node* owner = nodeOf(child)->parent;
     if (owner == nullptr || owner == root_.get()) return QModelIndex();
-    return createIndex(owner->row, 0, owner);
+    return createIndex(rowOf(*owner), 0, owner);
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
@@ -261,15 +272,19 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal) return QVariant();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
     if (!undeleteMode_) section = ListColumnOfTree(section);
+    if (role == Qt::ToolTipRole) return toolTips_.contains(section) ? QVariant(toolTips_.value(section)) : QVariant();
     if (role != Qt::DisplayRole || section <= 0 || section > titles_.size()) return QVariant();
     return titles_[section - 1];
 }
 
-Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+Qt::ItemFlags FileListModel::recordFlags() const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (undeleteMode_) flags |= Qt::ItemNeverHasChildren;
     return flags;
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? recordFlags() : Qt::NoItemFlags;
 }
 
 }  // namespace nalo

@@ -1,10 +1,12 @@
 // The list's records as a Qt model: a flat list of found files in undelete mode, the
 // directory tree in recovery mode, each level kept in the order of CompareRecords.
-// Records arrive in batches: a batch is sorted and merged into its level in one step,
-// so a long list grows at the cost of its length, not of its length per record.
+// Records arrive in batches: a batch is sorted, and each run of it that falls between
+// two shown records is inserted there as rows of their own, into a level kept in blocks,
+// so neither the level nor a proxy over it is rebuilt for a few records.
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <memory>
@@ -35,6 +37,8 @@ public:
     void setUndeleteMode(bool undelete);
     bool undeleteMode() const { return undeleteMode_; }
     void setColumnTitles(const QStringList& titles);  // the eleven titles of columns 1 to 11
+    // What a column's title says when pointed at (what its times are, for one).
+    void setColumnToolTip(int column, const QString& text) { toolTips_[column] = text; }
     // The tooltip of a folder whose entries could not all be read.
     void setNotReadWholeText(const QString& text) { notReadWholeText_ = text; }
     // What a folder whose entries are being read shows after its name.
@@ -48,15 +52,21 @@ public:
     SortKey sortKey() const { return sortKey_; }
     bool descending() const { return descending_; }
 
-    // Appends records below parent (the top level when invalid), in one insertion: rows
-    // inserted after the level's last, or merged among them by one layout change.
-    enum class Insertion { None, Appended, Merged };
+    // Appends records below parent (the top level when invalid): rows inserted after the
+    // level's last in one insertion, or among them by one insertion per run of the batch
+    // that falls between the same two rows (after any equal to it).
+    enum class Insertion { None, Appended, Interleaved };
     Insertion appendRecords(std::vector<FileRecord> records, const QModelIndex& parent = QModelIndex());
     void removeAllRecords();
 
     const FileRecord* record(const QModelIndex& index) const;
     FileRecord* mutableRecord(const QModelIndex& index);
     std::size_t topLevelCount() const;
+    // The index (column 0) of the record whose index in this model has `pointer` as its
+    // internal pointer; invalid for none.
+    QModelIndex indexOfPointer(const void* pointer) const;
+    // The flags of every record's index, which depend on the mode alone.
+    Qt::ItemFlags recordFlags() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -68,11 +78,13 @@ public:
 
 private:
     struct Node;
+    struct NodePlacement;
     using Nodes = std::vector<std::unique_ptr<Node>>;
     Node* nodeOf(const QModelIndex& index) const;
+    int rowOf(const Node& node) const;
     bool before(const Node& a, const Node& b) const;
-    void mergeInto(Node& owner, Nodes batch);
-    void renumber(Node& owner, const std::vector<int>& rowOfOld);
+    void insertRuns(Node& owner, const QModelIndex& parent, Nodes batch);
+    void followSorted(const Node& owner);
     QVariant displayText(const FileRecord& record, int column) const;
     QVariant alignment(int column) const;
     QIcon attributeIcon(const Node& node) const;
@@ -83,6 +95,7 @@ private:
     SortKey sortKey_ = SortKey::Inode;
     bool descending_ = false;
     QStringList titles_;
+    QHash<int, QString> toolTips_;
     QString notReadWholeText_;
     QString readingText_;
     std::unique_ptr<Node> root_;

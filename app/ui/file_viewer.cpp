@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "file_record.h"
-#include "job_thread.h"
+#include "latest_read.h"
 #include "view_text.h"
 #include "viewer_reads.h"
 #include "profile.h"
@@ -39,15 +39,7 @@ std::string TitleMoment(const InodeTime& time) {
 }  // namespace
 
 ViewINodeDialog::ViewINodeDialog(QWidget* parent, JobThread* reader) : QWidget(parent, Qt::Window) {
-    if (reader == nullptr) {
-        ownReader_ = std::make_unique<JobThread>();
-        reader = ownReader_.get();
-    }
-    reader_ = reader;
-    // A read dropped unseen (the volume closed under it) ends too.
-    connect(reader_, &JobThread::jobEnded, this, [this](quint64 id) {
-        if (id == readJob_) readJob_ = 0;
-    });
+    read_ = new LatestRead(reader, this);
     setObjectName("ViewINodeDialog");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -97,7 +89,7 @@ ViewINodeDialog::ViewINodeDialog(QWidget* parent, JobThread* reader) : QWidget(p
 }
 
 ViewINodeDialog::~ViewINodeDialog() {
-    if (readJob_ != 0) reader_->cancel(readJob_);
+    read_->drop();
     SaveSettings();
 }
 
@@ -115,9 +107,10 @@ void ViewINodeDialog::Hide() {
     visible_ = false;
 }
 
+bool ViewINodeDialog::reading() const { return read_->reading(); }
+
 bool ViewINodeDialog::waitForRead() {
-    if (readJob_ != 0) reader_->waitFor(readJob_);
-    return readJob_ == 0;
+    return read_->wait();
 }
 
 QToolButton* ViewINodeDialog::viewButton(View view) const {
@@ -163,8 +156,7 @@ void ViewINodeDialog::SetFile(VolumeContext* volume, std::uint32_t inodeLow, std
     inodeLow_ = inodeLow;
     inodeHigh_ = inodeHigh;
     stream_ = stream;
-    if (readJob_ != 0) reader_->cancel(readJob_);  // a newer selection: the older answer is not wanted
-    readJob_ = 0;
+    read_->drop();  // a newer selection: the older answer is not wanted
     Clear();
     if (!visible_ || (inodeLow == 0 && inodeHigh == 0) || volume == nullptr) return;
     Load(volume);
@@ -196,10 +188,9 @@ void ViewINodeDialog::Load(VolumeContext* volume) {
                    TextOf("FL_READING"));
     auto answer = std::make_shared<FileViewRead>();
     const std::uint32_t inode = inodeLow_, stream = stream_;
-    readJob_ = reader_->post([volume, inode, stream, answer](const CancelRequest& cancel) {
+    read_->post([volume, inode, stream, answer](const CancelRequest& cancel) {
         *answer = ReadFileView(volume, inode, stream, cancel);
     }, [this, answer] {
-        readJob_ = 0;
         ShowRead(std::move(*answer));
     });
 }
@@ -208,7 +199,7 @@ void ViewINodeDialog::ShowRead(FileViewRead read) {
     const QString title = WindowTextFormatted("VDF_VIEW_DELETED_FILE", {inodeLow_, inodeHigh_}) + InodeDetails(read.info);
     if (read.code != 0) {
         setWindowTitle(title);
-        ShowErrorBox(read.code);
+        ShowVolumeErrorBox(read.code);
         return;
     }
     bytes_ = std::move(read.bytes);

@@ -22,6 +22,7 @@ class QToolButton;
 namespace nalo {
 
 class JobThread;
+class LatestRead;
 struct FileViewRead;
 
 class ViewINodeDialog : public QWidget {
@@ -46,7 +47,7 @@ public:
     void SaveSettings();
     // Runs the window's events until the read in hand has been shown; true when none is left.
     bool waitForRead();
-    bool reading() const { return readJob_ != 0; }
+    bool reading() const;
     View currentView() const;
     void setCurrentView(View view);
     // What is shown, for the window's users and tests.
@@ -72,9 +73,7 @@ private:
     QLabel* pictureLabel_ = nullptr;
     QButtonGroup* buttons_ = nullptr;
 
-    std::unique_ptr<JobThread> ownReader_;
-    JobThread* reader_ = nullptr;
-    quint64 readJob_ = 0;
+    LatestRead* read_ = nullptr;
     bool settingsSaved_ = false;
     std::uint32_t inodeLow_ = 0;
     std::uint32_t inodeHigh_ = 0;

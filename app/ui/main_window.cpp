@@ -43,7 +43,7 @@ MainWindow::MainWindow(const IconSet& icons, QWidget* parent) : QMainWindow(pare
     fileList_ = new FileList(*commands_, icons, client);
     recent_ = new RecentVolumes(*recentMenu_, this);
     connect(fileList_, &FileList::volumeOpened, recent_, &RecentVolumes::add);
-    fileList_->setErrorReporter([](std::uint32_t code) { ShowErrorBox(code); });
+    fileList_->setErrorReporter([](std::uint32_t code) { ShowVolumeErrorBox(code); });
     connect(fileList_, &FileList::statusTextChanged, status_, &NaloStatusBar::SetText);
     commands_->SetStopEnabled(false);
     client->setPanes(fileList_->view(), toolbar_);
@@ -108,6 +108,8 @@ void MainWindow::restorePlacement() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    ProfileBatch batch;
+    emit closing();
     SaveWindowPos(QString(), kProfileApp, kFrameWinPosKey, this);
     SavePresParams(QString(), kProfileApp, kFilesWinFcKey, fileList_->view());
     event->accept();

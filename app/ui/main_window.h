@@ -33,6 +33,11 @@ public:
     // The stored position and the list's colours and font, or the default place.
     void restorePlacement();
 
+signals:
+    // The window closes: what belongs to it closes and keeps its settings now, which
+    // reach the profile together with the window's own.
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

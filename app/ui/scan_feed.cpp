@@ -15,11 +15,15 @@ namespace {
 // grows smoothly however fast the volume answers.
 constexpr int kFlushIntervalMs = 40;
 // What has gathered enters in slices, each one insertion that keeps the window this
-// long at most; the next slice follows as soon as the window has handled its events.
-constexpr qint64 kSliceBudgetNs = 40'000'000;
+// long at most; the view's layout of the grown list follows it (some 35 ms for a
+// million rows), and the two together stay well under a tenth of a second.
+constexpr qint64 kSliceBudgetNs = 25'000'000;
+// Between two slices the window lays out and paints the grown list and takes its input:
+// the next slice waits this long, so the two never add up into one stall.
+constexpr int kSliceGapMs = 8;
 constexpr std::size_t kFirstSliceSize = 8192;
 constexpr std::size_t kLeastSliceSize = 1024;
-constexpr std::size_t kLargestSliceSize = 262144;
+constexpr std::size_t kLargestSliceSize = 16384;
 
 }  // namespace
 
@@ -86,7 +90,7 @@ void ScanFeed::onProgress(int percent, quint32 found) {
 }
 
 void ScanFeed::receiveBatch(std::vector<FileRecord> records) {
-    std::move(records.begin(), records.end(), std::back_inserter(pending_));
+    pending_.push(std::move(records));
     if (!flushTimer_.isActive()) flushTimer_.start();
 }
 
@@ -94,7 +98,7 @@ void ScanFeed::flushPending() {
     flushTimer_.stop();
     if (!pending_.empty()) insertSlice();
     if (!pending_.empty()) {
-        flushTimer_.start(0);
+        flushTimer_.start(kSliceGapMs);
         return;
     }
     flushTimer_.setInterval(kFlushIntervalMs);
@@ -109,18 +113,13 @@ void ScanFeed::insertSlice() {
     QElapsedTimer took;
     took.start();
     const std::size_t count = std::min(sliceSize_, pending_.size());
-    std::vector<FileRecord> slice(std::make_move_iterator(pending_.begin()),
-                                  std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(count)));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
-    const bool merged = model_.appendRecords(std::move(slice)) == FileListModel::Insertion::Merged;
-    // Records that follow the shown ones cost what they are: the next slice is as many as
-    // fit the budget. Records that interleave cost the whole list's reordering: the next
-    // slice is a share of the list, so a long list is not reordered once per few records.
+    model_.appendRecords(pending_.take(count));
+    // Records cost what they are, whether they follow the shown ones or fall among them:
+    // the next slice is as many as fit the budget.
     if (count == sliceSize_) {
         const double nanoseconds = static_cast<double>(std::max<qint64>(took.nsecsElapsed(), 1));
         const double scaled = std::min(static_cast<double>(count) * kSliceBudgetNs / nanoseconds, 2.0 * count);
-        const std::size_t fitting = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);
-        sliceSize_ = merged ? std::max(fitting, model_.topLevelCount() / 2) : fitting;
+        sliceSize_ = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);
     }
     emit recordsInserted();
 }

@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
-#include <deque>
 #include <optional>
 #include <vector>
 
 #include "file_record.h"
+#include "record_queue.h"
 #include "scan_worker.h"
 
 namespace nalo {
@@ -30,6 +30,8 @@ public:
     // The scan stops after the batch in progress; its end follows as usual.
     void stop();
     bool running() const { return running_; }
+    // Whether the user stopped the scan now running or last run.
+    bool stopRequested() const { return worker_->stopRequested(); }
     // Blocks until a running scan has ended and its records are in the model.
     void waitForEnd();
     // Forgets the records not yet in the model.
@@ -58,7 +60,7 @@ private:
     ScanWorker* worker_ = nullptr;
     bool running_ = false;
     QString volumeName_;
-    std::deque<FileRecord> pending_;
+    RecordQueue pending_;
     std::size_t sliceSize_ = 0;             // records of the next slice
     std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
     QTimer flushTimer_;

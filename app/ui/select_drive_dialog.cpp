@@ -1,5 +1,6 @@
 #include "select_drive_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
@@ -7,17 +8,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QStandardItemModel>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <map>
+#include <sys/stat.h>
 
-#include "disk_partitions.h"
 #include "disks.h"
 #include "image_folder.h"
-#include "partition_name.h"
 #include "qt_text.h"
 #include "result_codes.h"
 #include "save_texts.h"
@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kPartitionRole = Qt::UserRole + 1;
-constexpr std::size_t kLongestPartitionText = 29;
 
 // The volume images added through "image file...", offered again for the whole run.
 std::vector<std::string>& AddedImages() {
@@ -38,6 +37,29 @@ std::vector<std::string>& AddedImages() {
     return images;
 }
 
+// "PATH (remark)".
+QString WithRemark(const std::string& path, const char* key) {
+    return Local8Bit(path) + QStringLiteral(" (") + SaveText(key) + QLatin1Char(')');
+}
+
+bool IsImageFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Runs `read` on a pool thread and hands its result to `take` on the window thread, as
+// long as `guard` is there; nothing is read once `closed` is set.
+template <typename Result>
+void OffWindowThread(QPointer<QObject> guard, std::shared_ptr<std::atomic<bool>> closed,
+                     std::function<Result()> read, std::function<void(const Result&)> take) {
+    QThreadPool::globalInstance()->start([guard, closed, read, take] {
+        if (closed->load()) return;
+        Result result = read();
+        QMetaObject::invokeMethod(qApp, [guard, take, result] {
+            if (guard) take(result);
+        }, Qt::QueuedConnection);
+    });
+}
 
 QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup* group) {
     auto* button = new QRadioButton(QString::fromLatin1(key), parent);
@@ -48,14 +70,11 @@ QRadioButton* NewChoice(QWidget* parent, const char* key, int item, QButtonGroup
 
 }  // namespace
 
-std::string PartitionText(const PartitionEntry& entry) {
-    char name[sizeof entry.fileSystemName + 1] = {};
-    std::memcpy(name, entry.fileSystemName, sizeof entry.fileSystemName);
-    const std::string text = PartitionFallbackName(entry) + " (" + name + ")";
-    return text.substr(0, kLongestPartitionText);
-}
-
-SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
+SelectDriveDialog::SelectDriveDialog(QWidget* owner, const std::string& preferred)
+    : QDialog(owner), preferred_(preferred) {
+    if (!preferred_.empty() && IsImageFile(preferred_) &&
+        std::find(AddedImages().begin(), AddedImages().end(), preferred_) == AddedImages().end())
+        AddedImages().push_back(preferred_);
     setObjectName(QStringLiteral("SelectDriveDialog"));
     setWindowTitle(QStringLiteral("SDD_SELECT_JFS_DRIVE"));
     auto* group = new QGroupBox(QStringLiteral("SDD_DRIVES_VIEW"), this);
@@ -115,6 +134,8 @@ SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
     logical->setFocus();
 }
 
+SelectDriveDialog::~SelectDriveDialog() { closed_->store(true); }
+
 QRadioButton* SelectDriveDialog::choiceButton(Item item) const {
     QAbstractButton* button = item == kLogical || item == kPhysical ? views_->button(item) : modes_->button(item);
     return qobject_cast<QRadioButton*>(button);
@@ -127,42 +148,86 @@ void SelectDriveDialog::FillDriveList() {
     else FillPartitions();
 }
 
+// Every volume the platform and the user's images offer, each read on a worker thread:
+// "reading…" until its probe answers, then its file system, size and label, or why
+// it cannot be opened.
 void SelectDriveDialog::FillLogicalDrives() {
-    std::vector<std::string> volumes;
-    for (const std::string& path : platform::VolumePaths())
-        if (JFSDrive(path.c_str()) == 1) volumes.push_back(path);
-    for (const std::string& image : AddedImages()) volumes.push_back(image);
-    for (const std::string& path : volumes) drives_->addItem(Local8Bit(path), Local8Bit(path));
+    if (!machineVolumes_) listMachineVolumes();
+    std::vector<std::string> volumes = machineVolumes_.value_or(std::vector<std::string>());
+    for (const std::string& image : AddedImages())
+        if (std::find(volumes.begin(), volumes.end(), image) == volumes.end()) volumes.push_back(image);
+    std::vector<std::string> unknown;
+    for (const std::string& path : volumes) {
+        drives_->addItem(WithRemark(path, "FL_READING"), Local8Bit(path));
+        if (auto known = probed_.find(path); known != probed_.end()) showProbed(path, known->second);
+        else unknown.push_back(path);
+    }
     drives_->addItem(SaveText("SDD_IMAGE_FILE"));  // no path: asks for one
-    lastVolume_ = volumes.empty() ? -1 : 0;
-    drives_->setCurrentIndex(0);
+    const int preferred = preferred_.empty() ? -1 : drives_->findData(Local8Bit(preferred_), kPathRole);
+    lastVolume_ = preferred >= 0 ? preferred : (volumes.empty() ? -1 : 0);
+    drives_->setCurrentIndex(std::max(lastVolume_, 0));
+    probeVolumes(unknown);
 }
 
-// Each partition by its device name (or image and number), file system, size and label.
-// A disk that could not be opened is reported, and the partitions of the others listed.
+// Which block devices hold a file system takes a probe of each: on a worker thread too.
+void SelectDriveDialog::listMachineVolumes() {
+    if (listingMachine_) return;
+    listingMachine_ = true;
+    OffWindowThread<std::vector<std::string>>(this, closed_, [] { return platform::VolumePaths(); },
+                                              [this](const auto& volumes) { takeMachineVolumes(volumes); });
+}
+
+// The list again with the machine's volumes first, the entry in hand still chosen.
+void SelectDriveDialog::takeMachineVolumes(const std::vector<std::string>& volumes) {
+    machineVolumes_ = volumes;
+    if (views_->checkedId() != kLogical || volumes.empty()) return;
+    const QVariant current = drives_->currentData(kPathRole);
+    if (!current.isNull()) preferred_ = current.toString().toLocal8Bit().toStdString();
+    FillDriveList();
+}
+
+void SelectDriveDialog::probeVolumes(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        OffWindowThread<VolumeProbe>(this, closed_, [path] { return ProbeVolume(path); },
+                                     [this, path](const VolumeProbe& probe) { showProbed(path, probe); });
+}
+
+void SelectDriveDialog::showProbed(const std::string& path, const VolumeProbe& probe) {
+    probed_[path] = probe;
+    if (views_->checkedId() != kLogical) return;
+    const int index = drives_->findData(Local8Bit(path), kPathRole);
+    if (index < 0) return;
+    if (!probe.readable) drives_->setItemText(index, WithRemark(path, "SDD_NOT_READABLE"));
+    else drives_->setItemText(index, Local8Bit(probe.summary.empty() ? path : probe.summary));
+    if (auto* items = qobject_cast<QStandardItemModel*>(drives_->model()))
+        if (QStandardItem* item = items->item(index)) item->setEnabled(probe.readable);
+}
+
+// The partitions are read anew each time the view is chosen, on a worker thread:
+// "reading…" until they are there. A disk that could not be opened is reported, and
+// the partitions of the others listed.
 void SelectDriveDialog::FillPartitions() {
-    partitions_.assign(JFSSCAN_MAX_ENTRIES, PartitionEntry{});
-    std::uint32_t count = 0;
-    std::uint32_t code = JFSScan(partitions_.data(), &count);
-    partitions_.resize(std::min<std::uint32_t>(count, JFSSCAN_MAX_ENTRIES));
-    const std::vector<std::string> disks = platform::PhysicalDiskPaths();
-    std::map<std::uint32_t, partitions::DiskLayout> layouts;
-    for (std::size_t i = 0; i < partitions_.size(); ++i) {
-        const PartitionEntry& entry = partitions_[i];
-        std::string text = PartitionText(entry);
-        if (entry.diskNumber >= 1 && entry.diskNumber <= disks.size()) {
-            const std::string& disk = disks[entry.diskNumber - 1];
-            if (!layouts.contains(entry.diskNumber)) partitions::ReadDiskLayout(disk, layouts[entry.diskNumber]);
-            if (const auto* numbered = partitions::PartitionAt(layouts[entry.diskNumber], entry.partitionStart))
-                text = partitions::PartitionSummary(disk, *numbered);
-            drives_->addItem(Local8Bit(text));
-            drives_->setItemData(static_cast<int>(i), Local8Bit(disk), Qt::ToolTipRole);
-        } else {
-            drives_->addItem(Local8Bit(text));
-        }
-        drives_->setItemData(static_cast<int>(i), static_cast<int>(i), kPartitionRole);
+    drives_->addItem(SaveText("FL_READING"));
+    readingPartitions_ = true;
+    const int reading = ++partitionReads_;
+    OffWindowThread<PartitionListing>(this, closed_, [] { return ReadPartitionListing(); },
+                                      [this, reading](const PartitionListing& listing) {
+                                          if (reading == partitionReads_) showPartitions(listing);
+                                      });
+}
+
+void SelectDriveDialog::showPartitions(const PartitionListing& listing) {
+    readingPartitions_ = false;
+    partitions_ = listing.entries;
+    if (views_->checkedId() != kPhysical) return;
+    drives_->clear();
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        const int row = static_cast<int>(i);
+        drives_->addItem(Local8Bit(listing.texts[i]));
+        if (!listing.disks[i].empty()) drives_->setItemData(row, Local8Bit(listing.disks[i]), Qt::ToolTipRole);
+        drives_->setItemData(row, row, kPartitionRole);
     }
-    if (code != 0) reportError(code);
+    if (listing.code != 0) reportError(listing.code);
 }
 
 // The "image file..." entry asks for an image and adds it to the list.
@@ -181,13 +246,14 @@ void SelectDriveDialog::driveActivated(int index) {
         return;
     }
     if (JFSDrive(image.c_str()) != 1) {
-        reportError(ERROR_NOT_DOS_DISK);
+        reportError(ERROR_NOT_DOS_DISK, image);
         drives_->setCurrentIndex(lastVolume_ >= 0 ? lastVolume_ : index);
         return;
     }
     RememberImageFolder(path);
     if (std::find(AddedImages().begin(), AddedImages().end(), image) == AddedImages().end())
         AddedImages().push_back(image);
+    preferred_ = image;
     FillDriveList();
     int at = drives_->findData(path, kPathRole);
     drives_->setCurrentIndex(at);
@@ -211,13 +277,13 @@ void SelectDriveDialog::takeChoice() {
         choice_ = VolumeChoice{path.toString().toLocal8Bit().toStdString(), std::nullopt, recovery, deep};
 }
 
-void SelectDriveDialog::reportError(std::uint32_t code) {
+void SelectDriveDialog::reportError(std::uint32_t code, const std::string& volume) {
     if (reportError_) reportError_(code);
-    else ShowErrorBox(code);
+    else ShowErrorBox(code, volume);
 }
 
-std::optional<VolumeChoice> RunDriveDialog(QWidget* owner) {
-    SelectDriveDialog dialog(owner);
+std::optional<VolumeChoice> RunDriveDialog(QWidget* owner, const std::string& preferred) {
+    SelectDriveDialog dialog(owner, preferred);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.choice();
 }

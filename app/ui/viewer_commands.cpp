@@ -1,7 +1,6 @@
 #include "viewer_commands.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListWidget>
@@ -30,7 +29,7 @@ ViewerCommands::ViewerCommands(MainWindow& window)
     // The viewers never keep the program running once the main window has closed.
     fileViewer_->setAttribute(Qt::WA_QuitOnClose, false);
     eaViewer_->setAttribute(Qt::WA_QuitOnClose, false);
-    window.installEventFilter(this);
+    connect(&window, &MainWindow::closing, this, &ViewerCommands::CloseWithWindow);
     connect(list_.view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ViewerCommands::FollowSelection);
     // A new volume or scan: the windows forget the files of the old one.
@@ -41,13 +40,10 @@ ViewerCommands::ViewerCommands(MainWindow& window)
 
 ViewerCommands::~ViewerCommands() = default;
 
-bool ViewerCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::Close) {
-        fileViewer_->Hide();
-        eaViewer_->Hide();
-        fileViewer_->SaveSettings();
-    }
-    return QObject::eventFilter(watched, event);
+void ViewerCommands::CloseWithWindow() {
+    fileViewer_->Hide();
+    eaViewer_->Hide();
+    fileViewer_->SaveSettings();
 }
 
 void ViewerCommands::FollowSelection() {
@@ -80,11 +76,16 @@ void ViewerCommands::ViewEA() {
 void ViewerCommands::FilterCommand() {
     FilterData& filter = list_.filterData();
     FilterDialog dialog(&window_, filter);
-    if (dialog.Run() != 1) return;
+    // The checkable action flipped its mark on the click; only the filter decides it.
+    QAction* mark = window_.commands().action(kFilter);
+    if (dialog.Run() != 1) {
+        mark->setChecked(filter.active());
+        return;
+    }
     if (filter.wantsContentSearch() && !list_.hideUnrecoverable()) list_.ToggleHideUnrecoverable();
     list_.applyFilter();
     if (filter.wantsContentSearch()) SearchContents();
-    window_.commands().action(kFilter)->setChecked(filter.active());
+    mark->setChecked(filter.active());
     filter.searchContents = 0;
 }
 

@@ -42,11 +42,10 @@ public:
     // The line the last content search left: how many files an abort left unsearched.
     const QString& searchNotice() const { return searchNotice_; }
 
-protected:
-    // The main window's close: the viewers close with it (and keep their settings).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    // The main window's close: the viewers close with it (and keep their settings).
+    void CloseWithWindow();
+
     void FollowSelection();
     void ForgetFiles();
     void SearchContents();

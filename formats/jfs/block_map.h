@@ -46,6 +46,10 @@ public:
     // read count as in use: nothing is read that the map may not have released.
     using RunVisitor = std::function<bool(std::uint64_t first, std::uint64_t count)>;
     void forEachFreeRun(const RunVisitor& visit);
+    // A map kept from one call to the next reads a dmap that failed again when asked.
+    void forgetFailure() {
+        if (!loadedOk_) loaded_.reset();
+    }
 
 private:
     bool load(std::uint64_t dmap);

@@ -225,7 +225,10 @@ std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
     auto slotAt = [&node](int s) { return node.slot(s); };
     dtree::SlotSet visited;
     int slot = node.freeList();
-    for (auto bytes = node.slot(slot); bytes && !visited.test(static_cast<std::size_t>(slot)); bytes = node.slot(slot)) {
+    // A page's slots all fit the set; a longer view than a page is walked no further.
+    for (auto bytes = node.slot(slot); bytes && static_cast<std::size_t>(slot) < visited.size() &&
+                                       !visited.test(static_cast<std::size_t>(slot));
+         bytes = node.slot(slot)) {
         visited.set(static_cast<std::size_t>(slot));
         if (auto name = PrintableName(slotAt, slot, node.slotCount(), layout))
             freed.push_back({std::move(*name), *bytes->u16(dtree::kFreedInodeHighAt)});

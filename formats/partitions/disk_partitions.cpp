@@ -149,13 +149,17 @@ const NumberedPartition* PartitionAt(const DiskLayout& layout, std::uint64_t sta
     return nullptr;
 }
 
+std::string VolumeSummary(const std::string& name, const std::string& fileSystem, std::uint64_t sectors,
+                          const std::string& label) {
+    std::string details = (fileSystem.empty() ? std::string("other") : fileSystem) + ", " + SizeText(sectors);
+    if (!label.empty()) details += ", \"" + label + "\"";
+    return name + " (" + details + ")";
+}
+
 std::string PartitionSummary(const std::string& diskPath, const NumberedPartition& partition) {
     std::string device = PartitionDeviceName(diskPath, partition.number);
     if (device.empty()) device = diskPath + " partition " + std::to_string(partition.number);
-    const char* name = FileSystemName(partition.fileSystem);
-    std::string details = std::string(*name ? name : "other") + ", " + SizeText(partition.sectors);
-    if (!partition.label.empty()) details += ", \"" + partition.label + "\"";
-    return device + " (" + details + ")";
+    return VolumeSummary(device, FileSystemName(partition.fileSystem), partition.sectors, partition.label);
 }
 
 std::string NameOfPartitionAt(const std::string& diskPath, std::uint64_t start) {

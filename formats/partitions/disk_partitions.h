@@ -60,6 +60,10 @@ const NumberedPartition* PartitionAt(const DiskLayout& layout, std::uint64_t sta
 // "/dev/sdb1 (JFS, 32 MiB, "label")", or for an image file "disk.img 1 (...)": what a
 // user needs to tell the partitions of the machine apart.
 std::string PartitionSummary(const std::string& diskPath, const NumberedPartition& partition);
+// The same of any volume: "NAME (NTFS, 24 MiB, "label")", "other" for a file system
+// without a name, the label left out when there is none. `sectors` of 512 bytes.
+std::string VolumeSummary(const std::string& name, const std::string& fileSystem, std::uint64_t sectors,
+                          const std::string& label);
 
 // The name of the partition that begins at `start` of the whole disk at `diskPath`:
 // its device node, or for an image file "disk.img partition N"; "" when none begins there.

@@ -17,7 +17,7 @@ static_assert(kMaxEaSize <= JFSREADEA_MAX_BYTES, "a list JFSReadEA copies fits t
 std::uint32_t ReadEA(VolumeContext* volume, std::uint32_t inode, void* buffer) {
     platform::Block image(kInodeSize);
     if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    if (std::uint32_t code = ReadInode(volume, inode, image.data())) return code;
     Dinode d = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (d.number != inode) return JTE_FILE_OVERWRITTEN;
     const DataDescriptor& ea = d.ea;

@@ -1,5 +1,6 @@
 #include "extent_walk.h"
 
+#include <array>
 #include <set>
 
 #include "layout.h"
@@ -17,6 +18,9 @@ struct Walk {
     const WalkCodes& codes;
     const LeafVisitor& visit;
     std::set<std::uint64_t> visited;
+    // The page in hand at each depth, kept for its siblings: a walk of a large file's tree
+    // reads many pages, and a buffer allocated for each costs as much as reading it.
+    std::array<BounceBuffer, kMaxDepth + 1> pages{};
 
     std::uint32_t node(const XtreeNode& xtree, int depth) {
         if (xtree.nextIndex() > xtree.slotCount() || xtree.nextIndex() > XtreeNode::kPageSlots)
@@ -41,10 +45,10 @@ struct Walk {
     std::uint32_t child(const Xad& entry, int depth) {
         if (entry.address > volume->volumeSize) return codes.childBeyondVolume;
         if (depth >= kMaxDepth || !visited.insert(entry.address).second) return codes.childUnreadable;
-        platform::PageBuffer page(kPageSize);
-        if (!page.ok()) return codes.childUnreadable;
-        if (ReadPageAt(volume, entry.address, page.data()) != NO_ERROR) return codes.childUnreadable;
-        auto xtree = XtreeNode::Open(platform::ByteView(page.data(), kPageSize));
+        unsigned char* page = pages[static_cast<std::size_t>(depth) + 1].get(kPageSize);
+        if (page == nullptr) return codes.childUnreadable;
+        if (ReadPageAt(volume, entry.address, page) != NO_ERROR) return codes.childUnreadable;
+        auto xtree = XtreeNode::Open(platform::ByteView(page, kPageSize));
         if (!xtree || xtree->nextIndex() < XtreeNode::kFirstEntry) return codes.childWithoutEntries;
         return node(*xtree, depth + 1);
     }

@@ -238,9 +238,9 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
     platform::Block image(kInodeSize);
     if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadInode(volume, inode, image.data()) != NO_ERROR) {
+    if (std::uint32_t code = ReadInode(volume, inode, image.data())) {
         *length = 0;
-        return JTE_INODE_NOT_FOUND;
+        return code;
     }
     Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.number != inode) return JTE_FILE_OVERWRITTEN;
@@ -305,7 +305,7 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     const std::uint32_t blockSize = volume->blockSize;
     platform::Block image(kInodeSize);
     if (!image.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadInode(volume, inode, image.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    if (std::uint32_t code = ReadInode(volume, inode, image.data())) return code;
     Dinode dinode = *DecodeDinode(platform::ByteView(image.data(), kInodeSize));
     if (dinode.isDirectory()) return JTE_INODE_NOT_FOUND;
     *blocksWritten = 0;

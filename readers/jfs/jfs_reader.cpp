@@ -12,6 +12,7 @@
 #include "jfs/file_data.h"
 #include "name_conversion.h"
 #include "result_codes.h"
+#include "short_volume.h"
 #include "volume_access.h"
 #include "volume_cache.h"
 
@@ -26,6 +27,12 @@ std::uint64_t IagLimitOf(const VolumeContext* volume) {
     // Every IAG is a page of the inode map, which lies on the volume.
     std::uint64_t pages = volume->volumeSize / (kPageSize / kHardwareBlockSize) + 1;
     return pages < kMaxIags ? pages : kMaxIags;
+}
+
+// The superblock counts the aggregate in hardware blocks.
+std::uint64_t AggregateBytes(const Superblock& superblock) {
+    if (superblock.aggregateSize > UINT64_MAX / kHardwareBlockSize) return UINT64_MAX;
+    return superblock.aggregateSize * kHardwareBlockSize;
 }
 
 }  // namespace
@@ -57,6 +64,8 @@ std::uint32_t Open(VolumeContext* volume, const OpenOptions& options) {
         volume->l2BlockSize = kDefaultL2BlockSize;
     }
     volume->volumeSize = superblock.aggregateSize;
+    // A short copy still opens: what it holds is what a user can get back.
+    readers::NoteVolumeExtent(volume, AggregateBytes(superblock));
     volume->scanCancel = 0;
     ReleaseDeletedNames(volume);
     ReleaseDeepScan(volume);
@@ -149,7 +158,7 @@ std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t inode, st
     if (volume == nullptr || info == nullptr) return ERROR_INVALID_PARAMETER;
     *info = InodeInfo{};
     std::uint8_t image[kInodeSize];
-    if (ReadInode(volume, inode, image) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    if (std::uint32_t code = ReadInode(volume, inode, image)) return code;
     const Dinode d = *DecodeDinode(platform::ByteView(image, kInodeSize));
     info->kept = INODE_INFO_TIMES | INODE_INFO_CREATION | INODE_INFO_MODE | INODE_INFO_OWNER | INODE_INFO_LINKS;
     info->mode = d.mode & kPosixModeBits;

@@ -12,6 +12,7 @@
 #include "result_codes.h"
 #include "tree_walks.h"
 #include "volume_cache.h"
+#include "volume_extent.h"
 
 namespace jfs {
 namespace {
@@ -166,15 +167,31 @@ std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint6
     return NO_ERROR;
 }
 
+namespace {
+
+// An inode that cannot be read because it (or the map page that places it) lies past the
+// end of a copy cut short is missing from the copy, not from the volume.
+std::uint32_t UnreadInodeCode(VolumeContext* volume, std::uint32_t inode) {
+    const platform::VolumeExtent extent = platform::LoadVolumeExtent(*volume->binding);
+    if (!extent.isShort()) return JTE_INODE_NOT_FOUND;
+    std::uint64_t address = 0;
+    std::uint32_t code = LocateInode(volume, inode, address);
+    if (code == JTE_VOLUME_SHORT || (code == NO_ERROR && address + kInodeSize > extent.presentBytes))
+        return JTE_VOLUME_SHORT;
+    return JTE_INODE_NOT_FOUND;
+}
+
+}  // namespace
+
 std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer) {
     switch (ReadMappedInode(volume, inode, buffer)) {
     case InodeScanner::Outcome::Found: return NO_ERROR;
-    case InodeScanner::Outcome::End: return JTE_INODE_NOT_FOUND;
+    case InodeScanner::Outcome::End: return UnreadInodeCode(volume, inode);
     case InodeScanner::Outcome::Skip: break;
     }
     // An inode the map no longer describes, found by the deep scan in free space.
     auto freed = FreedInodeAddress(volume, inode);
-    if (!freed) return JTE_INODE_NOT_FOUND;
+    if (!freed) return UnreadInodeCode(volume, inode);
     if (ReadAligned(volume, *freed, kInodeSize, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     return NO_ERROR;
 }

@@ -109,7 +109,7 @@ std::uint64_t CountIagLookups(VolumeContext* volume, std::uint64_t limit);
 std::uint32_t LocateInode(VolumeContext* volume, std::uint32_t inode, std::uint64_t& address);
 
 // The inode's 512 bytes, located through the volume's cache; 0xC0000001 when it cannot
-// be located or read.
+// be located or read, JTE_VOLUME_SHORT when it lies past the end of a copy cut short.
 std::uint32_t ReadInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer);
 
 // Byte address of an aggregate block; nothing when it does not fit 64 bits.

@@ -1,5 +1,6 @@
 #include "volume_cache.h"
 
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -44,7 +45,21 @@ InodeScanner::Outcome ReadMappedInode(VolumeContext* volume, std::uint32_t inode
     }
     std::lock_guard<std::mutex> hold(cache->lock);
     cache->inodes.forgetFailures();
-    return cache->inodes.readAlone(inode, buffer);
+    auto address = cache->inodes.addressOf(inode);
+    if (!address) return InodeScanner::Outcome::Skip;
+    // An inode never crosses a block: blocks are 512 bytes or more, inodes 512 apart.
+    const std::uint64_t block = volume->blockSize;
+    if (block < kInodeSize) return InodeScanner::Outcome::End;
+    const std::uint64_t at = *address / block * block;
+    if (at != cache->inodeBlockAt) {
+        cache->inodeBlockAt = UINT64_MAX;
+        cache->inodeBlock.resize(block);
+        if (ReadAligned(volume, at, static_cast<std::uint32_t>(block), cache->inodeBlock.data()) != NO_ERROR)
+            return InodeScanner::Outcome::End;
+        cache->inodeBlockAt = at;
+    }
+    std::memcpy(buffer, cache->inodeBlock.data() + (*address - at), kInodeSize);
+    return InodeScanner::Outcome::Found;
 }
 
 void ReleaseVolumeCache(const VolumeContext* volume) {

@@ -2,17 +2,20 @@
 // (the map inode, the upper pages of the map's tree, the IAG page and the inode extent
 // in hand) that every lookup of an inode by number goes through, another that the
 // deleted-inode scan's batches go on with, where the last listing call stopped, and the
-// buffer a read of a part of a block goes through. A volume opened read-only does not
-// change under the reader, so nothing of it goes stale while the volume stays open; the
-// open and the close forget it, since a context is then opened again, maybe on another
-// volume.
+// block allocation map with the dmap page last read (the share of a deleted file's
+// blocks asks it, file after file, mostly of the same page), and the buffer a read of a
+// part of a block goes through. A volume opened read-only does not change under the
+// reader, so nothing of it goes stale while the volume stays open; the open and the
+// close forget it, since a context is then opened again, maybe on another volume.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "block_map.h"
 #include "jfs/inode_scanner.h"
 #include "tree_walks.h"
 #include "volume_records.h"
@@ -35,12 +38,18 @@ struct ListingPosition {
 struct VolumeCache {
     explicit VolumeCache(VolumeContext* volume) : inodes(volume), scan(volume) {}
     bool ok() const { return inodes.ok() && scan.ok(); }
-    std::mutex lock;  // inodes and listing
+    std::mutex lock;  // inodes, the block of the last inode and listing
     InodeScanner inodes;
+    // The block that held the last inode read by number: the queries of one file (its
+    // data, attributes, share, times, folder) each read it again, one after the other.
+    std::vector<std::uint8_t> inodeBlock;
+    std::uint64_t inodeBlockAt = UINT64_MAX;
     ListingPosition listing;
     std::mutex scanLock;  // scan and fileset: the deleted-inode scan's batches
     InodeScanner scan;
     std::optional<std::uint32_t> fileset;  // the root directory's, once it was read
+    std::mutex mapLock;  // blockMap
+    std::unique_ptr<BlockMap> blockMap;  // made at its first use
     std::mutex partialBlockLock;  // partialBlock: a file block of which a read wants a part
     BounceBuffer partialBlock;
 };
@@ -48,8 +57,8 @@ struct VolumeCache {
 // The volume's cache, made at the first call that needs it; null when memory is short.
 std::shared_ptr<VolumeCache> CacheOf(VolumeContext* volume);
 
-// Inode n through the map pages and the IAG page the volume's cache keeps (the inode
-// itself is read afresh): Skip when the map does not place it, End when it is placed
+// Inode n through the map pages, the IAG page and the inode's block the volume's cache
+// keeps: Skip when the map does not place it, End when it is placed
 // but cannot be read.
 InodeScanner::Outcome ReadMappedInode(VolumeContext* volume, std::uint32_t inode, std::uint8_t* buffer);
 

@@ -178,7 +178,10 @@ std::uint32_t ReadCompressedAttribute(VolumeContext* volume, const Attribute& at
             if (std::uint32_t code = ReadExternalAttribute(volume, runs, vcn, k, buffer)) return code;
         } else {
             std::memset(packed.data(), 0, unitBytes);
-            if (layout->onDisk > 0) ReadExternalAttribute(volume, runs, start, layout->onDisk, packed.data());
+            // A unit whose clusters cannot be read is not decoded from what the buffer holds.
+            if (layout->onDisk > 0)
+                if (std::uint32_t code = ReadExternalAttribute(volume, runs, start, layout->onDisk, packed.data()))
+                    return code;
             std::span<const std::uint8_t> held(packed.data(), layout->onDisk * clusterSize);
             std::size_t chunks = std::max<std::uint64_t>(1, layout->onDisk * clusterSize / kChunkSize);
             if (layout->onDisk > 0 && CompressedSpan(held, chunks) != 0) {

@@ -8,6 +8,7 @@
 #include "ntfs/file_data.h"
 #include "name_conversion.h"
 #include "result_codes.h"
+#include "short_volume.h"
 #include "memory.h"
 #include "state.h"
 #include "streams.h"
@@ -22,7 +23,7 @@ std::uint32_t Open(VolumeContext* volume) {
     if (std::uint32_t code = LoadMFT(volume)) {
         platform::Diagnostic("Error reading primary superblock rc=%d\n", code);
         ReleaseState(volume);
-        return ERROR_NOT_DOS_DISK;
+        return readers::OpenFailureOn(volume, ERROR_NOT_DOS_DISK);
     }
     volume->scanCancel = 0;
     platform::Diagnostic("Init unicode NTFS\n");

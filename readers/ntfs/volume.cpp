@@ -10,6 +10,7 @@
 #include "index.h"
 #include "live_clusters.h"
 #include "memory.h"
+#include "short_volume.h"
 #include "result_codes.h"
 #include "state.h"
 
@@ -45,6 +46,12 @@ std::uint32_t LoadBitmap(VolumeContext* volume, NtfsState& state) {
     return NO_ERROR;
 }
 
+// The boot sector's count leaves out the backup boot sector that follows the volume.
+std::uint64_t VolumeBytes(const BootSector& boot) {
+    if (boot.totalSectors > UINT64_MAX / boot.bytesPerSector) return UINT64_MAX;
+    return boot.totalSectors * boot.bytesPerSector;
+}
+
 }  // namespace
 
 std::uint32_t LoadMFT(VolumeContext* volume) {
@@ -56,6 +63,7 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     }
     auto boot = DecodeBootSector(platform::ByteView(sector, sizeof sector));
     if (!boot || !UsableGeometry(*boot)) return kBadGeometry;
+    readers::NoteVolumeExtent(volume, VolumeBytes(*boot));
     volume->blockSize = static_cast<std::uint32_t>(boot->clusterSize());
     volume->l2BlockSize = Log2Exact(boot->clusterSize());
     state.listing = {};

@@ -148,6 +148,9 @@ fi
 # 4: the German window, for a person to look at.
 NALO_LANG=de_DE.UTF-8 start_nalo german --view "Holiday picture.png" "$volume"
 if main=$(settled_list); then
+    # The viewers open when the scan has ended.
+    for _ in $(seq 100); do [ "$(visible_windows)" -ge 3 ] && break; sleep 0.1; done
+    sleep 0.5
     shot german
     press "$main" ctrl+x
     ends_within 20

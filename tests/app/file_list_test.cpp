@@ -246,7 +246,7 @@ private slots:
         QVERIFY(!commands().enabled(kStopScanning));
         list().waitForScanEnd();
         std::size_t kept = Shown(list()).size();
-        QCOMPARE(list().statusText(), CompletedText(static_cast<std::uint32_t>(kept)));
+        QCOMPARE(list().statusText(), StoppedText(static_cast<std::uint32_t>(kept)));
         QVERIFY(commands().enabled(kStartScanning));
         QVERIFY(!commands().enabled(kStopScanning));
         QCOMPARE(list().volume()->scanCancel, 1u);

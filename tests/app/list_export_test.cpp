@@ -2,11 +2,13 @@
 // line and its walk of the recovery tree. Plain logic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "directory_records.h"
+#include "filter.h"
 #include "list_export.h"
 
 using namespace nalo;
@@ -181,4 +183,47 @@ TEST(TreeWalk, FoldersFirstEachFollowedByItsContentsAndDamagedTreesEnd) {
     for (const char* path : {"beta/", "beta/back to the top/", "beta/x", "note"}) expected.push_back(path);
     EXPECT_EQ(paths, expected);
     EXPECT_EQ(reads, 2 + kMaxTreeDepth);  // the top once, beta, and the levels of the chain entered
+}
+
+// A folder wider than the walk keeps in memory goes through the temporary file's sorted
+// runs: it comes out in the order of one stable sort, its folders entered first.
+TEST(TreeWalk, AFolderBeyondMemoryComesOutInTheSameOrder) {
+    constexpr std::uint32_t kWide = 40000;
+    std::vector<FileRecord> wide;
+    for (std::uint32_t i = 0; i < kWide; ++i) {
+        FileRecord record;
+        record.inode = 100 + i;
+        // Names out of order, some equal, every hundredth a folder.
+        record.fileName = "n" + std::to_string((i * 7919u) % (kWide / 2));
+        record.attributes = i % 100 == 0 ? FILE_ATTR_DIRECTORY : 0;
+        wide.push_back(record);
+    }
+    DirectoryReader read = [&](std::uint32_t directory) -> std::vector<FileRecord> {
+        if (directory == 2) return wide;
+        if (directory == 100) return {FileRecord{}};  // the first folder holds one unnamed file
+        return {};
+    };
+    std::vector<FileRecord> sorted = wide;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const FileRecord& a, const FileRecord& b) {
+        if (a.isDirectory() != b.isDirectory()) return a.isDirectory();
+        return CompareNoCase(a.fileName, b.fileName) < 0;
+    });
+    std::vector<std::string> expected;
+    for (const FileRecord& record : sorted) {
+        expected.push_back(record.fileName + (record.isDirectory() ? "/" : ""));
+        if (record.inode == 100) expected.push_back(record.fileName + "/");
+    }
+    std::vector<std::string> paths;
+    std::vector<std::uint64_t> inodes;
+    for (const TreeRecord& tree : WalkTree(read, 2)) {
+        paths.push_back(tree.path);
+        inodes.push_back(tree.record.inode);
+    }
+    ASSERT_EQ(paths.size(), expected.size());
+    EXPECT_EQ(paths, expected);
+    std::size_t at = 0;
+    for (const FileRecord& record : sorted) {
+        EXPECT_EQ(inodes[at], record.inode) << at;
+        at += record.inode == 100 ? 2 : 1;
+    }
 }

@@ -155,6 +155,7 @@ private slots:
         QVERIFY(dialog.choiceButton(SelectDriveDialog::kLogical)->isChecked());
         QVERIFY(dialog.choiceButton(SelectDriveDialog::kUndeleteMode)->isChecked());
         dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
+        QTRY_VERIFY(!dialog.readingPartitions());  // read on a worker thread
         QStringList texts;
         for (int i = 0; i < dialog.driveList()->count(); ++i) texts << dialog.driveList()->itemText(i);
         const QString mbr = QString::fromStdString(fixtures::ImagePath("disk-mbr.img"));
@@ -192,6 +193,7 @@ private slots:
         std::vector<std::uint32_t> errors;
         dialog.setErrorReporter([&](std::uint32_t code) { errors.push_back(code); });
         dialog.choiceButton(SelectDriveDialog::kPhysical)->click();
+        QTRY_VERIFY(!dialog.readingPartitions());  // read on a worker thread
         QCOMPARE(errors, std::vector<std::uint32_t>{2u});
         QCOMPARE(dialog.driveList()->count(), 2);
         QVERIFY(dialog.driveList()->itemText(1).endsWith(" partition 2 (NTFS, 24 MiB, \"NALO4096\")"));
@@ -212,7 +214,7 @@ private slots:
             emit list->activated(last);
         }
         QCOMPARE(errors, std::vector<std::uint32_t>{26u});
-        QCOMPARE(list->currentText(), image);
+        QCOMPARE(list->currentData(Qt::UserRole).toString(), image);
         dialog.choiceButton(SelectDriveDialog::kRecoveryMode)->click();
         dialog.okButton()->click();
         QVERIFY(dialog.choice().has_value());

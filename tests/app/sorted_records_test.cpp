@@ -88,7 +88,7 @@ TEST(SortedRecords, RunsMergeToOneStableSort) {
         sorted.finish();
         EXPECT_EQ(sorted.spilled() > 0, held < records.size()) << held;
         std::vector<FileRecord> out;
-        for (FileRecord record; sorted.next(record);) out.push_back(record);
+        while (FileRecord* record = sorted.next()) out.push_back(*record);
         ASSERT_EQ(out.size(), expected.size()) << held;
         for (std::size_t i = 0; i < out.size(); ++i) {
             EXPECT_EQ(out[i].inode, expected[i].inode) << held << " at " << i;
@@ -101,6 +101,5 @@ TEST(SortedRecords, RunsMergeToOneStableSort) {
 TEST(SortedRecords, NothingAddedGivesNothing) {
     SortedRecords sorted(TreeOrder, 2);
     sorted.finish();
-    FileRecord record;
-    EXPECT_FALSE(sorted.next(record));
+    EXPECT_EQ(sorted.next(), nullptr);
 }

@@ -34,16 +34,13 @@ using namespace nalo;
 
 class WindowThreadReadsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<IconSet> icons_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<ViewerCommands> viewers_;
+    std::unique_ptr<windowtest::WindowUnderTest> ui_;
 
-    FileList& list() { return window_->fileList(); }
-    ViewerCommands& commands() { return *viewers_; }
+    FileList& list() { return ui_->window->fileList(); }
+    ViewerCommands& commands() { return *ui_->viewers; }
+    MainWindow& window() { return *ui_->window; }
 
-    static std::uint32_t InodeOf(const char* image, const char* path) {
-        return fixtures::LoadManifest(image).find(path)->inode;
-    }
+    static std::uint32_t InodeOf(const char* image, const char* path) { return windowtest::InodeIn(image, path); }
     void Select(std::uint64_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     static QByteArray Listed(const std::vector<std::string>& calls) {
         QByteArray text;
@@ -58,23 +55,14 @@ class WindowThreadReadsTest : public QObject {
             qobject_cast<QLineEdit*>(dialog->control(118))->setText(text);
             dialog->accept();
         });
-        window_->commands().action(kFilter)->trigger();
+        window().commands().action(kFilter)->trigger();
     }
 
 private slots:
-    void init() {
-        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
-        icons_ = std::make_unique<IconSet>();
-        window_ = std::make_unique<MainWindow>(*icons_);
-        viewers_ = std::make_unique<ViewerCommands>(*window_);
-        ConnectCommands(*window_, *viewers_);
-        list().setCompletionPause(0);
-    }
+    void init() { ui_ = std::make_unique<windowtest::WindowUnderTest>(); }
     void cleanup() {
         windowcalls::Disarm();
-        viewers_.reset();
-        window_.reset();
-        icons_.reset();
+        ui_.reset();
     }
 
     // The count itself: a read made here is seen.
@@ -94,8 +82,8 @@ private slots:
         list().waitForScanEnd();
         windowcalls::Arm();
         Select(InodeOf(image, "/doomed/picture.png"));
-        window_->commands().action(kViewFile)->trigger();
-        window_->commands().action(kViewEa)->trigger();
+        window().commands().action(kViewFile)->trigger();
+        window().commands().action(kViewEa)->trigger();
         for (const char* path : {"/doomed/small.txt", "/doomed/large.bin", "/doomed/inline-ea.txt", "/doomed/picture.png"})
             Select(InodeOf(image, path));
         QVERIFY(commands().reader().waitForIdle());
@@ -113,7 +101,7 @@ private slots:
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
         list().waitForScanEnd();
         Select(InodeOf("jfs-os2.img", "/doomed/small.txt"));
-        window_->commands().action(kViewFile)->trigger();
+        window().commands().action(kViewFile)->trigger();
         QVERIFY(commands().reader().waitForIdle());
         {
             testing_support::DelayedReads slow(list().volume(), std::chrono::milliseconds(200));

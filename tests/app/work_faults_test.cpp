@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <functional>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -53,15 +55,12 @@ using namespace std::chrono_literals;
 
 class WorkFaultsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<IconSet> icons_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<ViewerCommands> viewers_;
+    std::unique_ptr<windowtest::WindowUnderTest> ui_;
 
-    FileList& list() { return window_->fileList(); }
-    ViewerCommands& commands() { return *viewers_; }
-    static std::uint32_t InodeOf(const char* image, const char* path) {
-        return fixtures::LoadManifest(image).find(path)->inode;
-    }
+    FileList& list() { return ui_->window->fileList(); }
+    ViewerCommands& commands() { return *ui_->viewers; }
+    MainWindow& window() { return *ui_->window; }
+    static std::uint32_t InodeOf(const char* image, const char* path) { return windowtest::InodeIn(image, path); }
     void Select(std::uint64_t inode) { QVERIFY2(windowtest::SelectInode(list(), inode), "record not shown"); }
     void OpenOs2Volume() {
         QVERIFY(list().OpenVolume({fixtures::ImagePath("jfs-os2.img"), std::nullopt, false}));
@@ -77,18 +76,9 @@ class WorkFaultsTest : public QObject {
     }
 
 private slots:
-    void init() {
-        QSettings(QStringLiteral("Nalo"), QStringLiteral("Nalo")).clear();
-        icons_ = std::make_unique<IconSet>();
-        window_ = std::make_unique<MainWindow>(*icons_);
-        viewers_ = std::make_unique<ViewerCommands>(*window_);
-        ConnectCommands(*window_, *viewers_);
-        list().setCompletionPause(0);
-    }
+    void init() { ui_ = std::make_unique<windowtest::WindowUnderTest>(); }
     void cleanup() {
-        viewers_.reset();
-        window_.reset();
-        icons_.reset();
+        ui_.reset();
     }
 
     void ctrlXWithViewersOpenEndsTheRunAndKeepsTheirPlace_data() {
@@ -99,10 +89,10 @@ private slots:
     void ctrlXWithViewersOpenEndsTheRunAndKeepsTheirPlace() {
         QFETCH(bool, viewersClosedFirst);
         OpenOs2Volume();
-        window_->show();
+        window().show();
         Select(InodeOf("jfs-os2.img", "/doomed/picture.png"));
-        window_->commands().action(kViewFile)->trigger();
-        window_->commands().action(kViewEa)->trigger();
+        window().commands().action(kViewFile)->trigger();
+        window().commands().action(kViewEa)->trigger();
         QVERIFY(commands().reader().waitForIdle());
         QVERIFY(commands().fileViewer().isVisible() && commands().eaViewer().isVisible());
         if (viewersClosedFirst) {
@@ -110,7 +100,7 @@ private slots:
             commands().eaViewer().close();
         }
         bool timedOut = false;
-        QTimer::singleShot(0, window_.get(), [this] { window_->commands().action(kExit)->trigger(); });
+        QTimer::singleShot(0, &window(), [this] { window().commands().action(kExit)->trigger(); });
         QTimer limit;  // ends with the test, fired or not
         limit.setSingleShot(true);
         connect(&limit, &QTimer::timeout, [&timedOut] {
@@ -128,27 +118,58 @@ private slots:
         QVERIFY(QueryProfileData({}, kProfileApp, "ViewFC").has_value());
     }
 
-    // Abort while a file is being written: the summary names that file as aborted.
-    void anAbortedSaveCallsTheFileInHandAborted() {
+    // Saves two files of jfs-indexed.img into a new folder with the progress dialog, each
+    // sector read slowed by `delay`; `watch` sees the dialog before it runs.
+    static SaveOutcome SaveBehindDialog(const char* first, const char* second, std::chrono::milliseconds delay,
+                                        const std::function<void(ProgressDialog&)>& watch) {
         const char* image = "jfs-indexed.img";
         testing_support::OpenVolume volume;
-        QCOMPARE(volume.open(fixtures::ImagePath(image)), 0u);
+        if (volume.open(fixtures::ImagePath(image)) != 0) qFatal("cannot open %s", image);
         const fixtures::Manifest& manifest = fixtures::LoadManifest(image);
         QTemporaryDir into;
-        const std::vector<SaveItem> items{nalo_testing::ItemOf(*manifest.find("/big/few-mib.bin")),
-                                          nalo_testing::ItemOf(*manifest.find("/frag/a.bin"))};
+        const std::vector<SaveItem> items{nalo_testing::ItemOf(*manifest.find(first)),
+                                          nalo_testing::ItemOf(*manifest.find(second))};
         ProgressDialog dialog(nullptr, volume.get(), into.path().toStdString(), items, false);
-        connect(&dialog, &ProgressDialog::barsChanged, this, [&dialog](int file, int) {
-            if (file > 0 && dialog.abortButton()->isEnabled()) dialog.abortButton()->click();
-        });
-        testing_support::DelayedReads slow(volume.get(), 2ms);
+        watch(dialog);
+        testing_support::DelayedReads slow(volume.get(), delay);
         dialog.exec();
-        const SaveOutcome& outcome = dialog.outcome();
+        return dialog.outcome();
+    }
+
+    // Abort while a file is being written: the summary names that file as aborted.
+    void anAbortedSaveCallsTheFileInHandAborted() {
+        const SaveOutcome outcome = SaveBehindDialog("/big/few-mib.bin", "/frag/a.bin", 2ms, [this](ProgressDialog& dialog) {
+            connect(&dialog, &ProgressDialog::barsChanged, this, [&dialog](int file, int) {
+                if (file > 0 && dialog.abortButton()->isEnabled()) dialog.abortButton()->click();
+            });
+        });
         QVERIFY(outcome.aborted);
         QCOMPARE(outcome.failures.size(), std::size_t(1));
         const QString lines = FailureLines(outcome);
         QVERIFY2(lines.contains(QStringLiteral(": ") + SaveText("FSP_FILE_ABORTED")), qPrintable(lines));
         QVERIFY2(!lines.contains(SaveText("JTE_UNKNOWN_ERROR")), qPrintable(lines));
+    }
+
+    // The save's progress names the file being written (not its inode) and shows the bytes
+    // done of all, the speed and the time left; at the end, all bytes of all.
+    void theSaveProgressNamesTheFileAndShowsBytesSpeedAndTimeLeft() {
+        QStringList lines, rates;
+        QString last;
+        QTimer watch;
+        // Slow enough for a speed to show.
+        const SaveOutcome outcome = SaveBehindDialog("/frag/a.bin", "/frag/b.bin", 4ms, [&](ProgressDialog& dialog) {
+            connect(&watch, &QTimer::timeout, &dialog, [&] {
+                lines << dialog.textLine()->text();
+                rates << dialog.rateLine()->text();
+            });
+            connect(&dialog, &QDialog::finished, [&] { last = dialog.rateLine()->text(); });
+            watch.start(20);
+        });
+        QVERIFY(outcome.complete());
+        QVERIFY2(lines.filter("a.bin: ").size() + lines.filter("b.bin: ").size() > 0, qPrintable(lines.join('|')));
+        QVERIFY2(lines.filter("inode").isEmpty(), qPrintable(lines.join('|')));
+        QVERIFY2(!rates.filter(QRegularExpression("/s, .* left$")).isEmpty(), qPrintable(rates.join('|')));
+        QCOMPARE(last, QStringLiteral("512 KiB of 512 KiB"));
     }
 
     // The files an aborted search did not reach stay shown, and the window says how many.
@@ -157,20 +178,24 @@ private slots:
         const int shown = list().proxy()->rowCount();
         windowtest::MessageBoxCatcher boxes;
         QTimer driver;
-        connect(&driver, &QTimer::timeout, this, [] {
+        QString searchLine;
+        connect(&driver, &QTimer::timeout, this, [&searchLine] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* filter = qobject_cast<FilterDialog*>(modal)) {
                 qobject_cast<QCheckBox*>(filter->control(116))->setChecked(true);
                 qobject_cast<QLineEdit*>(filter->control(118))->setText("not on this volume");
                 filter->accept();
             } else if (auto* search = qobject_cast<SProgressDialog*>(modal)) {
+                searchLine = search->findChild<QLabel*>("search_line")->text();
                 if (search->filesSearched() >= 1) search->Abort();
             }
         });
         driver.start(5);
         testing_support::DelayedReads slow(list().volume(), 3ms);
-        window_->commands().action(kFilter)->trigger();
+        window().commands().action(kFilter)->trigger();
         driver.stop();
+        // The line names the file searched, not its inode.
+        QVERIFY2(searchLine.startsWith("Searching ") && !searchLine.contains("inode"), qPrintable(searchLine));
         const QString notice = commands().searchNotice();
         QVERIFY2(!notice.isEmpty(), "an aborted search leaves a notice");
         QVERIFY2(boxes.texts.contains(notice), qPrintable(boxes.texts.join('|')));
@@ -190,8 +215,8 @@ private slots:
         const QString created = CreationOf(list().volume(), picture);
         QVERIFY(!created.isEmpty());
         Select(picture);
-        window_->commands().action(kViewFile)->trigger();
-        window_->commands().action(kViewEa)->trigger();
+        window().commands().action(kViewFile)->trigger();
+        window().commands().action(kViewEa)->trigger();
         QVERIFY(commands().reader().waitForIdle());
         const QString named = WindowTextFormatted("VDF_CREATED", {created.toStdString()});
         QVERIFY2(commands().fileViewer().windowTitle().contains(named), qPrintable(commands().fileViewer().windowTitle()));

@@ -3,7 +3,7 @@
 #   exported_symbols.sh TESSEL FSTESSEL JFSNALO NTFSNALO
 set -eu
 library="JFSClose JFSDrive JFSFind JFSGetVersion JFSOpen JFSRead JFSReadAll JFSReadDir JFSReadEA JFSScan JFSType
-  JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo JFSQueryStreams TesselSetDiagnosticSink"
+  JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo JFSQueryStreams JFSQueryVolumeExtent TesselSetDiagnosticSink"
 reader="JFSClose JFSFind JFSOpen JFSQueryFolder JFSQueryRecoverable JFSQueryInodeInfo JFSQueryStreams JFSRead JFSReadAll JFSReadDir JFSReadEA ModuleOrdinalTable ReaderSetDiagnosticSink"
 status=0
 

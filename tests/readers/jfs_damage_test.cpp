@@ -276,6 +276,8 @@ TEST_F(Damaged, ReleasedRootDeliversItsOneBlockForAnyOffset) {
     std::uint32_t length = 4096;
     ASSERT_EQ(jfs::Read(image.context(), inode, 0, first.data(), &length), 0u);
     image.put<std::uint16_t>(DinodeAt(image, inode) + 224 + 18, 2);
+    // The reader keeps what it read of an open volume: a patched one is opened again.
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
     length = 100;
     ASSERT_EQ(jfs::Read(image.context(), inode, 6000, later.data(), &length), 0u);
     EXPECT_EQ(length, 100u);
@@ -521,6 +523,7 @@ TEST_F(Damaged, HolesOfACopyStayHolesInARegularFile) {
 
     const std::uint64_t terabyte = std::uint64_t{1} << 40;
     image.put<std::uint64_t>(dinode + 24, terabyte);
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);  // the patched volume afresh
     platform::EventSemaphore progress;
     int fd = memfd_create("copy", MFD_CLOEXEC);
     // Should the zeros be written after all, the copy is cancelled before they fill memory.
@@ -552,6 +555,7 @@ TEST_F(Damaged, HolesOfACopyStayHolesInARegularFile) {
     const std::uint64_t size = 10000 + 3 * 4096 + 5;
     const std::string expected = original + std::string(size - 10000, '\0');
     image.put<std::uint64_t>(dinode + 24, size);
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(jfs::ReadAll(image.context(), 0, static_cast<std::uint32_t>(ends[1]), inode, &blocks), 0u);

@@ -146,6 +146,8 @@ TEST_F(JfsRecoverable, ACopyRefusesTakenBlocksAndAPartialOneWritesZerosForThem) 
     std::uint64_t first = FirstDataBlock(image, large->inode);
     MarkAllocated(image, first + 1);
     MarkAllocated(image, first + 2);
+    // The reader keeps what it read of an open volume: a patched one is opened again.
+    ASSERT_EQ(jfs::Open(image.context(), {}), 0u);
     EXPECT_EQ(Copy(image, large->inode, false).first, JTE_FILE_OVERWRITTEN);
     auto [code, partial] = Copy(image, large->inode, true);
     ASSERT_EQ(code, 0u);

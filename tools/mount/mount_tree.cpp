@@ -36,25 +36,19 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
 }
 
 void AddLiveTree(MountTree& tree, VolumeContext* volume, bool ntfs) {
-    auto read = [volume, ntfs](std::uint32_t directory) {
-        std::uint32_t code = 0;
-        std::vector<nalo::FileRecord> records = nalo::ReadDirectoryRecords(volume, directory, &code, ntfs);
-        return nalo::DirectoryListing(std::move(records), code);
-    };
     std::vector<nalo::UnreadFolder> unread;
-    std::vector<nalo::TreeRecord> entries = nalo::WalkTree(read, kRootInode, {}, &unread);
     // The walk names each entry by its path below the root, a folder's with a '/' after it.
     std::unordered_map<std::string, std::size_t> folders{{"", MountTree::kRoot}};
-    for (nalo::TreeRecord& entry : entries) {
-        std::string path = entry.path;
+    nalo::StreamTree(nalo::VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& entryPath, nalo::FileRecord& record) {
+        std::string path = entryPath;
         if (!path.empty() && path.back() == '/') path.pop_back();
         std::size_t slash = path.rfind('/');
         std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         auto parent = folders.find(parentPath);
-        if (parent == folders.end()) continue;
-        std::size_t index = tree.add(parent->second, NodeOfRecord(entry.record));
-        if (index != MountTree::kRoot && entry.record.isDirectory()) folders.emplace(entry.path, index);
-    }
+        if (parent == folders.end()) return;
+        std::size_t index = tree.add(parent->second, NodeOfRecord(record));
+        if (index != MountTree::kRoot && record.isDirectory()) folders.emplace(entryPath, index);
+    }, &unread);
     // A folder not read whole answers EIO after the entries that were read.
     for (const nalo::UnreadFolder& folder : unread)
         if (auto node = folders.find(folder.path); node != folders.end()) tree.at(node->second).listCode = folder.code;

@@ -44,6 +44,8 @@ const char* const kKeys[] = {
     // Reads on a worker, progress with bytes, speed and time left, aborted work.
     "VDF_CREATED", "VED_CREATED", "FSP_SAVING_FILE", "FSP_BYTES_DONE", "FSP_SPEED", "FSP_TIME_LEFT",
     "CSP_SEARCHING_FILE", "CSP_NOT_SEARCHED", "FSP_FILE_ABORTED",
+    "JTE_VOLUME_SHORT", "SV_VOLUME_SHORT", "SS_SCAN_STOPPED", "EB_VOLUME", "SDD_NOT_READABLE",
+    "CCT_CREATION_TIP",
 };
 
 // The format keys of the application and the argument kinds each one receives
@@ -76,6 +78,9 @@ const std::vector<FormatKey>& FormatKeys() {
         {"FSP_TIME_LEFT", "s"},            // the time left, h:mm:ss or m:ss
         {"CSP_SEARCHING_FILE", "sddd"},    // file name, searched, to search, found
         {"CSP_NOT_SEARCHED", "dd"},        // files not searched, files to search
+        {"SS_SCAN_STOPPED", "d"},          // files found
+        {"EB_VOLUME", "s"},                // the volume's path
+        {"SV_VOLUME_SHORT", "dd"},         // bytes there, bytes the volume says it has
         // A stopped save's files not listed, other names not listed.
         {"FSP_MORE_NOT_STARTED", "d"},     // files and folders not started beyond those listed
         {"FSP_MORE_RENAMED", "d"},         // renamed files beyond those listed

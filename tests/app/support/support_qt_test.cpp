@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -303,6 +304,30 @@ private slots:
         columns[2] = true;
         WriteVisibleColumns(columns, profile_);
         QCOMPARE(ReadVisibleColumns(profile_), columns);
+    }
+
+    // A batch's writes read back at once and reach the file, all of them, when it ends;
+    // outside one, each write is in the file when it returns.
+    void batchedWritesReachTheFileAtTheEnd() {
+        {
+            ProfileBatch batch;
+            QVERIFY(WriteProfileString(profile_, kProfileApp, "first", "one"));
+            QVERIFY(WriteProfileData(profile_, kProfileApp, "second", QByteArray("\x02\0", 2)));
+            QCOMPARE(QueryProfileString(profile_, kProfileApp, "first"), std::optional<std::string>("one"));
+            {
+                ProfileBatch inner;
+                QVERIFY(WriteProfileString(profile_, kProfileApp, "third", "three"));
+            }
+            QCOMPARE(QueryProfileString(profile_, kProfileApp, "third"), std::optional<std::string>("three"));
+        }
+        QSettings file(profile_, QSettings::IniFormat);
+        QCOMPARE(file.value("Nalo/first").toString(), QString("one"));
+        QCOMPARE(file.value("Nalo/second").toByteArray(), QByteArray("\x02\0", 2));
+        QCOMPARE(file.value("Nalo/third").toString(), QString("three"));
+        QVERIFY(WriteProfileString(profile_, kProfileApp, "fourth", "four"));
+        QFile written(profile_);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("fourth=four"));
     }
 
     void userProfileIsTheNaloIniFile() {
