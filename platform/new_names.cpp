@@ -14,11 +14,16 @@ namespace {
 
 // Variants tried before a folder is taken as unusable.
 constexpr unsigned kMostVariants = 10000;
+constexpr std::size_t kLongestKeptExtension = 16;
 
-// Where the extension begins: the last dot that is not the first character.
-std::size_t ExtensionStart(const std::string& name) {
-    std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name.size() : dot;
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Cuts a UTF-8 text to at most `bytes`, never inside a character.
+std::string_view CutAtCharacter(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && ContinuesCharacter(text[end])) --end;
+    return text.substr(0, end);
 }
 
 // Tries the variants of `name` in `folder` until `make` does not answer EEXIST.
@@ -34,10 +39,31 @@ std::uint32_t FirstFreeVariant(const std::string& folder, const std::string& nam
 
 }  // namespace
 
+std::size_t ExtensionStart(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+}
+
+std::string FitName(std::string_view name, std::size_t bytes) {
+    if (name.size() <= bytes) return std::string(name);
+    const std::size_t dot = ExtensionStart(name);
+    std::string_view extension = name.size() - dot <= kLongestKeptExtension ? name.substr(dot) : std::string_view();
+    if (extension.size() >= bytes) extension = {};
+    return std::string(CutAtCharacter(name.substr(0, name.size() - extension.size()), bytes - extension.size())) +
+           std::string(extension);
+}
+
 std::string NameVariant(const std::string& name, unsigned n) {
     if (n == 0) return name;
-    std::size_t dot = ExtensionStart(name);
-    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+    const std::string number = " (" + std::to_string(n) + ")";
+    const std::size_t dot = ExtensionStart(name);
+    const std::string extension = name.substr(dot);
+    // An "extension" that leaves no room for the number is no extension to keep.
+    if (number.size() + extension.size() >= kLongestName) return FitName(name, kLongestName - number.size()) + number;
+    std::string stem = name.substr(0, dot);
+    if (stem.size() + number.size() + extension.size() > kLongestName)
+        stem = FitName(stem, kLongestName - number.size() - extension.size());
+    return stem + number + extension;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -59,8 +85,12 @@ std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name
 }
 
 std::string MarkIncomplete(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = path.substr(folder.size());
     for (unsigned n = 0; n < kMostVariants; ++n) {
-        std::string target = path + kIncompleteSuffix + (n == 0 ? std::string() : " (" + std::to_string(n) + ")");
+        const std::string mark = kIncompleteSuffix + (n == 0 ? std::string() : " (" + std::to_string(n) + ")");
+        const std::string target = folder + std::string(CutAtCharacter(name, kLongestName - mark.size())) + mark;
         // link + unlink never replaces a file that is already there, as rename would.
         if (link(path.c_str(), target.c_str()) == 0) {
             unlink(path.c_str());

@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "copy_job.h"
+#include "destination_volume.h"
 #include "deleted_scan.h"
 #include "directory_records.h"
 #include "extract_command_line.h"
@@ -68,10 +69,12 @@ std::vector<SaveItem> TreeItems(VolumeContext* volume, const ExtractCommandLine&
         SaveItem root;
         root.inode = kRootInode;
         root.directory = true;
+        root.onNtfs = IsNtfsVolume(line.volume, volume->partition);
         return {root};
     }
+    const bool ntfs = IsNtfsVolume(line.volume, volume->partition);
     std::vector<SaveItem> items;
-    StreamTree(VolumeFolders(volume), kRootInode, [&](const std::string& path, FileRecord& record) {
+    StreamTree(VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& path, FileRecord& record) {
         if (record.isDirectory()) return;
         const std::size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : "/" + path.substr(0, slash);
@@ -90,8 +93,10 @@ void ShowProgress(std::uint32_t inode, std::uint32_t index, std::uint32_t total)
 void ShowSummary(const SaveOutcome& outcome) {
     std::fprintf(stderr, "nalo: %s\n", FormatText("FSP_SUMMARY", {outcome.saved, outcome.planned}).str().c_str());
     if (outcome.aborted) std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_ABORTED").c_str());
-    if (outcome.failures.empty()) return;
+    if (outcome.failures.empty() && outcome.links.empty()) return;
     std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_NOT_SAVED").c_str());
+    for (const std::string& link : outcome.links)
+        std::fprintf(stderr, "  %s: %s\n", link.c_str(), GetTextCopy("FSP_LINK_NOT_SAVED").c_str());
     for (const SaveFailure& failure : outcome.failures) {
         std::string line = failure.path + ": " + ErrorText(failure.code);
         if (!failure.keptAs.empty()) line += " (" + FormatText("FSP_KEPT_AS", {failure.keptAs}).str() + ")";

@@ -81,9 +81,10 @@ private:
 
 // The recovery tree below the root, folders first, each folder followed by its
 // contents, written entry by entry.
-void ListTree(VolumeContext* volume, ListOutput& output, bool showProgress, std::vector<UnreadFolder>& unread) {
+// On NTFS the root's listing leaves out the volume's own files, as the window's tree does.
+void ListTree(VolumeContext* volume, bool ntfs, ListOutput& output, bool showProgress, std::vector<UnreadFolder>& unread) {
     std::size_t count = 0;
-    StreamTree(VolumeFolders(volume), kRootInode, [&](const std::string& path, FileRecord& record) {
+    StreamTree(VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& path, FileRecord& record) {
         output.add({&record, path, false});
         if (showProgress && ++count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
     }, &unread);
@@ -175,7 +176,7 @@ int RunListCommand(const std::vector<std::string>& arguments) {
     const bool showProgress = isatty(STDERR_FILENO) == 1;
     ListOutput output(line.format, ntfs ? CreationDate::Creation : CreationDate::StatusChange);
     if (line.recovery)
-        ListTree(volume.get(), output, showProgress, unread);
+        ListTree(volume.get(), ntfs, output, showProgress, unread);
     else
         failure = ListDeleted(volume.get(), DeletedScanMode(line.volume, volume->partition, line.deep), ntfs, output,
                               showProgress);

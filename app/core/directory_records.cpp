@@ -1,10 +1,14 @@
 #include "directory_records.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 
+#include "language.h"
 #include "record_order.h"
 #include "sorted_records.h"
 #include "tessel.h"
@@ -16,48 +20,93 @@ namespace {
 constexpr std::uint32_t kDirectoryBatch = 16;
 // A directory that never stops answering full batches is cut here.
 constexpr std::uint32_t kMaxDirectoryEntries = 1u << 24;
+constexpr std::uint32_t kRootDirectory = 2;
 
 int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
-class TreeWalk {
+class Walk {
 public:
-    TreeWalk(const FolderReader& read, const TreeVisitor& visit, std::vector<UnreadFolder>* unread)
-        : read_(read), visit_(visit), unread_(unread) {}
+    Walk(const FolderReader& read, TreeVisitor& visitor) : read_(read), visitor_(visitor) {}
 
+    // The top counts as entered, so a folder inside it that names it again is refused.
+    void start(std::uint32_t top) {
+        entered_.insert(top);
+        walk(top, std::string(), 0);
+    }
+
+private:
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
-        if (depth > kMaxTreeDepth || !entered_.insert(directory).second) return;
         SortedRecords& children = level(depth);
         std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
             for (FileRecord& record : batch) children.add(std::move(record));
         });
         children.finish();
-        if (code != 0 && unread_ != nullptr) unread_->push_back({prefix, code});
-        std::string path;  // one text for every entry: its room is made once
+        if (code != 0) visitor_.unread({prefix, code});
+        TreeRecord entry;  // one for every entry of the folder: its room is made once
         while (FileRecord* child = children.next()) {
-            path.assign(prefix).append(child->fileName);
-            if (child->isDirectory()) path += '/';
-            bool enter = child->isDirectory() && child->inode <= UINT32_MAX;
-            auto inode = static_cast<std::uint32_t>(child->inode);
-            visit_(path, *child);
-            if (enter) walk(inode, path, depth + 1);
+            entry.record = std::move(*child);
+            entry.path.assign(prefix).append(entry.record.fileName);
+            if (entry.record.isDirectory()) entry.path += '/';
+            if (visitor_.stopping()) {
+                visitor_.passed(entry);
+            } else if (!entry.record.isDirectory()) {
+                visitor_.visit(entry);
+            } else if (!enterable(entry.record.inode, depth + 1)) {
+                visitor_.refused(entry);
+            } else {
+                const auto inode = static_cast<std::uint32_t>(entry.record.inode);
+                if (!visitor_.visit(entry)) continue;
+                entered_.insert(inode);
+                walk(inode, entry.path, depth + 1);
+                visitor_.left(entry);
+            }
         }
         // A run of the temporary file that could not be read back lost the entries after it.
-        if (code == 0 && children.failure() != 0 && unread_ != nullptr) unread_->push_back({prefix, children.failure()});
+        if (code == 0 && children.failure() != 0) visitor_.unread({prefix, children.failure()});
     }
 
-private:
+    // A walk reuses one sorter per level of folders rather than growing one per folder.
     SortedRecords& level(int depth) {
         while (levels_.size() <= static_cast<std::size_t>(depth)) levels_.push_back(std::make_unique<SortedRecords>(TreeOrder));
         levels_[static_cast<std::size_t>(depth)]->reset();
         return *levels_[static_cast<std::size_t>(depth)];
     }
 
+    bool enterable(std::uint64_t inode, int depth) const {
+        return inode != 0 && inode <= UINT32_MAX && depth <= kMaxTreeDepth && entered_.count(inode) == 0;
+    }
+
     const FolderReader& read_;
-    const TreeVisitor& visit_;
+    TreeVisitor& visitor_;
     std::vector<std::unique_ptr<SortedRecords>> levels_;
-    std::vector<UnreadFolder>* unread_;
-    std::set<std::uint32_t> entered_;
+    std::set<std::uint64_t> entered_;
 };
+
+// Hands each entry the walk meets to a function, a folder not entered too.
+class EntryHandler : public TreeVisitor {
+public:
+    EntryHandler(const EntryVisitor& visit, std::vector<UnreadFolder>* unread) : visit_(visit), unread_(unread) {}
+    bool visit(TreeRecord& entry) override {
+        visit_(entry.path, entry.record);
+        return true;
+    }
+    void refused(TreeRecord& folder) override { visit_(folder.path, folder.record); }
+    void unread(const UnreadFolder& folder) override {
+        if (unread_ != nullptr) unread_->push_back(folder);
+    }
+
+private:
+    const EntryVisitor& visit_;
+    std::vector<UnreadFolder>* unread_;
+};
+
+FolderReader FromListings(const DirectoryReader& read) {
+    return [&read](std::uint32_t directory, const RecordBatchSink& each) {
+        DirectoryListing listing = read(directory);
+        if (!listing.records.empty()) each(listing.records);
+        return listing.code;
+    };
+}
 
 // A record for each named stream of `file`, right after it.
 void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
@@ -74,21 +123,42 @@ void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
     }
 }
 
+// The volume's own files sit in the NTFS root under record numbers below 16; $Extend
+// (record 11) holds the rest of them, so leaving it out leaves them all out.
+bool IsNtfsMetadata(std::uint32_t directory, const FileEntry& entry) {
+    return directory == kRootDirectory && entry.inode < kFirstNtfsFileRecord;
+}
+
+FileRecord RecordOfListedEntry(VolumeContext* volume, const FileEntry& entry) {
+    FileRecord record = RecordOfEntry(entry);
+    JFSQueryInodeInfo(volume, entry.inode, 0, &record.info);
+    if (IsSymbolicLink(record)) {
+        record.type = GetTextString("FSP_SYMBOLIC_LINK").str();
+        record.noData = true;
+        record.icon = IconIndex::NoData;
+    }
+    return record;
+}
+
 }  // namespace
 
-std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each) {
+bool IsSymbolicLink(const FileRecord& record) {
+    return (record.info.kept & INODE_INFO_MODE) != 0 && S_ISLNK(record.info.mode);
+}
+
+std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each,
+                                   bool ntfs) {
     std::vector<FileEntry> batch(kDirectoryBatch);
     std::vector<FileRecord> children;
-    std::uint32_t ended = NO_ERROR;
     for (std::uint32_t start = 0;;) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
-        ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
+        const std::uint32_t ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
         if (count > kDirectoryBatch) return JTE_INTERNAL_ERROR;
         children.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
-            children.push_back(RecordOfEntry(batch[i]));
-            JFSQueryInodeInfo(volume, batch[i].inode, 0, &children.back().info);
+            if (ntfs && IsNtfsMetadata(directory, batch[i])) continue;
+            children.push_back(RecordOfListedEntry(volume, batch[i]));
             AppendStreams(volume, children);
         }
         if (!children.empty()) each(children);
@@ -98,36 +168,39 @@ std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t director
     }
 }
 
-std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
+std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code,
+                                             bool ntfs) {
     std::vector<FileRecord> children;
-    std::uint32_t ended = ReadDirectoryBatches(volume, directory, [&children](std::vector<FileRecord>& batch) {
-        std::move(batch.begin(), batch.end(), std::back_inserter(children));
-    });
+    const std::uint32_t ended = ReadDirectoryBatches(
+        volume, directory,
+        [&children](std::vector<FileRecord>& batch) { std::move(batch.begin(), batch.end(), std::back_inserter(children)); },
+        ntfs);
     if (code != nullptr) *code = ended;
     return children;
 }
 
-FolderReader VolumeFolders(VolumeContext* volume) {
-    return [volume](std::uint32_t directory, const RecordBatchSink& each) {
-        return ReadDirectoryBatches(volume, directory, each);
+FolderReader VolumeFolders(VolumeContext* volume, bool ntfs) {
+    return [volume, ntfs](std::uint32_t directory, const RecordBatchSink& each) {
+        return ReadDirectoryBatches(volume, directory, each, ntfs);
     };
 }
 
-void StreamTree(const FolderReader& read, std::uint32_t top, const TreeVisitor& visit,
+void VisitTree(const FolderReader& read, std::uint32_t top, TreeVisitor& visitor) { Walk(read, visitor).start(top); }
+
+void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visitor) {
+    VisitTree(FromListings(read), top, visitor);
+}
+
+void StreamTree(const FolderReader& read, std::uint32_t top, const EntryVisitor& visit,
                 std::vector<UnreadFolder>* unread) {
-    TreeWalk walk(read, visit, unread);
-    walk.walk(top, std::string(), 0);
+    EntryHandler handler(visit, unread);
+    VisitTree(read, top, handler);
 }
 
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
                                  const std::function<void(std::size_t)>& progress, std::vector<UnreadFolder>* unread) {
     std::vector<TreeRecord> entries;
-    FolderReader folders = [&read](std::uint32_t directory, const RecordBatchSink& each) {
-        DirectoryListing listing = read(directory);
-        if (!listing.records.empty()) each(listing.records);
-        return listing.code;
-    };
-    StreamTree(folders, top, [&](const std::string& path, FileRecord& record) {
+    StreamTree(FromListings(read), top, [&](const std::string& path, FileRecord& record) {
         entries.push_back({path, std::move(record)});
         if (progress) progress(entries.size());
     }, unread);

@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <algorithm>
+#include <functional>
 
-#include "copy_plan.h"
+#include "deleted_scan.h"
+#include "destination_volume.h"
+#include "saved_names.h"
 #include "file_list.h"
 #include "qt_text.h"
 #include "file_record.h"
@@ -20,53 +23,14 @@ namespace nalo {
 
 namespace {
 
-// The summary box lists this many failures; the rest are under its details.
-constexpr int kListedFailures = 12;
+using SameDriveQuestion = std::function<bool(const std::string& destination)>;
 
 bool Exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
 }
 
-
 }  // namespace
-
-SaveItem ItemOfRecord(const FileRecord& record) {
-    SaveItem item;
-    item.inode = static_cast<std::uint32_t>(record.inode);
-    item.stream = record.stream;
-    item.name = record.fileName;
-    item.size = record.size;
-    item.directory = record.isDirectory();
-    item.times = FileTimes::Of(PreciseTime(record, RecordTime::Access), PreciseTime(record, RecordTime::Write));
-    item.originalFolder = record.originalFolder;
-    item.recoverable = record.isDirectory() ? 100 : record.recoverable;
-    return item;
-}
-
-QString SummaryText(const SaveOutcome& outcome) {
-    QString text = SummaryLine(outcome.saved, outcome.planned);
-    if (!outcome.partial.empty()) {
-        text += QLatin1Char('\n') + SaveText("FSP_PARTIAL");
-        for (const PartialSave& saved : outcome.partial)
-            text += QLatin1Char('\n') + Local8Bit(saved.path) + QStringLiteral(": ") +
-                    QString::fromStdString(RecoverableText(saved.percent));
-    }
-    if (outcome.aborted) text += QLatin1Char('\n') + SaveText("FSP_ABORTED");
-    return text;
-}
-
-QString FailureLines(const SaveOutcome& outcome) {
-    QStringList lines;
-    for (const SaveFailure& failure : outcome.failures) {
-        // The file in hand when the save was aborted is named as aborted, not as an error.
-        const QString reason = failure.code == JTE_CANCELLED ? SaveText("FSP_FILE_ABORTED") : CodeText(failure.code);
-        QString line = Local8Bit(failure.path) + QStringLiteral(": ") + reason;
-        if (!failure.keptAs.empty()) line += QStringLiteral(" (") + KeptAsText(Local8Bit(failure.keptAs)) + QLatin1Char(')');
-        lines << line;
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 // Whether the selection holds files another file took part of; once asked, those are
 // saved in part (zeros where their data were taken) or, when the user says no, refused.
@@ -81,29 +45,36 @@ std::vector<SaveItem> AskAboutPartialCopies(const std::vector<SaveItem>& selecti
     return items;
 }
 
-std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
-    if (source.volume == nullptr || source.selection.empty()) return std::nullopt;
-    const std::vector<dev_t> devices = VolumeDevices(source.drive, source.partition);
-    auto sameDriveAgain = [&](const std::string& destination) {
-        return DestinationOnVolume(destination, devices) && ui.askYesNo(SaveText("MM_SAME_DRIVE"));
-    };
-    const std::vector<SaveItem> selection = AskAboutPartialCopies(source.selection, ui);
-    if (KindOf(selection) == SaveKind::SingleFile) {
-        const SaveItem& item = selection.front();
-        std::optional<std::string> path;
-        do {
-            const std::string name = SafeComponentName(item.name);
-            path = ui.askSaveFile(item.partial ? PartialName(name) : name);
-            if (!path || path->empty()) return std::nullopt;
-            if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local8Bit(*path)))) return std::nullopt;
-        } while (sameDriveAgain(*path));
-        SaveOutcome outcome = ui.runSave(source.volume, *path, selection, source.recoveryMode);
-        if (!outcome.failures.empty() && outcome.failures.front().code != JTE_CANCELLED)
-            ui.showError(outcome.failures.front().code);
-        if (!outcome.partial.empty()) ui.showSummary(SummaryText(outcome), FailureLines(outcome), false);
+// One file: the save-as dialog, the questions about an existing file and the volume's
+// own drive, the save, and an error box for a failure (a summary for a partial copy).
+std::optional<SaveOutcome> SaveSingleFile(const SaveSource& source, const std::vector<SaveItem>& selection,
+                                          SaveUi& ui, const SameDriveQuestion& sameDriveAgain) {
+    const SaveItem& item = selection.front();
+    if (item.link) {
+        // Nothing to ask: a link is not saved.
+        SaveOutcome outcome;
+        outcome.links.push_back(SafeComponentName(item.name));
+        ui.showSummary(SummaryText(outcome), FailureLines(outcome), false);
         return outcome;
     }
-    // Several files whose folders are known may go into those folders again, when asked.
+    std::optional<std::string> path;
+    do {
+        const std::string name = SafeComponentName(item.name);
+        path = ui.askSaveFile(item.partial ? PartialName(name) : name);
+        if (!path || path->empty()) return std::nullopt;
+        if (Exists(*path) && !ui.askYesNo(AlreadyExistsText(Local8Bit(*path)))) return std::nullopt;
+    } while (sameDriveAgain(*path));
+    SaveOutcome outcome = ui.runSave(source.volume, *path, selection, source.recoveryMode);
+    if (!outcome.failures.empty() && outcome.failures.front().code != JTE_CANCELLED)
+        ui.showError(outcome.failures.front().code);
+    if (!outcome.partial.empty()) ui.showSummary(SummaryText(outcome), FailureLines(outcome), false);
+    return outcome;
+}
+
+// Several files or a tree: the folder dialog (with the offer to recreate the original
+// folders when they are known), the save, and the summary.
+std::optional<SaveOutcome> SaveIntoFolder(const SaveSource& source, const std::vector<SaveItem>& selection,
+                                          SaveUi& ui, const SameDriveQuestion& sameDriveAgain) {
     const bool foldersKnown =
         KindOf(selection) == SaveKind::Several &&
         std::any_of(selection.begin(), selection.end(), [](const SaveItem& item) { return !item.originalFolder.empty(); });
@@ -119,6 +90,19 @@ std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
     SaveOutcome outcome = ui.runSave(source.volume, *folder, items, source.recoveryMode);
     ui.showSummary(SummaryText(outcome), FailureLines(outcome), outcome.complete());
     return outcome;
+}
+
+std::optional<SaveOutcome> SaveSelection(const SaveSource& source, SaveUi& ui) {
+    if (source.volume == nullptr || source.selection.empty()) return std::nullopt;
+    const std::vector<dev_t> devices = VolumeDevices(source.drive, source.partition);
+    const SameDriveQuestion sameDriveAgain = [&](const std::string& destination) {
+        return DestinationOnVolume(destination, devices) && ui.askYesNo(SaveText("MM_SAME_DRIVE"));
+    };
+    std::vector<SaveItem> selection = AskAboutPartialCopies(source.selection, ui);
+    const bool ntfs = IsNtfsVolume(source.drive, source.partition);
+    for (SaveItem& item : selection) item.onNtfs = ntfs;
+    if (KindOf(selection) == SaveKind::SingleFile) return SaveSingleFile(source, selection, ui, sameDriveAgain);
+    return SaveIntoFolder(source, selection, ui, sameDriveAgain);
 }
 
 void SaveListSelection(QWidget* owner, const FileList& list) {
@@ -141,11 +125,9 @@ std::optional<std::string> DialogSaveUi::askSaveFile(const std::string& suggeste
 }
 
 std::optional<std::string> DialogSaveUi::askFolder(bool* recreateFolders) {
-    // The dialog opens where the last save of this run went.
-    static std::string lastFolder;
-    std::string folder = lastFolder;
+    // The dialog opens where the last save went, in this run or an earlier one.
+    std::string folder;
     if (!SelectFolder(owner_, folder, recreateFolders)) return std::nullopt;
-    lastFolder = folder;
     return folder;
 }
 
@@ -160,19 +142,6 @@ SaveOutcome DialogSaveUi::runSave(VolumeContext* volume, const std::string& dest
 }
 
 void DialogSaveUi::showError(std::uint32_t code) { ShowErrorBox(code); }
-
-std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved) {
-    auto box = std::make_unique<QMessageBox>(allSaved ? QMessageBox::Information : QMessageBox::Warning,
-                                             SaveText("FSP_PROGRESS"), text, QMessageBox::Ok, owner);
-    QStringList lines = failures.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty()) {
-        QStringList shown = lines.mid(0, kListedFailures);
-        if (lines.size() > kListedFailures) shown << QStringLiteral("...");
-        box->setInformativeText(SaveText("FSP_NOT_SAVED") + QLatin1Char('\n') + shown.join(QLatin1Char('\n')));
-        if (lines.size() > kListedFailures) box->setDetailedText(failures);
-    }
-    return box;
-}
 
 void DialogSaveUi::showSummary(const QString& text, const QString& failures, bool allSaved) {
     SummaryBox(owner_, text, failures, allSaved)->exec();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "copy_job.h"
+#include "save_summary.h"
 #include "volume_records.h"
 
 class QWidget;
@@ -28,8 +29,6 @@ struct SaveSource {
     bool recoveryMode = false;
     std::vector<SaveItem> selection;
 };
-
-SaveItem ItemOfRecord(const FileRecord& record);
 
 // The questions and messages of a save; tests answer them without windows.
 class SaveUi {
@@ -66,14 +65,6 @@ public:
 private:
     QWidget* owner_;
 };
-
-// The end-of-save summary: how many files were saved (and whether the save was
-// aborted); then each file that was not, with the text of its code and the incomplete
-// copy kept of it.
-QString SummaryText(const SaveOutcome& outcome);
-QString FailureLines(const SaveOutcome& outcome);
-// The box that shows them: the first failures in the box, all of them under its details.
-std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved);
 
 // What command 103 does; nothing when the selection is empty or no volume is open.
 // Gives the outcome of the save, or nothing when the user cancelled before it began.

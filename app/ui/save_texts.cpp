@@ -23,6 +23,8 @@ QString SavingLine(std::uint32_t inode, std::uint32_t index, std::uint32_t total
 
 QString SummaryLine(std::uint32_t saved, std::uint32_t total) { return Formatted("FSP_SUMMARY", {saved, total}); }
 
+QString CountText(const char* key, std::uint32_t count) { return Formatted(key, {count}); }
+
 QString KeptAsText(const QString& name) { return Formatted("FSP_KEPT_AS", {name.toStdString()}); }
 
 QString AlreadyExistsText(const QString& path) { return Formatted("MM_FILE_ALREADY_EXIST", {path.toStdString()}); }

@@ -15,6 +15,8 @@ QString SummaryLine(std::uint32_t saved, std::uint32_t total);
 QString KeptAsText(const QString& name);
 // The text the error box shows for a result code of the library or a system code.
 QString CodeText(std::uint32_t code);
+// A text of one count, as "FSP_MORE_RENAMED".
+QString CountText(const char* key, std::uint32_t count);
 // "MM_FILE_ALREADY_EXIST" with the full name.
 QString AlreadyExistsText(const QString& path);
 }  // namespace nalo

@@ -1,12 +1,17 @@
 // The select folder dialog (400): a tree of the mounted file systems and their folders,
 // read one level ahead as it is expanded, in which a new folder can be created
-// (dialog 450).
+// (dialog 450), and a field to type or paste a folder's path into.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "destination_folders.h"
+#include "new_folder_dialog.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -16,39 +21,25 @@ class QTreeWidgetItem;
 
 namespace nalo {
 
-// A file system the tree offers at its top level.
-struct MountedFileSystem {
-    std::string mountPoint;
-    std::string device;
-    std::string type;  // as mount names it
-    bool remote = false;
-};
-
-// The real file systems of a mounts table (/proc/self/mounts), "/" first, each mount
-// point once; pseudo file systems are left out.
-std::vector<MountedFileSystem> RealFileSystems(const std::string& mountsText);
-std::vector<MountedFileSystem> RealFileSystems();
-// "%-3s %-8s" of the mount point and the type, then " (label)" when there is one.
-std::string DriveDescription(const MountedFileSystem& fileSystem, const std::string& label);
-// The path's components for SelectPath: "/", then each folder name; empty components
-// (a trailing or doubled slash) add nothing.
-std::vector<std::string> PathPrefixes(const std::string& path);
-// Folders directly inside `path`, sorted without regard to case; hidden ones (a leading
-// dot) and links are left out.
-std::vector<std::string> Subfolders(const std::string& path);
+// The profile key of the folder the last save went to (application "Nalo").
+inline constexpr const char* kLastDestinationKey = "LastDestination";
 
 class SelectFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Item { kTree = 401, kCreate = 402, kRecreateFolders = 403 };
+    enum Item { kTree = 401, kCreate = 402, kRecreateFolders = 403, kPath = 404 };
 
-    // `fileSystems` replaces the mounted ones (for tests).
+    // `fileSystems` replaces the mounted ones (for tests). With `profile` (empty: the
+    // user profile) the dialog remembers the folder chosen with OK there, and starts at
+    // the one remembered when `startFolder` is empty.
     SelectFolderDialog(QWidget* owner, const std::string& startFolder,
-                       const std::vector<MountedFileSystem>* fileSystems = nullptr);
+                       const std::vector<MountedFileSystem>* fileSystems = nullptr,
+                       std::optional<QString> profile = std::nullopt);
 
     // The chosen or new folder (no trailing slash but for "/").
     const std::string& folder() const { return folder_; }
     QTreeWidget* tree() const { return tree_; }
+    QLineEdit* pathField() const { return path_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* createButton() const { return create_; }
     // A save of several files whose folders are known offers to recreate them under the
@@ -57,6 +48,8 @@ public:
     bool recreateFolders() const;
     QCheckBox* recreateFoldersBox() const { return recreateFolders_; }
 
+    // Selects the folder of `path` in the tree, expanding its way there; a hidden folder
+    // (a leading dot) on the way is shown for it.
     void SelectPath(const std::string& path);
     QTreeWidgetItem* TakeCursoredFolder();
     // Creates `name` below the cursored folder; what the create button does after dialog
@@ -69,38 +62,34 @@ public:
     void setNameAsker(std::function<std::string(const std::string&)> ask) { askName_ = std::move(ask); }
 
 private:
+    void buildLayout();
     void AddDrive(const MountedFileSystem& fileSystem);
     void ListSubfolders(QTreeWidgetItem* record);
     void LoadNextLevel(QTreeWidgetItem* record);
     QTreeWidgetItem* addFolder(QTreeWidgetItem* parent, const std::string& path, const std::string& name);
+    QTreeWidgetItem* findOrReveal(const std::string& prefix, QTreeWidgetItem* parent);
     void createCommand();
-    void updateButtons();
+    void okCommand();
+    // The folder the path field names: false (after the message box) when it names none.
+    bool takeTypedFolder();
+    void cursorMoved();
+    void warn(const QString& text);
 
     QTreeWidget* tree_ = nullptr;
+    QLineEdit* path_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QPushButton* create_ = nullptr;
     QCheckBox* recreateFolders_ = nullptr;
     std::string folder_;
+    std::optional<QString> profile_;
     std::function<void(const QString&)> warn_;
     std::function<std::string(const std::string&)> askName_;
 };
 
-// The new folder dialog (450): the current folder and an entry field for the name.
-class NewFolderDialog : public QDialog {
-    Q_OBJECT
-public:
-    enum Item { kCurrentPath = 451, kName = 452 };
-    NewFolderDialog(QWidget* owner, const std::string& currentFolder);
-    std::string name() const;
-    QLineEdit* nameField() const { return name_; }
-
-private:
-    QLineEdit* name_ = nullptr;
-};
-
-// Runs dialog 400 from `folder` (empty: nothing selected); true and the chosen folder
-// in `folder` when the user pressed OK. With `recreateFolders` the dialog offers the
-// option and gives its state there.
+// Runs dialog 400 from `folder` (empty: the folder the last save went to, remembered in
+// the user profile); true and the chosen folder in `folder` when the user pressed OK.
+// With `recreateFolders` the dialog offers the option and gives its state there.
 bool SelectFolder(QWidget* owner, std::string& folder, bool* recreateFolders = nullptr);
 
 }  // namespace nalo

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cancel_request.h"
+#include "deleted_scan.h"
 #include "directory_records.h"
 #include "record_texts.h"
 #include "result_codes.h"
@@ -21,6 +22,7 @@ void FolderReadWorker::open(const std::string& name, const PartitionEntry& parti
     context_->partition = partition;
     openCode_ = JFSOpen(name.c_str(), context_.get());
     called_ = true;
+    ntfs_ = openCode_ == 0 && IsNtfsVolume(name, partition);
 }
 
 // The library wants its close after every open, the failed ones too.
@@ -34,7 +36,7 @@ void FolderReadWorker::read(quint64 request, quint32 directory) {
     std::uint32_t code = called_ ? openCode_ : ERROR_INVALID_PARAMETER;
     if (called_ && openCode_ == 0) {
         SetVolumeCancel(context_.get(), CancelWords::Scan, false);
-        *records = ReadDirectoryRecords(context_.get(), directory, &code);
+        *records = ReadDirectoryRecords(context_.get(), directory, &code, ntfs_);
         for (FileRecord& record : *records) FillRecordTexts(record);  // the tree's size and date columns
     }
     emit folderRead(request, std::move(records), code);

@@ -37,6 +37,7 @@ private:
     std::unique_ptr<VolumeContext> context_;
     bool called_ = false;        // JFSOpen was called on the context
     std::uint32_t openCode_ = 0; // what it answered
+    bool ntfs_ = false;          // an NTFS volume: its root's listing leaves the volume's own files out
 };
 
 }  // namespace nalo

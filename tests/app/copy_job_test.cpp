@@ -15,9 +15,10 @@
 
 #include "copy_job.h"
 #include "file_streams.h"
-#include "copy_plan.h"
+#include "saved_names.h"
 #include "result_codes.h"
 #include "fixtures.h"
+#include "save_test_fixture.h"
 #include "saved_tree.h"
 #include "test_support.h"
 #include "semaphores.h"
@@ -30,25 +31,10 @@ using fixtures::Manifest;
 
 namespace {
 
-const bool kUtf8Locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
-
 using nalo_testing::ItemOf;
 
-class Save : public ::testing::Test {
+class Save : public nalo_testing::SaveFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(kUtf8Locale);
-        folder = fs::temp_directory_path() / ("nalo-save-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    void open(const std::string& image) {
-        manifest = &fixtures::LoadManifest(image);
-        ASSERT_EQ(volume.open(fixtures::ImagePath(image)), 0u);
-    }
     const Entry& entry(const std::string& path) {
         const Entry* found = manifest->find(path);
         EXPECT_NE(found, nullptr) << path;
@@ -84,9 +70,6 @@ protected:
             EXPECT_EQ(fs::file_size(target), removed.size) << path;
         }
     }
-    const Manifest* manifest = nullptr;
-    testing_support::OpenVolume volume;
-    fs::path folder;
 };
 
 TEST_F(Save, AnUndeletedJfsFileHasTheManifestsBytesAndNoMore) {
@@ -235,11 +218,11 @@ TEST(PartialNames, SayPartialAndKeepTheExtension) {
     EXPECT_EQ(PartialName(".profile"), ".profile.partial");
     EXPECT_EQ(PartialName("archive.tar.gz"), "archive.tar.partial.gz");
     // A name at the longest a component may be is cut to make room, never past it.
-    const std::string longest(NAME_MAX - 24, 'x');
+    const std::string longest(NAME_MAX - 4, 'x');
     EXPECT_TRUE(PartialName(longest + ".txt").ends_with("x.partial.txt"));
-    EXPECT_LE(PartialName(longest + ".txt").size(), longest.size());
+    EXPECT_LE(PartialName(longest + ".txt").size(), static_cast<std::size_t>(NAME_MAX));
     EXPECT_TRUE(PartialName(longest).ends_with("x.partial"));
-    EXPECT_LE(PartialName(longest).size(), longest.size());
+    EXPECT_LE(PartialName(longest).size(), static_cast<std::size_t>(NAME_MAX));
 }
 
 TEST_F(Save, SeveralFilesGoIntoTheFolderAndNeverReplaceOneAnother) {

@@ -452,7 +452,9 @@ private slots:
         ui.destinations = {scratch.string()};
         std::optional<SaveOutcome> outcome = SaveSelection(source, ui);
         QVERIFY(outcome);
-        QCOMPARE(ui.summary, SummaryLine(2, 3));
+        // The second small.txt found its name taken: the summary says what it was saved as.
+        QCOMPARE(ui.summary, SummaryLine(2, 3) + "\n" + SaveText("FSP_RENAMED") + "\nsmall.txt \u2192 small (1).txt (" +
+                                 SaveText("FSP_NAME_TAKEN") + ")");
         QVERIFY(ui.failures.startsWith("lost.bin: "));
         QVERIFY(!ui.failures.contains('\n'));
         QVERIFY(fs::exists(scratch / "small.txt") && fs::exists(scratch / "small (1).txt"));

@@ -4,9 +4,9 @@ add_library(saved_tree STATIC ${CMAKE_CURRENT_LIST_DIR}/saved_tree.cpp)
 target_include_directories(saved_tree PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
 target_link_libraries(saved_tree PUBLIC nalo_logic test_fixtures test_digest)
 
-add_executable(copy_plan_test ${CMAKE_CURRENT_LIST_DIR}/copy_plan_test.cpp)
-target_link_libraries(copy_plan_test PRIVATE nalo_logic GTest::gtest_main)
-gtest_discover_tests(copy_plan_test)
+add_executable(saved_names_test ${CMAKE_CURRENT_LIST_DIR}/saved_names_test.cpp)
+target_link_libraries(saved_names_test PRIVATE nalo_logic GTest::gtest_main)
+gtest_discover_tests(saved_names_test)
 
 add_executable(copy_job_test ${CMAKE_CURRENT_LIST_DIR}/copy_job_test.cpp)
 target_link_libraries(copy_job_test PRIVATE nalo_logic saved_tree volume_helpers test_fixtures GTest::gtest_main)

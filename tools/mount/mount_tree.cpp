@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "copy_plan.h"
+#include "saved_names.h"
 #include "deleted_scan.h"
 #include "directory_records.h"
 #include "filter.h"
@@ -35,11 +35,11 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
     return node;
 }
 
-void AddLiveTree(MountTree& tree, VolumeContext* volume) {
+void AddLiveTree(MountTree& tree, VolumeContext* volume, bool ntfs) {
     std::vector<nalo::UnreadFolder> unread;
     // The walk names each entry by its path below the root, a folder's with a '/' after it.
     std::unordered_map<std::string, std::size_t> folders{{"", MountTree::kRoot}};
-    nalo::StreamTree(nalo::VolumeFolders(volume), kRootInode, [&](const std::string& entryPath, nalo::FileRecord& record) {
+    nalo::StreamTree(nalo::VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& entryPath, nalo::FileRecord& record) {
         std::string path = entryPath;
         if (!path.empty() && path.back() == '/') path.pop_back();
         std::size_t slash = path.rfind('/');
@@ -160,9 +160,10 @@ std::size_t DeletedFolder::folderOf(const std::string& original) {
     return folder;
 }
 
-MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode) {
+MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode,
+                         bool ntfs) {
     MountTree tree(now);
-    AddLiveTree(tree, volume);
+    AddLiveTree(tree, volume, ntfs);
     DeletedFolder deleted(tree);
     scanCode = nalo::ScanDeletedFiles(volume, all, [&deleted](std::vector<nalo::ScannedEntry>& batch, std::uint32_t) {
         for (const nalo::ScannedEntry& scanned : batch) deleted.place(scanned.record);

@@ -88,7 +88,9 @@ private:
 };
 
 // Reads the live tree below the root and scans for deleted files (JFSFind with `all`).
-// `scanCode`: 0, or the code that ended the scan early (what was found stays).
-MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode);
+// `scanCode`: 0, or the code that ended the scan early (what was found stays). On NTFS
+// (`ntfs`) the root leaves out the volume's own metadata files, as the recovery listing does.
+MountTree BuildMountTree(VolumeContext* volume, std::uint32_t all, std::time_t now, std::uint32_t& scanCode,
+                         bool ntfs = false);
 
 }  // namespace nalofs

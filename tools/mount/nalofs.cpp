@@ -248,11 +248,11 @@ int OpenForMount(const NalofsCommandLine& line, const std::string& path, Partiti
 }
 
 // The tree, read before anything is mounted; SIGTERM meanwhile stops the reading.
-std::optional<MountTree> BuildStoppable(VolumeContext* volume, std::uint32_t all) {
+std::optional<MountTree> BuildStoppable(VolumeContext* volume, std::uint32_t all, bool ntfs) {
     buildingVolume.store(volume);
     signal(SIGTERM, StopBuilding);
     std::uint32_t scanCode = 0;
-    MountTree tree = BuildMountTree(volume, all, std::time(nullptr), scanCode);
+    MountTree tree = BuildMountTree(volume, all, std::time(nullptr), scanCode, ntfs);
     buildingVolume.store(nullptr);
     signal(SIGTERM, SIG_DFL);
     if (stopBuilding.load()) return std::nullopt;
@@ -283,7 +283,8 @@ int RunNalofs(const std::vector<std::string>& arguments) {
     PartitionEntry partition{};
     OpenVolume volume;
     if (int code = OpenForMount(line, path, partition, volume)) return code;
-    std::optional<MountTree> tree = BuildStoppable(volume.get(), nalo::DeletedScanMode(path, partition, line.deep));
+    std::optional<MountTree> tree = BuildStoppable(volume.get(), nalo::DeletedScanMode(path, partition, line.deep),
+                                                   nalo::IsNtfsVolume(path, partition));
     if (!tree) return Fail("stopped before the volume was mounted");
     VolumePool pool(path, partition, kMostContexts, std::move(volume));
     MountedVolume mounted(std::move(*tree), pool, getuid(), getgid());

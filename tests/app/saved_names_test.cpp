@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "copy_plan.h"
+#include "copy_progress.h"
+#include "destination_volume.h"
+#include "saved_names.h"
+#include "saved_times.h"
 #include "result_codes.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +59,8 @@ TEST(SafeComponentName, LongNamesAreCutAtACharacterKeepingTheExtension) {
     std::string stored;
     for (int i = 0; i < 200; ++i) stored += "é";  // 400 bytes
     std::string name = SafeComponentName(stored + ".pdf");
-    EXPECT_LE(name.size() + std::string(" (9999).incomplete").size(), static_cast<std::size_t>(NAME_MAX));
+    EXPECT_LE(name.size(), static_cast<std::size_t>(NAME_MAX));
+    EXPECT_GE(name.size(), static_cast<std::size_t>(NAME_MAX) - 1) << "only what does not fit is cut";
     EXPECT_EQ(name.substr(name.size() - 4), ".pdf");
     EXPECT_EQ(name.substr(0, name.size() - 4).size() % 2, 0u) << "a character was cut in half";
 }
