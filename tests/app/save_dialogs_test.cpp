@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -658,5 +659,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(SaveDialogsTest)
+// A profile of its own: the dialogs keep the user's last choices in it, never in the
+// profile of whoever runs the tests.
+int main(int argc, char** argv) {
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", profile.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", profile.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    SaveDialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "save_dialogs_test.moc"
