@@ -53,15 +53,30 @@ FilterDialog::FilterDialog(QWidget* owner, FilterData& filter, std::function<std
 
 FilterDialog::~FilterDialog() { timer_.stop(); }
 
+namespace {
+
+QSpinBox* SpinBox(QWidget* parent, int low, int high) {
+    auto* box = new QSpinBox(parent);
+    box->setRange(low, high);
+    return box;
+}
+
+}  // namespace
+
 void FilterDialog::Build() {
     setWindowTitle("FD_FILTER");
     auto* layout = new QVBoxLayout(this);
-    auto spin = [this](int low, int high) {
-        auto* box = new QSpinBox(this);
-        box->setRange(low, high);
-        return box;
-    };
+    layout->addWidget(BuildDates());
+    layout->addWidget(BuildSizes());
+    layout->addWidget(BuildTypes());
+    layout->addWidget(BuildContents());
+    layout->addWidget(BuildButtons());
+    connect(dateModes_, &QButtonGroup::idClicked, this, &FilterDialog::ApplyDateMode);
+    connect(anySize_, &QRadioButton::toggled, this, &FilterDialog::ApplySizeMode);
+    connect(betweenSizes_, &QRadioButton::toggled, this, &FilterDialog::ApplySizeMode);
+}
 
+QGroupBox* FilterDialog::BuildDates() {
     auto* dates = new QGroupBox("FD_LAST_MODIFIED", this);
     auto* dateGrid = new QGridLayout(dates);
     anyTime_ = new QRadioButton("FD_ANYTIME", dates);
@@ -71,7 +86,7 @@ void FilterDialog::Build() {
     dateModes_->addButton(anyTime_, 101);
     dateModes_->addButton(inTheLast_, 102);
     dateModes_->addButton(betweenDates_, 103);
-    lastCount_ = spin(1, 1000);
+    lastCount_ = SpinBox(this, 1, 1000);
     timeUnit_ = new QComboBox(dates);
     fromDate_ = new QLineEdit(dates);
     toDate_ = new QLineEdit(dates);
@@ -85,14 +100,16 @@ void FilterDialog::Build() {
     dateGrid->addWidget(new QLabel("FD_AND", dates), 2, 2, Qt::AlignCenter);
     dateGrid->addWidget(toDate_, 2, 3);
     dateGrid->addWidget(new QLabel("FD_DATE_MASK", dates), 3, 1, 1, 3);
-    layout->addWidget(dates);
+    return dates;
+}
 
+QGroupBox* FilterDialog::BuildSizes() {
     auto* sizes = new QGroupBox("FD_SIZE", this);
     auto* sizeGrid = new QGridLayout(sizes);
     anySize_ = new QRadioButton("FD_ANY_SIZE", sizes);
     betweenSizes_ = new QRadioButton("FD_BETWEEN", sizes);
-    sizeFrom_ = spin(0, 10000000);
-    sizeTo_ = spin(0, 10000000);
+    sizeFrom_ = SpinBox(this, 0, 10000000);
+    sizeTo_ = SpinBox(this, 0, 10000000);
     sizeFromUnit_ = new QComboBox(sizes);
     sizeToUnit_ = new QComboBox(sizes);
     sizeGrid->addWidget(anySize_, 0, 0);
@@ -102,8 +119,10 @@ void FilterDialog::Build() {
     sizeGrid->addWidget(new QLabel("FD_AND", sizes), 1, 3, Qt::AlignCenter);
     sizeGrid->addWidget(sizeTo_, 1, 4);
     sizeGrid->addWidget(sizeToUnit_, 1, 5);
-    layout->addWidget(sizes);
+    return sizes;
+}
 
+QGroupBox* FilterDialog::BuildTypes() {
     auto* types = new QGroupBox("FD_TYPE", this);
     auto* typeRow = new QHBoxLayout(types);
     type_ = new QComboBox(types);
@@ -112,8 +131,10 @@ void FilterDialog::Build() {
     typeLabel->setBuddy(type_);
     typeRow->addWidget(typeLabel);
     typeRow->addWidget(type_, 1);
-    layout->addWidget(types);
+    return types;
+}
 
+QGroupBox* FilterDialog::BuildContents() {
     contents_ = new QGroupBox("FD_CONTENTS", this);
     auto* contentGrid = new QGridLayout(contents_);
     searchContents_ = new QCheckBox("FD_SEARCH_FOR_CONTENTS", contents_);
@@ -126,19 +147,17 @@ void FilterDialog::Build() {
     contentGrid->addWidget(textLabel, 1, 0);
     contentGrid->addWidget(searchText_, 1, 1);
     contentGrid->addWidget(matchCase_, 2, 0, 1, 2);
-    layout->addWidget(contents_);
+    return contents_;
+}
 
+QDialogButtonBox* FilterDialog::BuildButtons() {
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton("FD_OK", QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     buttons->addButton("FD_CANCEL", QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &FilterDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &FilterDialog::reject);
-    layout->addWidget(buttons);
-
-    connect(dateModes_, &QButtonGroup::idClicked, this, &FilterDialog::ApplyDateMode);
-    connect(anySize_, &QRadioButton::toggled, this, &FilterDialog::ApplySizeMode);
-    connect(betweenSizes_, &QRadioButton::toggled, this, &FilterDialog::ApplySizeMode);
+    return buttons;
 }
 
 void FilterDialog::Load() {

@@ -15,6 +15,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
@@ -40,6 +41,11 @@ public slots:
 
 private:
     void Build();
+    QGroupBox* BuildDates();
+    QGroupBox* BuildSizes();
+    QGroupBox* BuildTypes();
+    QGroupBox* BuildContents();
+    QDialogButtonBox* BuildButtons();
     void Load();
     void ApplyDateMode(int checkedId);
     void ApplySizeMode();
