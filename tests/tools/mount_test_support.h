@@ -83,9 +83,14 @@ public:
         }
         return true;
     }
-    // Unmounts as a user would and waits for nalofs to end; its exit status.
+    // Unmounts as a user would and waits for nalofs to end; its exit status. The kernel
+    // refuses an unmount while it still holds the mount busy (a read just answered on a
+    // loaded machine): the user's second try comes after a moment.
     int unmount() {
-        if (mounted()) std::system(("fusermount3 -u '" + point_ + "' 2>/dev/null").c_str());
+        for (int tries = 0; tries < 50 && mounted(); ++tries) {
+            if (std::system(("fusermount3 -u '" + point_ + "' 2>/dev/null").c_str()) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         return waitForExit();
     }
     int terminate() {
