@@ -13,6 +13,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack"; }
 package=$(ls "$work"/out/nalo_*.deb)
+# Qt's own texts in the user's language, and fusermount3 for nalofs, come with it.
+recommends=$(dpkg-deb -f "$package" Recommends)
+for wanted in qt6-translations-l10n fuse3; do
+    echo "$recommends" | grep -q "$wanted" || fail "package does not recommend $wanted"
+done
 dpkg-deb -c "$package" | awk '{print $6}' | sed 's,^\./,/,' >"$work/contents"
 version=$(sed -n 's/^project(nalo_suite VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 major=${version%%.*}
