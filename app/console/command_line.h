@@ -48,4 +48,16 @@ std::string UsageText();
 // "nalo VERSION": the suite's one version.
 std::string VersionText();
 
+// The fields every console job's line takes from the one parse.
+template <typename Line>
+void TakeCommonFields(const CommandLine& parsed, Line& line) {
+    line.help = parsed.help;
+    line.version = parsed.version;
+    line.recovery = parsed.recovery;
+    line.deep = parsed.deep;
+    line.volume = parsed.volume;
+    line.partition = parsed.partition;
+    line.error = parsed.error;
+}
+
 }  // namespace nalo

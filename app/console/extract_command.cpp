@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -162,10 +163,12 @@ int RunExtractCommand(const std::vector<std::string>& arguments) {
     volume->partition = partition;
     if (std::uint32_t code = JFSOpen(line.volume.c_str(), volume.get()))
         return CannotStart("cannot open " + line.volume + ": " + ErrorText(code));
-    if (auto notice = ShortVolumeNotice(volume.get()))
-        std::fprintf(stderr, "nalo: %s: %s\n", line.volume.c_str(), notice->c_str());
+    const std::optional<std::string> shortNotice = ShortVolumeNotice(volume.get());
+    if (shortNotice) std::fprintf(stderr, "nalo: %s: %s\n", line.volume.c_str(), shortNotice->c_str());
     if (int code = UseDestination(line.destination, line.volume, partition)) return code;
-    return Extract(volume.get(), line);
+    const int code = Extract(volume.get(), line);
+    // What the missing part of a cut-short volume held was not given back, whatever was found.
+    return code == kExtractWhole && shortNotice ? kExtractNotWhole : code;
 }
 
 }  // namespace nalo

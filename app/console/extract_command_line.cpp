@@ -13,15 +13,9 @@ bool IsExtractCommandLine(const std::vector<std::string>& arguments) {
 ExtractCommandLine ParseExtractCommandLine(const std::vector<std::string>& arguments) {
     CommandLine parsed = ParseCommandLine(arguments);
     ExtractCommandLine line;
-    line.help = parsed.help;
-    line.version = parsed.version;
-    line.recovery = parsed.recovery;
-    line.deep = parsed.deep;
+    TakeCommonFields(parsed, line);
     line.destination = parsed.extract;
     line.only = parsed.only;
-    line.volume = parsed.volume;
-    line.partition = parsed.partition;
-    line.error = parsed.error;
     if (line.error.empty() && line.destination.empty() && !line.help && !line.version)
         line.error = "not an --extract command line";
     return line;

@@ -105,6 +105,8 @@ private slots:
             const QString err = QString::fromStdString(run.err);
             QCOMPARE(err.count(QString::fromStdString(said)), 1);
             QVERIFY2(run.exitCode == 0 || run.exitCode == 3, qPrintable(err));
+            // What the missing part held was not given back: the extraction is not whole.
+            if (arguments.front() == "--extract") QCOMPARE(run.exitCode, 3);
         }
     }
 
