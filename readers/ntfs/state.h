@@ -18,6 +18,7 @@ struct ListingPosition {
 };
 
 struct LiveClusters;
+class MftClusterCache;
 
 struct NtfsState {
     std::uint32_t indexClustersRaw;
@@ -34,6 +35,7 @@ struct NtfsState {
     std::uint32_t bufferSize;   // size of each record buffer: a cluster or a record, at least 4096
     ListingPosition listing;
     LiveClusters* liveClusters;  // built when a deleted file's clusters are first checked
+    MftClusterCache* recordCache;  // made at open; none when memory was short
 };
 
 static_assert(sizeof(NtfsState) <= sizeof(ReaderBinding::readerState));

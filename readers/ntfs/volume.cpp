@@ -10,6 +10,7 @@
 #include "index.h"
 #include "live_clusters.h"
 #include "memory.h"
+#include "record_cache.h"
 #include "short_volume.h"
 #include "result_codes.h"
 #include "state.h"
@@ -96,6 +97,8 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     }
     ApplyFixups(std::span<std::uint8_t>(state.fileRecord, state.mftRecordSize));
     std::memcpy(state.mftRecord, state.fileRecord, state.mftRecordSize);
+    // Without it every record is read from the volume, as it is the first time.
+    state.recordCache = MftClusterCache::Make(readLength).release();
 
     volume->volumeSize = boot->totalSectors >> (volume->l2BlockSize - 9);
     auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, 0);
@@ -109,21 +112,32 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
 
 namespace {
 
-// A record read whole into `buffer` (its cluster, when several records share one):
-// moved to the buffer's start, its signature checked, its fix-ups applied.
-std::uint32_t FinishRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer) {
-    const NtfsState& state = StateOf(volume);
-    if (volume->blockSize > state.mftRecordSize) {
-        std::uint64_t perCluster = volume->blockSize / state.mftRecordSize;
-        std::memmove(buffer, buffer + (record % perCluster) * state.mftRecordSize, state.mftRecordSize);
-    }
+// Signature and fix-ups of the record at the buffer's start.
+std::uint32_t CheckRecord(VolumeContext* volume, std::uint8_t* buffer) {
     if (!HasSignature(platform::ByteView(buffer, 4), "FILE")) {
         std::uint32_t first;
         std::memcpy(&first, buffer, 4);
         Diagnostic("ReadFileRecord: Not FILE record %x FILE:%x\n", first, 0x454C4946u);
         return kNotFileRecord;
     }
-    return ApplyFixups(std::span<std::uint8_t>(buffer, state.mftRecordSize));
+    return ApplyFixups(std::span<std::uint8_t>(buffer, StateOf(volume).mftRecordSize));
+}
+
+// Where record n begins in the bytes read for it: its cluster, when several records
+// share one.
+std::uint32_t OffsetInRead(VolumeContext* volume, std::uint64_t record) {
+    const NtfsState& state = StateOf(volume);
+    if (volume->blockSize <= state.mftRecordSize) return 0;
+    const std::uint64_t perCluster = volume->blockSize / state.mftRecordSize;
+    return static_cast<std::uint32_t>(record % perCluster * state.mftRecordSize);
+}
+
+// A record read whole into `buffer`: moved to the buffer's start, its signature
+// checked, its fix-ups applied.
+std::uint32_t FinishRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer) {
+    if (std::uint32_t offset = OffsetInRead(volume, record))
+        std::memmove(buffer, buffer + offset, StateOf(volume).mftRecordSize);
+    return CheckRecord(volume, buffer);
 }
 
 }  // namespace
@@ -141,6 +155,11 @@ std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::u
     std::uint64_t position = record << state.l2MftRecordSize;
     std::uint64_t vcn = position >> volume->l2BlockSize;
     Diagnostic("ReadFileRecord: L2FR %x L2BS:%x\n", state.l2MftRecordSize, volume->l2BlockSize);
+    // Only the first lookup of the MFT's clusters goes through the cache: one made for
+    // an extension record has less depth left to follow the MFT's own attribute list.
+    MftClusterCache* cache = depth == 0 ? state.recordCache : nullptr;
+    if (cache != nullptr && cache->fetch(vcn, OffsetInRead(volume, record), state.mftRecordSize, buffer))
+        return CheckRecord(volume, buffer);
     std::uint64_t clusters = std::max<std::uint64_t>(state.mftRecordSize >> volume->l2BlockSize, 1);
     auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, vcn, depth);
     if (!data) {
@@ -151,6 +170,7 @@ std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::u
         Diagnostic("Read VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
         return code;
     }
+    if (cache != nullptr) cache->keep(vcn, buffer);
     return FinishRecord(volume, record, buffer);
 }
 
@@ -229,6 +249,8 @@ void ReleaseState(VolumeContext* volume) {
     }
     state.mftBitmapBytes = 0;
     state.listing = {};
+    delete state.recordCache;
+    state.recordCache = nullptr;
     ReleaseLiveClusters(volume);
 }
 
