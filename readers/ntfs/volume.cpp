@@ -23,6 +23,10 @@ using platform::Diagnostic;
 constexpr std::uint32_t kBadGeometry = ERROR_NOT_DOS_DISK;
 constexpr std::uint64_t kMaxBitmapBytes = 1u << 28;
 constexpr int kMaxMftParts = 4096;
+// The MFT is read this much at a time where its clusters are not larger: the records of
+// a folder's files mostly lie side by side, and one read of 16 costs about what one of
+// one does.
+constexpr std::uint32_t kReadAheadBytes = 16 * 1024;
 
 // Cluster and record sizes this reader can hold in its buffers.
 bool UsableGeometry(const BootSector& boot) {
@@ -98,7 +102,8 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     ApplyFixups(std::span<std::uint8_t>(state.fileRecord, state.mftRecordSize));
     std::memcpy(state.mftRecord, state.fileRecord, state.mftRecordSize);
     // Without it every record is read from the volume, as it is the first time.
-    state.recordCache = MftClusterCache::Make(readLength).release();
+    state.recordCache =
+        MftClusterCache::Make(volume->blockSize, std::max(kReadAheadBytes, readLength) / volume->blockSize).release();
 
     volume->volumeSize = boot->totalSectors >> (volume->l2BlockSize - 9);
     auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, 0);
@@ -140,6 +145,24 @@ std::uint32_t FinishRecord(VolumeContext* volume, std::uint64_t record, std::uin
     return CheckRecord(volume, buffer);
 }
 
+// The cache's slot of MFT clusters around `vcn`, as far as the part `data` of the MFT's
+// data that holds vcn maps them, read into the cache: false when that part is not
+// plain clusters or the slot cannot be read whole (the record is then read alone, as
+// ever, and fails or not on its own clusters). The same run list maps the same
+// clusters, so a record taken from the slot has the bytes a read of it alone gives.
+bool ReadAhead(VolumeContext* volume, MftClusterCache& cache, const Attribute& data, std::uint64_t vcn) {
+    if (!data.nonResident || (data.flags & kAttributeCompressed) != 0) return false;
+    if (vcn < data.lowestVcn || vcn > data.highestVcn) return false;
+    const std::uint64_t span = cache.slotClusters();
+    const std::uint64_t aligned = vcn / span * span;
+    const std::uint64_t first = std::max(aligned, data.lowestVcn);
+    const std::uint64_t last = std::min(aligned + span - 1, data.highestVcn);
+    std::uint8_t* room = cache.claim();
+    if (ReadAttributeClusters(volume, data, first, last - first + 1, room) != NO_ERROR) return false;
+    cache.hold(first, static_cast<std::uint32_t>(last - first + 1));
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::uint8_t* buffer, int depth) {
@@ -158,19 +181,21 @@ std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::u
     // Only the first lookup of the MFT's clusters goes through the cache: one made for
     // an extension record has less depth left to follow the MFT's own attribute list.
     MftClusterCache* cache = depth == 0 ? state.recordCache : nullptr;
-    if (cache != nullptr && cache->fetch(vcn, OffsetInRead(volume, record), state.mftRecordSize, buffer))
-        return CheckRecord(volume, buffer);
+    const std::uint32_t offset = OffsetInRead(volume, record);
+    if (cache != nullptr && cache->fetch(vcn, offset, state.mftRecordSize, buffer)) return CheckRecord(volume, buffer);
     std::uint64_t clusters = std::max<std::uint64_t>(state.mftRecordSize >> volume->l2BlockSize, 1);
     auto data = FindAttribute(volume, state.mftRecord, kAttributeData, std::nullopt, vcn, depth);
     if (!data) {
         Diagnostic("Attribute not found in attrlist\n");
         return 13;
     }
+    if (cache != nullptr && ReadAhead(volume, *cache, *data, vcn) &&
+        cache->fetch(vcn, offset, state.mftRecordSize, buffer))
+        return CheckRecord(volume, buffer);
     if (std::uint32_t code = ReadAttributeClusters(volume, *data, vcn, clusters, buffer)) {
         Diagnostic("Read VCN %lld rc=%d\n", static_cast<long long>(vcn), code);
         return code;
     }
-    if (cache != nullptr) cache->keep(vcn, buffer);
     return FinishRecord(volume, record, buffer);
 }
 
