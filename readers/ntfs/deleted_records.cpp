@@ -366,10 +366,9 @@ std::uint32_t QueryFolder(VolumeContext* volume, std::uint32_t number, char* fol
 }
 
 bool IsDeletedFolder(VolumeContext* volume, std::uint32_t number) {
-    platform::Block record(StateOf(volume).bufferSize);
-    if (!record.ok() || number < kFirstFileRecord || ReadFileRecord(volume, number, record.data()) != NO_ERROR)
-        return false;
-    return IsDeletedRecord(volume, number, record.data()) && IsDirectoryRecord(volume, record.data());
+    std::uint8_t* record = QueryRecordOf(volume);
+    if (number < kFirstFileRecord || ReadFileRecord(volume, number, record) != NO_ERROR) return false;
+    return IsDeletedRecord(volume, number, record) && IsDirectoryRecord(volume, record);
 }
 
 std::uint32_t ListDeletedFolder(VolumeContext* volume, FileEntry* entries, std::uint32_t folder, std::uint32_t* count,

@@ -102,10 +102,8 @@ std::uint64_t ReadClustersUpToFailure(VolumeContext* volume, const std::uint8_t*
 std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t offset, void* buffer,
                    std::uint32_t* length, std::uint32_t stream) {
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
-    NtfsState& state = StateOf(volume);
-    platform::Block record(state.bufferSize);
-    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    DataOf found = FindData(volume, number, record.data(), stream);
+    std::uint8_t* record = QueryRecordOf(volume);
+    DataOf found = FindData(volume, number, record, stream);
     if (found.code != NO_ERROR) {
         *length = 0;
         return found.code;
@@ -128,7 +126,7 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t number, std::uint64_t of
         std::uint64_t vcn = at / clusterSize;
         std::uint64_t within = at % clusterSize;
         std::uint64_t clusters = std::min(perBatch, (within + total - placed + clusterSize - 1) / clusterSize);
-        if (std::uint32_t code = ReadVCN(volume, record.data(), kAttributeData, found.name(), vcn, clusters, batch.data())) {
+        if (std::uint32_t code = ReadVCN(volume, record, kAttributeData, found.name(), vcn, clusters, batch.data())) {
             *length = static_cast<std::uint32_t>(placed);
             return code;
         }
@@ -146,22 +144,21 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::uint64_t ignored = 0;
     if (clustersWritten == nullptr) clustersWritten = &ignored;
     NtfsState& state = StateOf(volume);
-    platform::Block record(state.bufferSize);
-    if (!record.ok()) return kNoData;
-    if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return kNoData;
+    std::uint8_t* record = QueryRecordOf(volume);
+    if (ReadFileRecord(volume, number, record) != NO_ERROR) return kNoData;
     *clustersWritten = 0;
     DataOf named;
-    if (stream != 0 && !NameStream(volume, number, record.data(), stream, named)) return kNoData;
+    if (stream != 0 && !NameStream(volume, number, record, stream, named)) return kNoData;
     const std::optional<Name> name = named.name();
     // A deleted file's clusters may belong to another file by now: refuse rather than
     // copy those, or, for a partial copy, write zeros in their place.
     TakenClusters taken;
-    if (stream == 0 && IsDeletedRecord(volume, number, record.data())) {
-        if (std::uint32_t code = FindTakenClusters(volume, number, record.data(), taken)) return code;
+    if (stream == 0 && IsDeletedRecord(volume, number, record)) {
+        if (std::uint32_t code = FindTakenClusters(volume, number, record, taken)) return code;
         if (!partial && !taken.taken.empty()) return JTE_FILE_OVERWRITTEN;
     }
-    std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
-    auto data = FindAttribute(volume, record.data(), kAttributeData, name, 0);
+    std::memcpy(state.fileRecord, record, state.mftRecordSize);
+    auto data = FindAttribute(volume, record, kAttributeData, name, 0);
     if (!data) return kNoData;
     if (SizeImpossible(*data)) return JTE_SIZE_IMPOSSIBLE;
     const Attribute attribute = *data;
@@ -172,10 +169,10 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     std::uint64_t remaining = attribute.size();
     for (std::uint64_t vcn = 0; remaining > 0;) {
         std::uint64_t clusters = std::min(perBatch, platform::CeilDiv(remaining, clusterSize));
-        std::uint32_t failed = ReadVCN(volume, record.data(), kAttributeData, name, vcn, clusters, batch.data());
+        std::uint32_t failed = ReadVCN(volume, record, kAttributeData, name, vcn, clusters, batch.data());
         if (failed != NO_ERROR) {
             // What can be read of the batch before the bad cluster still goes out.
-            std::uint64_t read = ReadClustersUpToFailure(volume, record.data(), name, vcn, clusters, batch.data());
+            std::uint64_t read = ReadClustersUpToFailure(volume, record, name, vcn, clusters, batch.data());
             if (read == clusters) {
                 failed = NO_ERROR;  // it read this time
             } else {

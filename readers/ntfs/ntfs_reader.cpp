@@ -97,10 +97,9 @@ std::uint32_t QueryRecoverableEntry(VolumeContext* volume, std::uint32_t record,
 std::uint32_t QueryInodeInfoEntry(VolumeContext* volume, std::uint32_t record, std::uint32_t, InodeInfo* info) {
     if (volume == nullptr || info == nullptr) return ERROR_INVALID_PARAMETER;
     *info = InodeInfo{};
-    platform::Block buffer(StateOf(volume).bufferSize);
-    if (!buffer.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadFileRecord(volume, record, buffer.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
-    FillInodeInfo(volume, buffer.data(), *info);
+    std::uint8_t* buffer = QueryRecordOf(volume);
+    if (ReadFileRecord(volume, record, buffer) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    FillInodeInfo(volume, buffer, *info);
     return NO_ERROR;
 }
 

@@ -36,6 +36,7 @@ struct NtfsState {
     ListingPosition listing;
     LiveClusters* liveClusters;  // built when a deleted file's clusters are first checked
     MftClusterCache* recordCache;  // made at open; none when memory was short
+    std::uint8_t* queryRecord;     // see QueryRecordOf
 };
 
 static_assert(sizeof(NtfsState) <= sizeof(ReaderBinding::readerState));
@@ -43,5 +44,10 @@ static_assert(sizeof(NtfsState) <= sizeof(ReaderBinding::readerState));
 inline NtfsState& StateOf(VolumeContext* volume) {
     return *reinterpret_cast<NtfsState*>(volume->binding->readerState);
 }
+
+// The record buffer of the entry points that call no other one (a file's times, its
+// streams, its data, the deleted-folder check of a listing): one per open volume
+// instead of a new one per call, as the calls of a context come one after the other.
+inline std::uint8_t* QueryRecordOf(VolumeContext* volume) { return StateOf(volume).queryRecord; }
 
 }  // namespace ntfs

@@ -85,12 +85,11 @@ std::vector<Stream> StreamsOf(VolumeContext* volume, std::uint64_t number, const
 std::uint32_t QueryStreams(VolumeContext* volume, std::uint32_t number, StreamEntry* entries, std::uint32_t* count) {
     const std::uint32_t room = *count;
     *count = 0;
-    platform::Block record(StateOf(volume).bufferSize);
-    if (!record.ok()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (ReadFileRecord(volume, number, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
-    auto header = DecodeFileRecordHeader(platform::ByteView(record.data(), StateOf(volume).mftRecordSize));
+    std::uint8_t* record = QueryRecordOf(volume);
+    if (ReadFileRecord(volume, number, record) != NO_ERROR) return JTE_INODE_NOT_FOUND;
+    auto header = DecodeFileRecordHeader(platform::ByteView(record, StateOf(volume).mftRecordSize));
     if (!header || header->baseReference != 0) return JTE_INODE_NOT_FOUND;
-    std::vector<Stream> streams = StreamsOf(volume, number, record.data());
+    std::vector<Stream> streams = StreamsOf(volume, number, record);
     if (streams.size() > room) {
         *count = static_cast<std::uint32_t>(streams.size());
         return ERROR_BUFFER_OVERFLOW;

@@ -82,7 +82,8 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     state.fileRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
     state.mftRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
     state.listRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
-    if (!state.fileRecord || !state.mftRecord || !state.listRecord) {
+    state.queryRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
+    if (!state.fileRecord || !state.mftRecord || !state.listRecord || !state.queryRecord) {
         Diagnostic("LoadMFT Alloc %d bytes error %d\n", static_cast<int>(state.bufferSize), 8);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -268,7 +269,7 @@ std::uint64_t RecordsInBitmap(VolumeContext* volume) { return StateOf(volume).mf
 
 void ReleaseState(VolumeContext* volume) {
     NtfsState& state = StateOf(volume);
-    for (std::uint8_t** buffer : {&state.mftRecord, &state.fileRecord, &state.listRecord, &state.mftBitmap}) {
+    for (std::uint8_t** buffer : {&state.mftRecord, &state.fileRecord, &state.listRecord, &state.queryRecord, &state.mftBitmap}) {
         platform::FreeBlock(*buffer);
         *buffer = nullptr;
     }
