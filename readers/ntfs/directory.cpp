@@ -64,6 +64,23 @@ std::optional<platform::ByteView> ReadIndexRecord(VolumeContext* volume, std::ui
     return IndexBlockEntries(platform::ByteView(indx, blockSize));
 }
 
+// Index block k of `directory` (in fileRecord), from the volume's indexBlock when the
+// last call read it there: a volume opened read-only does not change, and only a block
+// that was read and fixed up is held.
+std::optional<platform::ByteView> HeldOrReadIndexRecord(VolumeContext* volume, std::uint32_t directory,
+                                                        std::uint64_t k) {
+    NtfsState& state = StateOf(volume);
+    HeldIndexBlock& held = state.heldIndexBlock;
+    if (held.directory == directory && held.block == k)
+        return platform::ByteView(state.indexBlock + held.entriesAt, held.entriesLength);
+    held = {};
+    auto node = ReadIndexRecord(volume, k, state.indexBlock);
+    const std::uint8_t* start = state.indexBlock;
+    if (node && node->data() >= start && node->data() + node->size() <= start + state.bufferSize)
+        held = {directory, k, static_cast<std::uint32_t>(node->data() - start), static_cast<std::uint32_t>(node->size())};
+    return node;
+}
+
 std::optional<platform::ByteView> ReadInternalRecord(VolumeContext* volume) {
     Diagnostic("ReadInternalRecord\n");
     auto root = RootOf(volume, StateOf(volume).fileRecord);
@@ -227,9 +244,8 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
     if (directory == 2) directory = kRootDirectoryRecord;
     else if (directory == kRootDirectoryRecord) directory = 2;
     NtfsState& state = StateOf(volume);
-    platform::PageBuffer block(state.bufferSize);
     platform::Block record(state.bufferSize);
-    if (!block.ok() || !record.ok()) return JTE_JFS_ERROR;
+    if (!record.ok()) return JTE_JFS_ERROR;
     if (ReadFileRecord(volume, directory, record.data()) != NO_ERROR) return JTE_INODE_NOT_FOUND;
     std::memcpy(state.fileRecord, record.data(), state.mftRecordSize);
     if (!RootOf(volume, record.data())) return WithoutIndexRoot(volume, record.data());
@@ -259,7 +275,7 @@ std::uint32_t ReadDir(VolumeContext* volume, FileEntry* entries, std::uint32_t d
         std::optional<platform::ByteView> node;
         if (k < blocks) {
             if (((bitmap[k / 8] >> (k % 8)) & 1) == 0) continue;
-            node = ReadIndexRecord(volume, k, block.data());
+            node = HeldOrReadIndexRecord(volume, directory, k);
             if (!node) {
                 Diagnostic("Error read record\n");
                 recordLost = true;

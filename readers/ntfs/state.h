@@ -17,6 +17,15 @@ struct ListingPosition {
     std::uint64_t entry;         // entries of that block already gone over
 };
 
+// The index block the last listing call read, fixed up, in the volume's indexBlock: a
+// listing in batches stops inside a block, and the next call goes on in the same one.
+struct HeldIndexBlock {
+    std::uint32_t directory;     // record number; 0: none held
+    std::uint64_t block;
+    std::uint32_t entriesAt;     // its entries: offset and length in indexBlock
+    std::uint32_t entriesLength;
+};
+
 struct LiveClusters;
 class MftClusterCache;
 
@@ -34,6 +43,8 @@ struct NtfsState {
     std::uint64_t mftBitmapBytes;
     std::uint32_t bufferSize;   // size of each record buffer: a cluster or a record, at least 4096
     ListingPosition listing;
+    HeldIndexBlock heldIndexBlock;
+    std::uint8_t* indexBlock;
     LiveClusters* liveClusters;  // built when a deleted file's clusters are first checked
     MftClusterCache* recordCache;  // made at open; none when memory was short
     std::uint8_t* queryRecord;     // see QueryRecordOf

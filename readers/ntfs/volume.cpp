@@ -72,6 +72,7 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     volume->blockSize = static_cast<std::uint32_t>(boot->clusterSize());
     volume->l2BlockSize = Log2Exact(boot->clusterSize());
     state.listing = {};
+    state.heldIndexBlock = {};
     state.indexClustersRaw = boot->indexClustersRaw;
     state.mftRecordSize = static_cast<std::uint32_t>(boot->recordSize());
     state.indexRecordSize = static_cast<std::uint32_t>(boot->indexRecordSize());
@@ -83,7 +84,8 @@ std::uint32_t LoadMFT(VolumeContext* volume) {
     state.mftRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
     state.listRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
     state.queryRecord = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
-    if (!state.fileRecord || !state.mftRecord || !state.listRecord || !state.queryRecord) {
+    state.indexBlock = static_cast<std::uint8_t*>(platform::AllocBlock(state.bufferSize));
+    if (!state.fileRecord || !state.mftRecord || !state.listRecord || !state.queryRecord || !state.indexBlock) {
         Diagnostic("LoadMFT Alloc %d bytes error %d\n", static_cast<int>(state.bufferSize), 8);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -269,12 +271,14 @@ std::uint64_t RecordsInBitmap(VolumeContext* volume) { return StateOf(volume).mf
 
 void ReleaseState(VolumeContext* volume) {
     NtfsState& state = StateOf(volume);
-    for (std::uint8_t** buffer : {&state.mftRecord, &state.fileRecord, &state.listRecord, &state.queryRecord, &state.mftBitmap}) {
+    for (std::uint8_t** buffer : {&state.mftRecord, &state.fileRecord, &state.listRecord, &state.queryRecord, &state.indexBlock,
+                                   &state.mftBitmap}) {
         platform::FreeBlock(*buffer);
         *buffer = nullptr;
     }
     state.mftBitmapBytes = 0;
     state.listing = {};
+    state.heldIndexBlock = {};
     delete state.recordCache;
     state.recordCache = nullptr;
     ReleaseLiveClusters(volume);

@@ -1,6 +1,7 @@
-// The MFT clusters an open NTFS volume keeps between calls: whatever order records are
-// asked in, each answer is the one a freshly opened volume gives; a read that failed or
-// came up short is read again next time; a damaged record gets its code every time.
+// What an open NTFS volume keeps between calls (the MFT clusters last read, the index
+// block a listing stopped in): whatever order records are asked in, each answer is the
+// one a freshly opened volume gives; a read that failed or came up short is read again
+// next time; a damaged record gets its code every time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -197,6 +198,88 @@ TEST_P(NtfsRecordCache, DamagedRecordsGetTheirCodeEveryTime) {
             ntfs::Close(volume);
         }
     }
+}
+
+namespace {
+
+// Entries of a directory listed in one call, or in batches of 16 interleaved with the
+// batches of other directories.
+std::vector<FileEntry> ListWhole(VolumeContext* volume, std::uint32_t directory, std::uint32_t* code) {
+    std::vector<FileEntry> entries(2000);
+    std::uint32_t count = static_cast<std::uint32_t>(entries.size());
+    std::memset(entries.data(), 0, entries.size() * sizeof(FileEntry));
+    *code = ntfs::ReadDirEntry(volume, entries.data(), directory, 0, &count, 0, 1);
+    entries.resize(count);
+    return entries;
+}
+
+struct BatchListing {
+    std::uint32_t directory;
+    std::vector<FileEntry> entries;
+    std::uint32_t code = 0;
+    bool done = false;
+    void next(VolumeContext* volume) {
+        FileEntry batch[16];
+        std::memset(batch, 0, sizeof batch);
+        std::uint32_t count = 16;
+        code = ntfs::ReadDirEntry(volume, batch, directory, 0, &count, static_cast<std::uint32_t>(entries.size()), 1);
+        entries.insert(entries.end(), batch, batch + std::min<std::uint32_t>(count, 16));
+        done = code != 0 || count < 16;
+    }
+};
+
+bool SameEntries(const std::vector<FileEntry>& a, const std::vector<FileEntry>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(FileEntry)) == 0;
+}
+
+}  // namespace
+
+// The index block a listing call stopped in is where the next batch goes on: batches of
+// several directories in turn list what one call lists, and a block whose read failed is
+// read again.
+TEST_P(NtfsRecordCache, ListingsInBatchesListWhatOneCallLists) {
+    const std::uint32_t directories[] = {442, 1543, 64};  // /wide1000, /attrlist, /sizes
+    std::vector<std::vector<FileEntry>> whole;
+    {
+        MemoryVolume image = Load();
+        ASSERT_EQ(ntfs::Open(image.context()), 0u);
+        for (std::uint32_t directory : directories) {
+            std::uint32_t code = 0;
+            whole.push_back(ListWhole(image.context(), directory, &code));
+            EXPECT_EQ(code, 0u) << "directory " << directory;
+        }
+        ntfs::Close(image.context());
+    }
+    ASSERT_GT(whole[0].size(), 16u * 40) << "many index blocks";
+    MemoryVolume image = Load();
+    ASSERT_EQ(ntfs::Open(image.context()), 0u);
+    std::vector<BatchListing> listings;
+    for (std::uint32_t directory : directories) listings.push_back({directory, {}});
+    for (bool more = true; more;) {
+        more = false;
+        for (BatchListing& listing : listings) {
+            if (listing.done) continue;
+            listing.next(image.context());
+            more = true;
+        }
+    }
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        EXPECT_EQ(listings[i].code, 0u) << "directory " << directories[i];
+        EXPECT_TRUE(SameEntries(listings[i].entries, whole[i])) << "directory " << directories[i];
+    }
+    // Every index block on the volume unreadable for a while: the listing of the large
+    // directory comes up short, and lists whole once they read again.
+    for (std::size_t at = 0; at + 4 <= image.bytes().size(); at += 512)
+        if (std::memcmp(&image.bytes()[at], "INDX", 4) == 0) image.failAt(at);
+    BatchListing failed{directories[0], {}};
+    failed.next(image.context());
+    EXPECT_EQ(failed.code, JTE_DIRECTORY_INCOMPLETE);
+    image.clearFaults();
+    BatchListing again{directories[0], {}};
+    while (!again.done) again.next(image.context());
+    EXPECT_EQ(again.code, 0u);
+    EXPECT_TRUE(SameEntries(again.entries, whole[0]));
+    ntfs::Close(image.context());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, NtfsRecordCache, ::testing::Values("ntfs-4096.img", "ntfs-512.img"),
