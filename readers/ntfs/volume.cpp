@@ -148,21 +148,41 @@ std::uint32_t FinishRecord(VolumeContext* volume, std::uint64_t record, std::uin
     return CheckRecord(volume, buffer);
 }
 
-// The cache's slot of MFT clusters around `vcn`, as far as the part `data` of the MFT's
-// data that holds vcn maps them, read into the cache: false when that part is not
-// plain clusters or the slot cannot be read whole (the record is then read alone, as
-// ever, and fails or not on its own clusters). The same run list maps the same
-// clusters, so a record taken from the slot has the bytes a read of it alone gives.
-bool ReadAhead(VolumeContext* volume, MftClusterCache& cache, const Attribute& data, std::uint64_t vcn) {
+// The clusters from `vcn` on that a record read may bring into the cache: for the part
+// of the MFT's data in its own record, the aligned slot around vcn as far as that part
+// maps it, since every VCN of the part is looked up to it; for a part found through the
+// MFT's attribute list, only the record's own clusters, as a lookup of a nearby VCN may
+// end in another entry of the list.
+struct SlotSpan {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+std::optional<SlotSpan> SpanToRead(VolumeContext* volume, const MftClusterCache& cache, const Attribute& data,
+                                   std::uint64_t vcn, std::uint64_t clusters) {
+    const std::uint8_t* own = StateOf(volume).mftRecord;
+    const bool inOwnRecord = data.bytes.data() >= own && data.bytes.data() < own + StateOf(volume).mftRecordSize;
+    const std::uint64_t span = inOwnRecord ? cache.slotClusters() : clusters;
+    const std::uint64_t aligned = inOwnRecord ? vcn / span * span : vcn;
+    SlotSpan slot{std::max(aligned, data.lowestVcn), std::min(aligned + span - 1, data.highestVcn)};
+    if (slot.first > vcn || slot.last < vcn + clusters - 1) return std::nullopt;
+    return slot;
+}
+
+// The cache's slot for record clusters [vcn, vcn + clusters), read in: false when the
+// part `data` of the MFT's data that holds them is not plain clusters or the slot cannot
+// be read whole (the record is then read alone, as ever, and fails or not on its own
+// clusters). The same run list maps the same clusters, so a record taken from the slot
+// has the bytes a read of it alone gives.
+bool ReadAhead(VolumeContext* volume, MftClusterCache& cache, const Attribute& data, std::uint64_t vcn,
+               std::uint64_t clusters) {
     if (!data.nonResident || (data.flags & kAttributeCompressed) != 0) return false;
-    if (vcn < data.lowestVcn || vcn > data.highestVcn) return false;
-    const std::uint64_t span = cache.slotClusters();
-    const std::uint64_t aligned = vcn / span * span;
-    const std::uint64_t first = std::max(aligned, data.lowestVcn);
-    const std::uint64_t last = std::min(aligned + span - 1, data.highestVcn);
+    auto slot = SpanToRead(volume, cache, data, vcn, clusters);
+    if (!slot) return false;
+    const std::uint64_t count = slot->last - slot->first + 1;
     std::uint8_t* room = cache.claim();
-    if (ReadAttributeClusters(volume, data, first, last - first + 1, room) != NO_ERROR) return false;
-    cache.hold(first, static_cast<std::uint32_t>(last - first + 1));
+    if (ReadAttributeClusters(volume, data, slot->first, count, room) != NO_ERROR) return false;
+    cache.hold(slot->first, static_cast<std::uint32_t>(count));
     return true;
 }
 
@@ -192,7 +212,7 @@ std::uint32_t ReadFileRecord(VolumeContext* volume, std::uint64_t record, std::u
         Diagnostic("Attribute not found in attrlist\n");
         return 13;
     }
-    if (cache != nullptr && ReadAhead(volume, *cache, *data, vcn) &&
+    if (cache != nullptr && ReadAhead(volume, *cache, *data, vcn, clusters) &&
         cache->fetch(vcn, offset, state.mftRecordSize, buffer))
         return CheckRecord(volume, buffer);
     if (std::uint32_t code = ReadAttributeClusters(volume, *data, vcn, clusters, buffer)) {
