@@ -41,7 +41,9 @@ LiveClusters* Build(VolumeContext* volume) {
     }
     const MftMap map = MapMft(volume);
     bool complete = map.records > 0;
-    for (std::uint64_t n = NextRecordInUse(volume, 0); n < map.records; n = NextRecordInUse(volume, n + 1)) {
+    // The bitmap marks no record past its end in use: the walk stops there too.
+    const std::uint64_t end = std::min(map.records, RecordsInBitmap(volume));
+    for (std::uint64_t n = NextRecordInUse(volume, 0); n < end; n = NextRecordInUse(volume, n + 1)) {
         if (ReadMappedRecord(volume, map, n, record.data()) != NO_ERROR) {
             // The bitmap reserves records that were never written; a FILE record that
             // reads badly may hold claims this map cannot know.

@@ -311,6 +311,22 @@ TEST_F(DamagedNtfs, DamagedRecordsEndWithACode) {
 // A file's named streams (/ea/streams.txt holds one, "extra") with the record damaged:
 // the stream query and a read of the stream end with a code, never reading outside the
 // record.
+// An MFT bitmap whose size ends before the records the MFT holds (120 bytes: records
+// from 960 on): those records count as removed, and the check of their clusters
+// against the records in use, which walks the bitmap's records, ends.
+TEST_F(DamagedNtfs, MftBitmapShorterThanTheMft) {
+    MemoryVolume image = Load();
+    image.put<std::uint64_t>(AttributeAt(image, RecordAt(image, 0), 0xB0) + 48, 120);
+    ASSERT_EQ(ntfs::Open(image.context()), 0u);
+    const std::uint32_t record = InodeOf("/attrlist/target.bin");
+    ASSERT_GE(record, 960u);
+    std::uint64_t clusters = 0;
+    // No record the bitmap keeps claims its clusters: it is copied whole.
+    EXPECT_EQ(CopyOut(image.context(), record, clusters), 0u);
+    EXPECT_EQ(clusters, 1u) << "5000 bytes: one whole cluster and a part";
+    ntfs::Close(image.context());
+}
+
 TEST_F(DamagedNtfs, DamagedStreamsEndWithACode) {
     // The first named data attribute of the record at r.
     auto namedData = [](MemoryVolume& v, std::uint64_t r) {
