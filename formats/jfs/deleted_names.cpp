@@ -159,7 +159,7 @@ public:
         kept.inode = inode;
         kept.name.assign(name.begin(), name.end());
     }
-    const std::unordered_map<std::uint32_t, NameCandidate>& all() const { return latest_; }
+    std::unordered_map<std::uint32_t, NameCandidate>& all() { return latest_; }
 
 private:
     std::unordered_map<std::uint32_t, NameCandidate> latest_;
@@ -272,11 +272,11 @@ private:
     Name scratch_;  // the names of freed entries past a transaction's first
 };
 
-// The freed entries of a node's free list, each as (upper inode half, name) into `visit`;
-// `name` is the buffer the names are built in. `mayMatter` is asked first with the
-// entry's head slot: an entry it answers false for is passed over unbuilt.
-template <typename MayMatter, typename Visit>
-void VisitFreedEntries(const DtreeNode& node, LeafLayout layout, Name& name, MayMatter mayMatter, Visit visit) {
+// The freed entries of a node's free list, each as (upper inode half, name, key) into
+// `visit`; `name` is the buffer the names are built in. `keyOf` is asked first with the
+// entry's head slot: an entry it gives no key for is passed over unbuilt.
+template <typename KeyOf, typename Visit>
+void VisitFreedEntries(const DtreeNode& node, LeafLayout layout, Name& name, KeyOf keyOf, Visit visit) {
     if (!node.leaf()) return;
     auto slotAt = [&node](int s) { return node.slot(s); };
     dtree::SlotSet visited;
@@ -286,69 +286,70 @@ void VisitFreedEntries(const DtreeNode& node, LeafLayout layout, Name& name, May
                                        !visited.test(static_cast<std::size_t>(slot));
          bytes = node.slot(slot)) {
         visited.set(static_cast<std::size_t>(slot));
-        if (mayMatter(*bytes) && PrintableName(slotAt, slot, node.slotCount(), layout, name))
-            visit(*bytes->u16(dtree::kFreedInodeHighAt), name);
+        if (std::optional<std::uint64_t> key = keyOf(*bytes);
+            key && PrintableName(slotAt, slot, node.slotCount(), layout, name))
+            visit(*bytes->u16(dtree::kFreedInodeHighAt), name, *key);
         slot = static_cast<std::int8_t>(*bytes->u8(dtree::kContinuationNextAt));  // the free list's link
     }
 }
 
 // What a head slot shows of an entry without its chain: the upper inode half (of a freed
-// entry), the name's length and the characters the head holds, folded into 64 bits.
-// Entries with the same name and upper half have the same key.
-class HeadKey {
-public:
-    HeadKey(std::uint16_t high, std::size_t length) { add(high); add(static_cast<std::uint16_t>(length)); }
-    void add(std::uint16_t value) {
-        for (int shift = 0; shift < 16; shift += 8) {
-            hash_ ^= (value >> shift) & 0xFFu;
-            hash_ *= 0x100000001B3ull;
-        }
+// entry), the name's length and the characters the head holds, as their little-endian
+// bytes folded into 64 bits. Entries with the same name and upper half have the same key.
+// Every freed slot of every leaf is asked, so it is made a word at a time.
+std::uint64_t FoldHead(std::uint16_t high, std::size_t length, const std::uint8_t* characters, std::size_t bytes) {
+    std::uint64_t hash = (std::uint64_t{high} << 16 | length) * 0x9E3779B97F4A7C15ull;
+    for (std::size_t at = 0; at < bytes; at += 8) {
+        std::uint64_t word = 0;
+        const std::size_t n = std::min<std::size_t>(8, bytes - at);
+        for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{characters[at + i]} << (8 * i);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
     }
-    std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xCBF29CE484222325ull;
-};
+    return hash;
+}
 
 std::uint64_t KeyOfName(std::uint16_t high, const Name& name, LeafLayout layout) {
-    HeadKey key(high, name.size());
+    std::array<std::uint8_t, 2 * dtree::kLegacyHeadCharacters> bytes;
     const std::size_t count = std::min(name.size(), dtree::HeadCharacters(layout));
-    for (std::size_t i = 0; i < count; ++i) key.add(name[i]);
-    return key.value();
+    for (std::size_t i = 0; i < count; ++i) platform::StoreLe(bytes.data() + 2 * i, name[i]);
+    return FoldHead(high, name.size(), bytes.data(), 2 * count);
 }
 
-std::uint64_t KeyOfFreedHead(const platform::ByteView& head, LeafLayout layout) {
+// Nothing for a head that cannot begin a name (no length).
+std::optional<std::uint64_t> KeyOfFreedHead(const platform::ByteView& head, LeafLayout layout) {
     const std::size_t length = *head.u8(dtree::kEntryLengthAt);
-    HeadKey key(*head.u16(dtree::kFreedInodeHighAt), length);
+    if (length == 0) return std::nullopt;
     const std::size_t count = std::min(length, dtree::HeadCharacters(layout));
-    for (std::size_t i = 0; i < count; ++i) key.add(head.u16(dtree::kEntryNameAt + 2 * i).value_or(0));
-    return key.value();
+    auto characters = head.sub(dtree::kEntryNameAt, 2 * count);
+    if (!characters) return std::nullopt;
+    return FoldHead(*head.u16(dtree::kFreedInodeHighAt), length, characters->data(), characters->size());
 }
 
-// The candidates of one directory, ordered by upper inode half and name, each marked once
-// a freed entry of the directory holds it.
+// The candidates of one directory, ordered by their head keys, each marked once a freed
+// entry of the directory holds it (the same upper inode half and name).
 class DirectoryCandidates {
 public:
-    void add(const NameCandidate& candidate) { wanted_.push_back({static_cast<std::uint16_t>(candidate.inode >> 16), &candidate}); }
+    void add(NameCandidate& candidate) { wanted_.push_back({0, static_cast<std::uint16_t>(candidate.inode >> 16), &candidate}); }
     void prepare(LeafLayout layout) {
         layout_ = layout;
-        std::sort(wanted_.begin(), wanted_.end(), Less{});
+        for (Wanted& w : wanted_) w.key = KeyOfName(w.high, w.candidate->name, layout);
+        std::sort(wanted_.begin(), wanted_.end(), [](const Wanted& a, const Wanted& b) { return a.key < b.key; });
         held_.assign(wanted_.size(), false);
         left_ = wanted_.size();
-        keys_.clear();
-        for (const Wanted& w : wanted_) keys_.push_back(KeyOfName(w.high, w.candidate->name, layout));
-        std::sort(keys_.begin(), keys_.end());
     }
-    // False when no candidate can be the freed entry whose head slot this is.
-    bool mayHold(const platform::ByteView& head) const {
-        return std::binary_search(keys_.begin(), keys_.end(), KeyOfFreedHead(head, layout_));
+    // The head key of a freed entry, when a candidate may be that entry.
+    std::optional<std::uint64_t> keyIfWanted(const platform::ByteView& head) const {
+        auto key = KeyOfFreedHead(head, layout_);
+        if (!key || !std::binary_search(wanted_.begin(), wanted_.end(), *key, KeyLess{})) return std::nullopt;
+        return key;
     }
-    // Marks the candidates a freed entry holds.
-    void freed(std::uint16_t high, const Name& name) {
-        auto [first, last] = std::equal_range(wanted_.begin(), wanted_.end(), Key{high, &name}, Less{});
+    // Marks the candidates the freed entry holds.
+    void freed(std::uint16_t high, const Name& name, std::uint64_t key) {
+        auto [first, last] = std::equal_range(wanted_.begin(), wanted_.end(), key, KeyLess{});
         for (auto it = first; it != last; ++it) {
             const std::size_t i = static_cast<std::size_t>(it - wanted_.begin());
-            if (!held_[i]) {
+            if (!held_[i] && it->high == high && it->candidate->name == name) {
                 held_[i] = true;
                 --left_;
             }
@@ -363,28 +364,18 @@ public:
 
 private:
     struct Wanted {
+        std::uint64_t key;
         std::uint16_t high;
-        const NameCandidate* candidate;
+        NameCandidate* candidate;
     };
-    struct Key {
-        std::uint16_t high;
-        const Name* name;
-    };
-    struct Less {
-        static std::pair<std::uint16_t, const Name*> of(const Wanted& w) { return {w.high, &w.candidate->name}; }
-        static std::pair<std::uint16_t, const Name*> of(const Key& k) { return {k.high, k.name}; }
-        template <typename A, typename B>
-        bool operator()(const A& a, const B& b) const {
-            auto [ah, an] = of(a);
-            auto [bh, bn] = of(b);
-            return ah != bh ? ah < bh : *an < *bn;
-        }
+    struct KeyLess {
+        bool operator()(const Wanted& w, std::uint64_t key) const { return w.key < key; }
+        bool operator()(std::uint64_t key, const Wanted& w) const { return key < w.key; }
     };
     std::vector<Wanted> wanted_;
     std::vector<bool> held_;
     std::size_t left_ = 0;
     LeafLayout layout_ = LeafLayout::Indexed;
-    std::vector<std::uint64_t> keys_;  // sorted: the candidates' head keys
 };
 
 }  // namespace
@@ -393,8 +384,8 @@ std::vector<FreedEntry> FreedEntries(const DtreeNode& node, LeafLayout layout) {
     std::vector<FreedEntry> freed;
     Name name;
     VisitFreedEntries(
-        node, layout, name, [](const platform::ByteView&) { return true; },
-        [&freed](std::uint16_t high, const Name& entry) { freed.push_back({entry, high}); });
+        node, layout, name, [](const platform::ByteView&) { return std::optional<std::uint64_t>{0}; },
+        [&freed](std::uint16_t high, const Name& entry, std::uint64_t) { freed.push_back({entry, high}); });
     return freed;
 }
 
@@ -429,18 +420,26 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     // Each directory a candidate names is read once, and no further than its last
     // candidate found.
     std::map<std::uint32_t, DirectoryCandidates> byDirectory;
-    for (const auto& [inode, candidate] : latest.all()) byDirectory[candidate.directory].add(candidate);
-    std::map<std::uint32_t, DeletedName> names;
+    for (auto& [inode, candidate] : latest.all()) byDirectory[candidate.directory].add(candidate);
+    std::vector<NameCandidate*> held;
     for (auto& [directory, candidates] : byDirectory) {
         candidates.prepare(source.layout);
         VisitDirectoryLeaves(directory, source, [&](const DtreeNode& leaf) {
             VisitFreedEntries(
-                leaf, source.layout, name, [&candidates](const platform::ByteView& head) { return candidates.mayHold(head); },
-                [&candidates](std::uint16_t high, const Name& freed) { candidates.freed(high, freed); });
+                leaf, source.layout, name,
+                [&candidates](const platform::ByteView& head) { return candidates.keyIfWanted(head); },
+                [&candidates](std::uint16_t high, const Name& freed, std::uint64_t key) {
+                    candidates.freed(high, freed, key);
+                });
             return candidates.allHeld();
         });
-        candidates.forHeld([&names](const NameCandidate& held) { names[held.inode] = {held.directory, held.name}; });
+        candidates.forHeld([&held](NameCandidate& candidate) { held.push_back(&candidate); });
     }
+    // Made in inode order, each node placed at the end.
+    std::sort(held.begin(), held.end(), [](const NameCandidate* a, const NameCandidate* b) { return a->inode < b->inode; });
+    std::map<std::uint32_t, DeletedName> names;
+    for (NameCandidate* candidate : held)
+        names.emplace_hint(names.end(), candidate->inode, DeletedName{candidate->directory, std::move(candidate->name)});
     return names;
 }
 
