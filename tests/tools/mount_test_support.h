@@ -175,4 +175,15 @@ inline bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return !failed;
 }
 
+// What a walk met read whole: a link's target (never followed: on a damaged volume it may
+// name anything), else the file's bytes; false with errno set.
+inline bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes, const WalkedFile& file) {
+    if (!S_ISLNK(file.status.st_mode)) return ReadAll(path, bytes);
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return false;
+    bytes.assign(target, target + length);
+    return true;
+}
+
 }  // namespace mount_testing

@@ -94,7 +94,14 @@ TEST_P(MountedVolume, ShowsTheManifestsLiveTreeWithSizesBytesAndTimes) {
         ASSERT_EQ(lstat(at(entry.path).c_str(), &status), 0) << std::strerror(errno);
         EXPECT_EQ(S_ISDIR(status.st_mode), entry.type == "dir");
         EXPECT_EQ(status.st_mode & 0222, 0u);
-        // The readers give a link as the file it is stored as; its size is its target's.
+        // A link is a link, its size its target's, so that cp -a takes it as one.
+        EXPECT_EQ(S_ISLNK(status.st_mode), entry.type == "symlink");
+        if (entry.type == "symlink") {
+            EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), entry.target.size());
+            char target[4096] = {};
+            EXPECT_EQ(readlink(at(entry.path).c_str(), target, sizeof target), static_cast<ssize_t>(entry.target.size()));
+            EXPECT_EQ(std::string(target), entry.target);
+        }
         if (entry.type == "file") {
             EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), entry.size);
             if (entry.sha256) {
@@ -309,7 +316,7 @@ TEST_F(NalofsProgram, AVolumeCutShortMountsAndSaysSo) {
         mount_testing::Walk(mount.point(), "", found, errors);
         for (const auto& [path, file] : found) {
             std::vector<std::uint8_t> bytes;
-            if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
+            if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes, file)) errors.emplace_back(path, errno);
         }
         EXPECT_FALSE(errors.empty()) << "the missing part held folders and file data";
         for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path;
@@ -359,7 +366,7 @@ void WalkDamaged(const std::string& image, int& mounted, int& failures) {
     mount_testing::Walk(mount.point(), "", found, errors);
     for (const auto& [path, file] : found) {
         std::vector<std::uint8_t> bytes;
-        if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
+        if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes, file)) errors.emplace_back(path, errno);
     }
     mounted += 1;
     failures += static_cast<int>(errors.size());
