@@ -186,4 +186,17 @@ inline bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes, c
     return true;
 }
 
+// Walks the mount whole and reads everything it holds: the listings and reads that
+// failed, each with its errno.
+inline std::vector<std::pair<std::string, int>> WalkAndReadAll(const std::string& top) {
+    std::map<std::string, WalkedFile> found;
+    std::vector<std::pair<std::string, int>> errors;
+    Walk(top, "", found, errors);
+    for (const auto& [path, file] : found) {
+        std::vector<std::uint8_t> bytes;
+        if (!file.directory && !ReadAll(top + "/" + path, bytes, file)) errors.emplace_back(path, errno);
+    }
+    return errors;
+}
+
 }  // namespace mount_testing

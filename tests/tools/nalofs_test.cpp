@@ -311,13 +311,7 @@ TEST_F(NalofsProgram, AVolumeCutShortMountsAndSaysSo) {
         Mount mount(NALOFS_BINARY, cut);
         ASSERT_TRUE(mount.mounted()) << mount.log();
         EXPECT_NE(mount.log().find(said), std::string::npos) << mount.log();
-        std::map<std::string, WalkedFile> found;
-        std::vector<std::pair<std::string, int>> errors;
-        mount_testing::Walk(mount.point(), "", found, errors);
-        for (const auto& [path, file] : found) {
-            std::vector<std::uint8_t> bytes;
-            if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes, file)) errors.emplace_back(path, errno);
-        }
+        const std::vector<std::pair<std::string, int>> errors = mount_testing::WalkAndReadAll(mount.point());
         EXPECT_FALSE(errors.empty()) << "the missing part held folders and file data";
         for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path;
         EXPECT_EQ(mount.unmount(), 0) << mount.log();
@@ -361,13 +355,7 @@ void WalkDamaged(const std::string& image, int& mounted, int& failures) {
         EXPECT_NE(mount.log().find("nalofs: "), std::string::npos);
         return;
     }
-    std::map<std::string, WalkedFile> found;
-    std::vector<std::pair<std::string, int>> errors;
-    mount_testing::Walk(mount.point(), "", found, errors);
-    for (const auto& [path, file] : found) {
-        std::vector<std::uint8_t> bytes;
-        if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes, file)) errors.emplace_back(path, errno);
-    }
+    const std::vector<std::pair<std::string, int>> errors = mount_testing::WalkAndReadAll(mount.point());
     mounted += 1;
     failures += static_cast<int>(errors.size());
     for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path << ": " << std::strerror(error);
