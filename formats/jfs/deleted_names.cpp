@@ -422,9 +422,10 @@ std::map<std::uint32_t, DeletedName> CollectDeletedNames(const NamesSource& sour
     std::map<std::uint32_t, DirectoryCandidates> byDirectory;
     for (auto& [inode, candidate] : latest.all()) byDirectory[candidate.directory].add(candidate);
     std::vector<NameCandidate*> held;
-    for (auto& [directory, candidates] : byDirectory) {
+    for (auto& entry : byDirectory) {
+        DirectoryCandidates& candidates = entry.second;
         candidates.prepare(source.layout);
-        VisitDirectoryLeaves(directory, source, [&](const DtreeNode& leaf) {
+        VisitDirectoryLeaves(entry.first, source, [&](const DtreeNode& leaf) {
             VisitFreedEntries(
                 leaf, source.layout, name,
                 [&candidates](const platform::ByteView& head) { return candidates.keyIfWanted(head); },
