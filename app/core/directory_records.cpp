@@ -108,18 +108,40 @@ FolderReader FromListings(const DirectoryReader& read) {
     };
 }
 
-// A record for each named stream of `file`, right after it.
-void AppendStreams(VolumeContext* volume, std::vector<FileRecord>& records) {
+// The batch's records, the first `used` of them: the slots after them keep what the last
+// batch left, so that most records are assigned over rather than made anew.
+class BatchRecords {
+public:
+    FileRecord& next() {
+        if (used_ == records_.size()) records_.emplace_back();
+        return records_[used_++];
+    }
+    FileRecord& last() { return records_[used_ - 1]; }
+    void clear() { used_ = 0; }
+    bool empty() const { return used_ == 0; }
+    // The records made since clear, as the sink gets them.
+    std::vector<FileRecord>& made() {
+        records_.resize(used_);
+        return records_;
+    }
+
+private:
+    std::vector<FileRecord> records_;
+    std::size_t used_ = 0;
+};
+
+// A record for each named stream of the last file, right after it.
+void AppendStreams(VolumeContext* volume, BatchRecords& records) {
     const std::vector<StreamEntry> streams =
-        StreamsOfFile(volume, static_cast<std::uint32_t>(records.back().inode), records.back().isDirectory());
+        StreamsOfFile(volume, static_cast<std::uint32_t>(records.last().inode), records.last().isDirectory());
     if (streams.empty()) return;
-    const FileRecord file = records.back();
+    const FileRecord file = records.last();
     for (const StreamEntry& stream : streams) {
-        FileRecord named = file;
+        FileRecord& named = records.next();
+        named = file;
         named.stream = stream.ordinal;
-        named.fileName = StreamFileName(named.fileName, stream);
+        named.fileName = StreamFileName(file.fileName, stream);
         named.size = stream.size;
-        records.push_back(std::move(named));
     }
 }
 
@@ -149,7 +171,7 @@ bool IsSymbolicLink(const FileRecord& record) {
 std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each,
                                    bool ntfs) {
     std::vector<FileEntry> batch(kDirectoryBatch);
-    std::vector<FileRecord> children;
+    BatchRecords children;
     for (std::uint32_t start = 0;;) {
         std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
@@ -158,10 +180,10 @@ std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t director
         children.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
             if (ntfs && IsNtfsMetadata(directory, batch[i])) continue;
-            children.push_back(RecordOfListedEntry(volume, batch[i]));
+            children.next() = RecordOfListedEntry(volume, batch[i]);
             AppendStreams(volume, children);
         }
-        if (!children.empty()) each(children);
+        if (!children.empty()) each(children.made());
         if (ended != NO_ERROR) return ended;
         start += count;
         if (count != kDirectoryBatch || start >= kMaxDirectoryEntries) return ended;

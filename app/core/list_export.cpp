@@ -1,6 +1,7 @@
 #include "list_export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -56,17 +57,29 @@ ListDates DatesOf(const FileRecord& r, CreationDate creation) {
             IsoTime(PreciseTime(r, listed))};
 }
 
-// Whether a CSV field must be quoted: it holds a comma, a quote or a line break.
+// The bytes that make a CSV field quoted: a comma, a quote or a line break.
+constexpr std::array<bool, 256> kQuotedBytes = [] {
+    std::array<bool, 256> quoted{};
+    for (unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
+    return quoted;
+}();
+
 bool NeedsQuotes(std::string_view text) {
     for (char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+        if (kQuotedBytes[static_cast<unsigned char>(c)]) return true;
     return false;
 }
 
-// Appends a field of CsvField's form without a text of its own for the common case.
-void AppendCsvField(std::string& line, std::string_view text) {
-    if (NeedsQuotes(text)) line += CsvField(text);
-    else line.append(text);
+// CsvField's text of `text` at `at`, which has room for twice its size and two quotes.
+char* PutCsvField(char* at, std::string_view text) {
+    if (!NeedsQuotes(text)) return std::copy(text.begin(), text.end(), at);
+    *at++ = '"';
+    for (char c : text) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
+    }
+    *at++ = '"';
+    return at;
 }
 
 // Room for a CSV line's fields from the size to the recoverable share: four numbers of
@@ -89,9 +102,10 @@ char* PutIsoTime(char* at, const InodeTime& time, ListWriter::Stamp& stamp) {
     at = std::copy_n(stamp.text, stamp.length, at);
     if (time.nanoseconds == 0 || time.nanoseconds >= 1000000000u) return at;
     *at++ = '.';
-    std::uint32_t rest = time.nanoseconds;
-    for (int digit = 8; digit >= 0; --digit, rest /= 10) at[digit] = static_cast<char>('0' + rest % 10);
-    return at + 9;
+    char digits[9];
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 9, time.nanoseconds).ptr - digits);
+    at = std::fill_n(at, 9 - length, '0');
+    return std::copy_n(digits, length, at);
 }
 
 std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }
@@ -257,14 +271,21 @@ void ListWriter::append(std::string& out, const FileRecord& record, std::string_
 }
 
 void ListWriter::appendCsv(std::string& out, const FileRecord& r, std::string_view name) {
-    char numbers[kCsvNumbersRoom];
-    char* at = PutNumber(numbers, r.inode);
-    *at++ = ',';
-    out.append(numbers, at);
-    AppendCsvField(out, name);
-    out += ',';
-    AppendCsvField(out, r.type);
-    at = numbers;
+    // The whole line is put together on the stack and appended in one piece; texts too
+    // long for it are appended on their own.
+    constexpr std::size_t kTextsRoom = 512;
+    char line[kCsvNumbersRoom + 3 * (2 * kTextsRoom + 3) + 4];
+    char* at = PutNumber(line, r.inode);
+    for (std::string_view text : {name, std::string_view(r.type)}) {
+        *at++ = ',';
+        if (text.size() <= kTextsRoom) {
+            at = PutCsvField(at, text);
+        } else {
+            out.append(line, at);
+            out += CsvField(text);
+            at = line;
+        }
+    }
     *at++ = ',';
     at = PutNumber(at, r.size);
     if (HasPreciseTimes(r)) {
@@ -275,12 +296,12 @@ void ListWriter::appendCsv(std::string& out, const FileRecord& r, std::string_vi
             at = PutIsoTime(at, PreciseTime(r, columns[column]), stamps_[column]);
         }
     } else {
-        out.append(numbers, at);
+        out.append(line, at);
         for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation}) {
             out += ',';
             out += IsoDateTime(*date);
         }
-        at = numbers;
+        at = line;
     }
     *at++ = ',';
     const std::string flags = FlagsText(r.attributes);
@@ -293,9 +314,15 @@ void ListWriter::appendCsv(std::string& out, const FileRecord& r, std::string_vi
     *at++ = ',';
     at = PutNumber(at, r.recoverable);
     *at++ = ',';
-    out.append(numbers, at);
-    AppendCsvField(out, r.originalFolder);
-    out += '\n';
+    if (r.originalFolder.size() <= kTextsRoom) {
+        at = PutCsvField(at, r.originalFolder);
+    } else {
+        out.append(line, at);
+        out += CsvField(r.originalFolder);
+        at = line;
+    }
+    *at++ = '\n';
+    out.append(line, at);
 }
 
 std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {

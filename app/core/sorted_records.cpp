@@ -91,7 +91,7 @@ SortedRecords::~SortedRecords() {
 }
 
 void SortedRecords::reset() {
-    records_.clear();
+    count_ = 0;
     order_.clear();
     taken_ = 0;
     if (file_ != nullptr) std::fclose(file_);
@@ -105,8 +105,12 @@ void SortedRecords::reset() {
 }
 
 void SortedRecords::add(FileRecord&& record) {
-    records_.push_back(std::move(record));
-    if (records_.size() >= held_ && spillAvailable()) spill();
+    // A slot of an earlier folder takes the record by assignment, which copies fewer
+    // bytes than making a new one.
+    if (count_ < records_.size()) records_[count_] = std::move(record);
+    else records_.push_back(std::move(record));
+    ++count_;
+    if (count_ >= held_ && spillAvailable()) spill();
 }
 
 bool SortedRecords::spillAvailable() {
@@ -120,9 +124,9 @@ bool SortedRecords::spillAvailable() {
 // The positions of `records` in order: a stable sort of positions, not of the records
 // themselves; none at all for records that came in order, as a reader's mostly do.
 std::vector<std::uint32_t> SortedRecords::order() const {
-    std::vector<std::uint32_t> positions(records_.size());
+    std::vector<std::uint32_t> positions(count_);
     for (std::uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    for (std::size_t i = 1; i < records_.size(); ++i) {
+    for (std::size_t i = 1; i < count_; ++i) {
         if (compare_(records_[i - 1], records_[i]) <= 0) continue;
         std::stable_sort(positions.begin(), positions.end(), [this](std::uint32_t a, std::uint32_t b) {
             return compare_(records_[a], records_[b]) < 0;
@@ -151,8 +155,8 @@ void SortedRecords::spill() {
     }
     runs_.push_back(std::make_unique<Run>(fd, written_, written_ + bytes.size()));
     written_ += bytes.size();
-    spilled_ += records_.size();
-    records_.clear();
+    spilled_ += count_;
+    count_ = 0;
 }
 
 void SortedRecords::finish() {
@@ -161,13 +165,13 @@ void SortedRecords::finish() {
         order_ = order();
         return;
     }
-    if (!records_.empty() && spillAvailable()) spill();
-    if (!records_.empty()) {
+    if (count_ != 0 && spillAvailable()) spill();
+    if (count_ != 0) {
         std::vector<FileRecord> sorted;
-        sorted.reserve(records_.size());
+        sorted.reserve(count_);
         for (std::uint32_t position : order()) sorted.push_back(std::move(records_[position]));
         runs_.push_back(std::make_unique<Run>(std::move(sorted)));
-        records_.clear();
+        count_ = 0;
     }
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (!runs_[i]->advance()) continue;
