@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -24,9 +25,22 @@ constexpr std::uint32_t kRootDirectory = 2;
 
 int TreeOrder(const FileRecord& a, const FileRecord& b) { return CompareRecords(a, b, SortKey::Inode, false); }
 
+// What the walk hands each entry to: its path, its record where it lies (to use or move
+// from before the next entry) and the level of folders it is on (0: in the top).
+class EntrySink {
+public:
+    virtual ~EntrySink() = default;
+    virtual bool visit(const std::string& path, FileRecord& record, int depth) = 0;
+    virtual void left(int /*depth*/) {}
+    virtual void refused(const std::string& path, FileRecord& record, int depth) = 0;
+    virtual void unread(const UnreadFolder& folder) = 0;
+    virtual void passed(const std::string& /*path*/, FileRecord& /*record*/, int /*depth*/) {}
+    virtual bool stopping() const { return false; }
+};
+
 class Walk {
 public:
-    Walk(const FolderReader& read, TreeVisitor& visitor) : read_(read), visitor_(visitor) {}
+    Walk(const FolderReader& read, EntrySink& sink) : read_(read), sink_(sink) {}
 
     // The top counts as entered, so a folder inside it that names it again is refused.
     void start(std::uint32_t top) {
@@ -41,28 +55,28 @@ private:
             for (FileRecord& record : batch) children.add(std::move(record));
         });
         children.finish();
-        if (code != 0) visitor_.unread({prefix, code});
-        TreeRecord entry;  // one for every entry of the folder: its room is made once
+        if (code != 0) sink_.unread({prefix, code});
+        std::string path;  // one for every entry of the folder: its room is made once
         while (FileRecord* child = children.next()) {
-            entry.record = std::move(*child);
-            entry.path.assign(prefix).append(entry.record.fileName);
-            if (entry.record.isDirectory()) entry.path += '/';
-            if (visitor_.stopping()) {
-                visitor_.passed(entry);
-            } else if (!entry.record.isDirectory()) {
-                visitor_.visit(entry);
-            } else if (!enterable(entry.record.inode, depth + 1)) {
-                visitor_.refused(entry);
+            const bool folder = child->isDirectory();
+            path.assign(prefix).append(child->fileName);
+            if (folder) path += '/';
+            if (sink_.stopping()) {
+                sink_.passed(path, *child, depth);
+            } else if (!folder) {
+                sink_.visit(path, *child, depth);
+            } else if (!enterable(child->inode, depth + 1)) {
+                sink_.refused(path, *child, depth);
             } else {
-                const auto inode = static_cast<std::uint32_t>(entry.record.inode);
-                if (!visitor_.visit(entry)) continue;
+                const auto inode = static_cast<std::uint32_t>(child->inode);
+                if (!sink_.visit(path, *child, depth)) continue;
                 entered_.insert(inode);
-                walk(inode, entry.path, depth + 1);
-                visitor_.left(entry);
+                walk(inode, path, depth + 1);
+                sink_.left(depth);
             }
         }
         // A run of the temporary file that could not be read back lost the entries after it.
-        if (code == 0 && children.failure() != 0) visitor_.unread({prefix, children.failure()});
+        if (code == 0 && children.failure() != 0) sink_.unread({prefix, children.failure()});
     }
 
     // A walk reuses one sorter per level of folders rather than growing one per folder.
@@ -77,20 +91,51 @@ private:
     }
 
     const FolderReader& read_;
-    TreeVisitor& visitor_;
+    EntrySink& sink_;
     std::vector<std::unique_ptr<SortedRecords>> levels_;
     std::set<std::uint64_t> entered_;
 };
 
-// Hands each entry the walk meets to a function, a folder not entered too.
-class EntryHandler : public TreeVisitor {
+// A TreeVisitor's walk: each entry as a TreeRecord of its level, which keeps a folder's
+// until the walk has left it.
+class TreeVisitorSink : public EntrySink {
+public:
+    explicit TreeVisitorSink(TreeVisitor& visitor) : visitor_(visitor) {}
+    bool visit(const std::string& path, FileRecord& record, int depth) override {
+        return visitor_.visit(entry(path, record, depth));
+    }
+    void left(int depth) override { visitor_.left(entries_[static_cast<std::size_t>(depth)]); }
+    void refused(const std::string& path, FileRecord& record, int depth) override {
+        visitor_.refused(entry(path, record, depth));
+    }
+    void unread(const UnreadFolder& folder) override { visitor_.unread(folder); }
+    void passed(const std::string& path, FileRecord& record, int depth) override {
+        visitor_.passed(entry(path, record, depth));
+    }
+    bool stopping() const override { return visitor_.stopping(); }
+
+private:
+    TreeRecord& entry(const std::string& path, FileRecord& record, int depth) {
+        while (entries_.size() <= static_cast<std::size_t>(depth)) entries_.emplace_back();
+        TreeRecord& entry = entries_[static_cast<std::size_t>(depth)];
+        entry.path.assign(path);
+        entry.record = std::move(record);
+        return entry;
+    }
+
+    TreeVisitor& visitor_;
+    std::deque<TreeRecord> entries_;  // by level; a deque keeps each where it is as it grows
+};
+
+// Hands each entry the walk meets to a function where it lies, a folder not entered too.
+class EntryHandler : public EntrySink {
 public:
     EntryHandler(const EntryVisitor& visit, std::vector<UnreadFolder>* unread) : visit_(visit), unread_(unread) {}
-    bool visit(TreeRecord& entry) override {
-        visit_(entry.path, entry.record);
+    bool visit(const std::string& path, FileRecord& record, int /*depth*/) override {
+        visit_(path, record);
         return true;
     }
-    void refused(TreeRecord& folder) override { visit_(folder.path, folder.record); }
+    void refused(const std::string& path, FileRecord& record, int /*depth*/) override { visit_(path, record); }
     void unread(const UnreadFolder& folder) override {
         if (unread_ != nullptr) unread_->push_back(folder);
     }
@@ -207,7 +252,10 @@ FolderReader VolumeFolders(VolumeContext* volume, bool ntfs) {
     };
 }
 
-void VisitTree(const FolderReader& read, std::uint32_t top, TreeVisitor& visitor) { Walk(read, visitor).start(top); }
+void VisitTree(const FolderReader& read, std::uint32_t top, TreeVisitor& visitor) {
+    TreeVisitorSink sink(visitor);
+    Walk(read, sink).start(top);
+}
 
 void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visitor) {
     VisitTree(FromListings(read), top, visitor);
@@ -216,7 +264,7 @@ void VisitTree(const DirectoryReader& read, std::uint32_t top, TreeVisitor& visi
 void StreamTree(const FolderReader& read, std::uint32_t top, const EntryVisitor& visit,
                 std::vector<UnreadFolder>* unread) {
     EntryHandler handler(visit, unread);
-    VisitTree(read, top, handler);
+    Walk(read, handler).start(top);
 }
 
 std::vector<TreeRecord> WalkTree(const DirectoryReader& read, std::uint32_t top,
