@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -215,10 +214,10 @@ bool IsSymbolicLink(const FileRecord& record) {
 
 std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each,
                                    bool ntfs) {
+    // Made cleared once: a reader clears each entry it fills, and only those are read.
     std::vector<FileEntry> batch(kDirectoryBatch);
     BatchRecords children;
     for (std::uint32_t start = 0;;) {
-        std::memset(batch.data(), 0, batch.size() * sizeof(FileEntry));
         std::uint32_t count = kDirectoryBatch;
         const std::uint32_t ended = JFSReadDir(volume, batch.data(), directory, 0, &count, start, 1);
         if (count > kDirectoryBatch) return JTE_INTERNAL_ERROR;

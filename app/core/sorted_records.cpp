@@ -22,14 +22,16 @@ constexpr std::size_t kRunBuffer = 32 * 1024;
 class SortedRecords::Run {
 public:
     Run(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), position_(begin), end_(end) {}
-    explicit Run(std::vector<FileRecord> records) : records_(std::move(records)) {}
+    // The records of `records` at the positions of `order`, moved out one by one.
+    Run(std::vector<FileRecord>& records, std::vector<std::uint32_t> order)
+        : records_(&records), order_(std::move(order)) {}
 
     // The next record into head; false when the run is through (or could not be read,
     // which `failure` then tells).
     bool advance() {
-        if (fd_ < 0) {
-            if (taken_ == records_.size()) return false;
-            head = std::move(records_[taken_++]);
+        if (records_ != nullptr) {
+            if (taken_ == order_.size()) return false;
+            head = std::move((*records_)[order_[taken_++]]);
             return true;
         }
         std::uint32_t length = 0;
@@ -75,8 +77,9 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
     std::size_t filled_ = 0;
-    std::vector<FileRecord> records_;
-    std::size_t taken_ = 0;
+    std::vector<FileRecord>* records_ = nullptr;
+    std::vector<std::uint32_t> order_;
+    std::size_t taken_ = 0;  // of order_
 };
 
 SortedRecords::SortedRecords(RecordCompare compare, std::size_t held)
@@ -165,12 +168,10 @@ void SortedRecords::finish() {
         order_ = order();
         return;
     }
-    if (count_ != 0 && spillAvailable()) spill();
+    // The last share, held within the bound, is merged from memory: the file is not
+    // needed for it.
     if (count_ != 0) {
-        std::vector<FileRecord> sorted;
-        sorted.reserve(count_);
-        for (std::uint32_t position : order()) sorted.push_back(std::move(records_[position]));
-        runs_.push_back(std::make_unique<Run>(std::move(sorted)));
+        runs_.push_back(std::make_unique<Run>(records_, order()));
         count_ = 0;
     }
     for (std::size_t i = 0; i < runs_.size(); ++i) {
