@@ -50,9 +50,7 @@ public:
 private:
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
         SortedRecords& children = level(depth);
-        std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
-            for (FileRecord& record : batch) children.add(std::move(record));
-        });
+        std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) { children.add(batch); });
         children.finish();
         if (code != 0) sink_.unread({prefix, code});
         std::string path;  // one for every entry of the folder: its room is made once
