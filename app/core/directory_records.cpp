@@ -158,6 +158,14 @@ public:
         if (used_ == records_.size()) records_.emplace_back();
         return records_[used_++];
     }
+    // The next record made by `make` where it lies, in place of what the slot held
+    // (neither a copy nor a move of the record made).
+    template <typename Make>
+    void emplace(Make make) {
+        FileRecord& slot = next();
+        std::destroy_at(&slot);
+        ::new (static_cast<void*>(&slot)) FileRecord(make());
+    }
     FileRecord& last() { return records_[used_ - 1]; }
     void clear() { used_ = 0; }
     bool empty() const { return used_ == 0; }
@@ -222,7 +230,7 @@ std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t director
         children.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
             if (ntfs && IsNtfsMetadata(directory, batch[i])) continue;
-            children.next() = RecordOfListedEntry(volume, batch[i]);
+            children.emplace([&] { return RecordOfListedEntry(volume, batch[i]); });
             AppendStreams(volume, children);
         }
         if (!children.empty()) each(children.made());
