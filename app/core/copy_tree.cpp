@@ -53,6 +53,7 @@ public:
     }
     void left(const TreeRecord&) override {
         endFolder();
+        job_.settle();  // a file that failed at its end is renamed in this folder
         ApplyTimes(places_.back().place.folder, times_.back());  // last: every file written inside changed them
         places_.pop_back();
         times_.pop_back();

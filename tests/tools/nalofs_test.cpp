@@ -290,6 +290,38 @@ TEST_F(NalofsProgram, MountsAPartitionOfAWholeDisk) {
     }
 }
 
+// A copy cut short of most of its data still mounts, says once how much of it is there,
+// and its listings and reads past the end give EIO; the whole volume says nothing of the kind.
+TEST_F(NalofsProgram, AVolumeCutShortMountsAndSaysSo) {
+    const std::string whole = fixtures::ImagePath("jfs-indexed.img");
+    const std::string folder = mount_testing::MakeFolder("nalofs-cut");
+    const std::string cut = folder + "/volume.img";
+    std::filesystem::copy_file(whole, cut);
+    // Past the superblocks, the inode map and the root's inodes.
+    std::filesystem::resize_file(cut, 512 * 1024);
+    const std::string said = "shorter than it says: 524288 of ";
+    {
+        Mount mount(NALOFS_BINARY, cut);
+        ASSERT_TRUE(mount.mounted()) << mount.log();
+        EXPECT_NE(mount.log().find(said), std::string::npos) << mount.log();
+        std::map<std::string, WalkedFile> found;
+        std::vector<std::pair<std::string, int>> errors;
+        mount_testing::Walk(mount.point(), "", found, errors);
+        for (const auto& [path, file] : found) {
+            std::vector<std::uint8_t> bytes;
+            if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
+        }
+        EXPECT_FALSE(errors.empty()) << "the missing part held folders and file data";
+        for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path;
+        EXPECT_EQ(mount.unmount(), 0) << mount.log();
+    }
+    Mount mount(NALOFS_BINARY, whole);
+    ASSERT_TRUE(mount.mounted()) << mount.log();
+    EXPECT_EQ(mount.log().find("shorter than it says"), std::string::npos) << mount.log();
+    EXPECT_EQ(mount.unmount(), 0) << mount.log();
+    std::filesystem::remove_all(folder);
+}
+
 // Blocks of the volume overwritten with noise, from a fixed seed, across its metadata and
 // data alike: every listing and read either works or says EIO, and the program lives on.
 std::string DamagedCopy(const std::string& image, unsigned seed) {
