@@ -167,7 +167,12 @@ public:
         ::new (static_cast<void*>(&slot)) FileRecord(make());
     }
     FileRecord& last() { return records_[used_ - 1]; }
-    void clear() { used_ = 0; }
+    // Empty again for the next batch; room for a whole one, which a sink that took the
+    // last batch's vector may have left without any.
+    void clear() {
+        used_ = 0;
+        records_.reserve(kDirectoryBatch);
+    }
     bool empty() const { return used_ == 0; }
     // The records made since clear, as the sink gets them.
     std::vector<FileRecord>& made() {
