@@ -50,7 +50,9 @@ public:
 private:
     void walk(std::uint32_t directory, const std::string& prefix, int depth) {
         SortedRecords& children = level(depth);
-        std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) { children.add(batch); });
+        std::uint32_t code = read_(directory, [&children](std::vector<FileRecord>& batch) {
+            for (FileRecord& record : batch) children.add(std::move(record));
+        });
         children.finish();
         if (code != 0) sink_.unread({prefix, code});
         std::string path;  // one for every entry of the folder: its room is made once
@@ -167,12 +169,7 @@ public:
         ::new (static_cast<void*>(&slot)) FileRecord(make());
     }
     FileRecord& last() { return records_[used_ - 1]; }
-    // Empty again for the next batch; room for a whole one, which a sink that took the
-    // last batch's vector may have left without any.
-    void clear() {
-        used_ = 0;
-        records_.reserve(kDirectoryBatch);
-    }
+    void clear() { used_ = 0; }
     bool empty() const { return used_ == 0; }
     // The records made since clear, as the sink gets them.
     std::vector<FileRecord>& made() {

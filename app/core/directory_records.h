@@ -21,9 +21,8 @@ namespace nalo {
 std::vector<FileRecord> ReadDirectoryRecords(VolumeContext* volume, std::uint32_t directory,
                                              std::uint32_t* code = nullptr, bool ntfs = false);
 
-// The same a batch at a time: `each` gets every batch's records as they are read (it
-// may move them out, or exchange the whole vector for another); the listing's code as
-// `code` above.
+// The same a batch at a time: `each` gets every batch's records as they are read; the
+// listing's code as `code` above.
 using RecordBatchSink = std::function<void(std::vector<FileRecord>& batch)>;
 std::uint32_t ReadDirectoryBatches(VolumeContext* volume, std::uint32_t directory, const RecordBatchSink& each,
                                    bool ntfs = false);

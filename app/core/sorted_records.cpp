@@ -22,15 +22,16 @@ constexpr std::size_t kRunBuffer = 32 * 1024;
 class SortedRecords::Run {
 public:
     Run(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), position_(begin), end_(end) {}
-    // Records in memory in their order, moved out one by one.
-    explicit Run(std::vector<FileRecord*> records) : records_(std::move(records)) {}
+    // The records of `records` at the positions of `order`, moved out one by one.
+    Run(std::vector<FileRecord>& records, std::vector<std::uint32_t> order)
+        : records_(&records), order_(std::move(order)) {}
 
     // The next record into head; false when the run is through (or could not be read,
     // which `failure` then tells).
     bool advance() {
-        if (fd_ < 0) {
-            if (taken_ == records_.size()) return false;
-            head = std::move(*records_[taken_++]);
+        if (records_ != nullptr) {
+            if (taken_ == order_.size()) return false;
+            head = std::move((*records_)[order_[taken_++]]);
             return true;
         }
         std::uint32_t length = 0;
@@ -76,12 +77,15 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
     std::size_t filled_ = 0;
-    std::vector<FileRecord*> records_;
-    std::size_t taken_ = 0;
+    std::vector<FileRecord>* records_ = nullptr;
+    std::vector<std::uint32_t> order_;
+    std::size_t taken_ = 0;  // of order_
 };
 
 SortedRecords::SortedRecords(RecordCompare compare, std::size_t held)
     : compare_(std::move(compare)), held_(std::max<std::size_t>(held, 1)) {
+    // Room for every record held, made once: memory the system gives only as it is
+    // used, where growing by steps would copy the records and fault in fresh pages.
     records_.reserve(held_);
 }
 
@@ -90,8 +94,7 @@ SortedRecords::~SortedRecords() {
 }
 
 void SortedRecords::reset() {
-    records_.clear();
-    batchCount_ = 0;
+    count_ = 0;
     order_.clear();
     taken_ = 0;
     if (file_ != nullptr) std::fclose(file_);
@@ -105,18 +108,12 @@ void SortedRecords::reset() {
 }
 
 void SortedRecords::add(FileRecord&& record) {
-    std::vector<FileRecord> one;
-    one.push_back(std::move(record));
-    add(one);
-}
-
-void SortedRecords::add(std::vector<FileRecord>& batch) {
-    if (batch.empty()) return;
-    if (batchCount_ == batches_.size()) batches_.emplace_back();
-    std::vector<FileRecord>& kept = batches_[batchCount_++];
-    kept.swap(batch);
-    for (FileRecord& record : kept) records_.push_back(&record);
-    if (records_.size() >= held_ && spillAvailable()) spill();
+    // A slot of an earlier folder takes the record by assignment, which copies fewer
+    // bytes than making a new one.
+    if (count_ < records_.size()) records_[count_] = std::move(record);
+    else records_.push_back(std::move(record));
+    ++count_;
+    if (count_ >= held_ && spillAvailable()) spill();
 }
 
 bool SortedRecords::spillAvailable() {
@@ -130,12 +127,12 @@ bool SortedRecords::spillAvailable() {
 // The positions of `records` in order: a stable sort of positions, not of the records
 // themselves; none at all for records that came in order, as a reader's mostly do.
 std::vector<std::uint32_t> SortedRecords::order() const {
-    std::vector<std::uint32_t> positions(records_.size());
+    std::vector<std::uint32_t> positions(count_);
     for (std::uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    for (std::size_t i = 1; i < records_.size(); ++i) {
-        if (compare_(*records_[i - 1], *records_[i]) <= 0) continue;
+    for (std::size_t i = 1; i < count_; ++i) {
+        if (compare_(records_[i - 1], records_[i]) <= 0) continue;
         std::stable_sort(positions.begin(), positions.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return compare_(*records_[a], *records_[b]) < 0;
+            return compare_(records_[a], records_[b]) < 0;
         });
         break;
     }
@@ -150,7 +147,7 @@ void SortedRecords::spill() {
     for (std::uint32_t position : order()) {
         const std::size_t at = bytes.size();
         bytes.resize(at + sizeof(std::uint32_t));
-        AppendRecordBytes(*records_[position], bytes);
+        AppendRecordBytes(records_[position], bytes);
         const auto length = static_cast<std::uint32_t>(bytes.size() - at - sizeof(std::uint32_t));
         std::memcpy(bytes.data() + at, &length, sizeof length);
     }
@@ -161,9 +158,8 @@ void SortedRecords::spill() {
     }
     runs_.push_back(std::make_unique<Run>(fd, written_, written_ + bytes.size()));
     written_ += bytes.size();
-    spilled_ += records_.size();
-    records_.clear();
-    batchCount_ = 0;
+    spilled_ += count_;
+    count_ = 0;
 }
 
 void SortedRecords::finish() {
@@ -174,12 +170,9 @@ void SortedRecords::finish() {
     }
     // The last share, held within the bound, is merged from memory: the file is not
     // needed for it.
-    if (!records_.empty()) {
-        std::vector<FileRecord*> sorted;
-        sorted.reserve(records_.size());
-        for (std::uint32_t position : order()) sorted.push_back(records_[position]);
-        runs_.push_back(std::make_unique<Run>(std::move(sorted)));
-        records_.clear();
+    if (count_ != 0) {
+        runs_.push_back(std::make_unique<Run>(records_, order()));
+        count_ = 0;
     }
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (!runs_[i]->advance()) continue;
@@ -196,7 +189,7 @@ bool SortedRecords::later(std::size_t a, std::size_t b) const {
 
 FileRecord* SortedRecords::next() {
     if (!finished_) return nullptr;
-    if (runs_.empty()) return taken_ == order_.size() ? nullptr : records_[order_[taken_++]];
+    if (runs_.empty()) return taken_ == order_.size() ? nullptr : &records_[order_[taken_++]];
     if (heap_.empty()) return nullptr;
     auto later = [this](std::size_t a, std::size_t b) { return this->later(a, b); };
     std::pop_heap(heap_.begin(), heap_.end(), later);

@@ -31,9 +31,6 @@ public:
     // per level of folders rather than growing a new one for each folder).
     void reset();
     void add(FileRecord&& record);
-    // The same for every record of `batch`, kept where they lie: `batch` is given the
-    // room of an earlier batch in exchange, to fill again (its records are left over).
-    void add(std::vector<FileRecord>& batch);
     // After the last add: the records are ready to be taken in order.
     void finish();
     // The next record in order, to use (or move from) before the call after; null after
@@ -56,11 +53,10 @@ private:
 
     RecordCompare compare_;
     std::size_t held_;
-    // The records in memory, in the batches they came in: the first batchCount_ hold
-    // them, the rest are room for batches to come. records_ points to each, in turn.
-    std::vector<std::vector<FileRecord>> batches_;
-    std::size_t batchCount_ = 0;
-    std::vector<FileRecord*> records_;
+    // The records in memory: the first count_; the slots after them keep what an earlier
+    // folder left, to be assigned over.
+    std::vector<FileRecord> records_;
+    std::size_t count_ = 0;
     std::vector<std::uint8_t> spillBytes_;  // a run's bytes on their way to the file
     std::vector<std::uint32_t> order_;  // of records_, once finished without runs
     std::size_t taken_ = 0;             // of order_
