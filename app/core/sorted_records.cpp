@@ -12,8 +12,12 @@
 namespace nalo {
 namespace {
 
-// Each run reads the temporary file this much at a time while the runs are merged.
+// Each run reads the temporary file this much at a time while the runs are merged; a
+// folder so large that its runs' buffers would pass kRunsBuffers reads less at a time,
+// down to kLeastRunBuffer, so that its memory grows far slower than its size.
 constexpr std::size_t kRunBuffer = 32 * 1024;
+constexpr std::size_t kLeastRunBuffer = 4 * 1024;
+constexpr std::size_t kRunsBuffers = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -22,6 +26,8 @@ constexpr std::size_t kRunBuffer = 32 * 1024;
 class SortedRecords::Run {
 public:
     Run(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), position_(begin), end_(end) {}
+    // How much to read from the file at a time: before the first advance.
+    void readBy(std::size_t bytes) { readBy_ = bytes; }
     // The records of `records` at the positions of `order`, moved out one by one.
     Run(std::vector<FileRecord>& records, std::vector<std::uint32_t> order)
         : records_(&records), order_(std::move(order)) {}
@@ -54,7 +60,7 @@ private:
     // At least `size` unread bytes in the buffer, reading on where needed.
     bool ensure(std::size_t size) {
         if (filled_ - used_ >= size) return true;
-        buffer_.resize(std::max({buffer_.size(), kRunBuffer, size}));
+        buffer_.resize(std::max({buffer_.size(), readBy_, size}));
         std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
         filled_ -= used_;
         used_ = 0;
@@ -74,6 +80,7 @@ private:
     int fd_ = -1;
     std::uint64_t position_ = 0;
     std::uint64_t end_ = 0;
+    std::size_t readBy_ = kRunBuffer;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
     std::size_t filled_ = 0;
@@ -174,7 +181,9 @@ void SortedRecords::finish() {
         runs_.push_back(std::make_unique<Run>(records_, order()));
         count_ = 0;
     }
+    const std::size_t readBy = std::clamp(kRunsBuffers / runs_.size(), kLeastRunBuffer, kRunBuffer);
     for (std::size_t i = 0; i < runs_.size(); ++i) {
+        runs_[i]->readBy(readBy);
         if (!runs_[i]->advance()) continue;
         heap_.push_back(i);
     }
