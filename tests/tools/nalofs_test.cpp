@@ -94,7 +94,14 @@ TEST_P(MountedVolume, ShowsTheManifestsLiveTreeWithSizesBytesAndTimes) {
         ASSERT_EQ(lstat(at(entry.path).c_str(), &status), 0) << std::strerror(errno);
         EXPECT_EQ(S_ISDIR(status.st_mode), entry.type == "dir");
         EXPECT_EQ(status.st_mode & 0222, 0u);
-        // The readers give a link as the file it is stored as; its size is its target's.
+        // A link is a link, its size its target's, so that cp -a takes it as one.
+        EXPECT_EQ(S_ISLNK(status.st_mode), entry.type == "symlink");
+        if (entry.type == "symlink") {
+            EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), entry.target.size());
+            char target[4096] = {};
+            EXPECT_EQ(readlink(at(entry.path).c_str(), target, sizeof target), static_cast<ssize_t>(entry.target.size()));
+            EXPECT_EQ(std::string(target), entry.target);
+        }
         if (entry.type == "file") {
             EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), entry.size);
             if (entry.sha256) {
@@ -304,13 +311,7 @@ TEST_F(NalofsProgram, AVolumeCutShortMountsAndSaysSo) {
         Mount mount(NALOFS_BINARY, cut);
         ASSERT_TRUE(mount.mounted()) << mount.log();
         EXPECT_NE(mount.log().find(said), std::string::npos) << mount.log();
-        std::map<std::string, WalkedFile> found;
-        std::vector<std::pair<std::string, int>> errors;
-        mount_testing::Walk(mount.point(), "", found, errors);
-        for (const auto& [path, file] : found) {
-            std::vector<std::uint8_t> bytes;
-            if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
-        }
+        const std::vector<std::pair<std::string, int>> errors = mount_testing::WalkAndReadAll(mount.point());
         EXPECT_FALSE(errors.empty()) << "the missing part held folders and file data";
         for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path;
         EXPECT_EQ(mount.unmount(), 0) << mount.log();
@@ -354,13 +355,7 @@ void WalkDamaged(const std::string& image, int& mounted, int& failures) {
         EXPECT_NE(mount.log().find("nalofs: "), std::string::npos);
         return;
     }
-    std::map<std::string, WalkedFile> found;
-    std::vector<std::pair<std::string, int>> errors;
-    mount_testing::Walk(mount.point(), "", found, errors);
-    for (const auto& [path, file] : found) {
-        std::vector<std::uint8_t> bytes;
-        if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
-    }
+    const std::vector<std::pair<std::string, int>> errors = mount_testing::WalkAndReadAll(mount.point());
     mounted += 1;
     failures += static_cast<int>(errors.size());
     for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path << ": " << std::strerror(error);

@@ -73,6 +73,12 @@ int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_fi
     return static_cast<int>(Mounted().read(static_cast<std::size_t>(node), buffer, size, offset));
 }
 
+int ReadLink(const char* path, char* buffer, std::size_t size) {
+    long node = Mounted().lookup(path);
+    if (node < 0) return static_cast<int>(node);
+    return Mounted().linkTarget(static_cast<std::size_t>(node), buffer, size);
+}
+
 int OpenDir(const char* path, fuse_file_info* file) {
     long node = Mounted().lookup(path);
     if (node < 0) return static_cast<int>(node);
@@ -138,6 +144,7 @@ fuse_operations Operations() {
     operations.getattr = GetAttr;
     operations.open = Open;
     operations.read = Read;
+    operations.readlink = ReadLink;
     operations.opendir = OpenDir;
     operations.readdir = ReadDir;
     operations.getxattr = GetXattr;
