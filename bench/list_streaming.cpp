@@ -2,7 +2,8 @@
 // it meets it, so the memory must not grow with the volume) and its time beside the
 // library's own walk of the same tree in a fresh process: JFSReadDir in batches of 16
 // from the root, and for each entry the two queries whose answers the listing shows
-// (JFSQueryInodeInfo, JFSQueryStreams). The bare walk (JFSReadDir alone) is shown too.
+// (JFSQueryInodeInfo, JFSQueryStreams). The bare walk (JFSReadDir alone) and nalo's start
+// (nalo --version) are shown too.
 // Everything runs on the core this program starts on.
 // Usage: list_streaming NALO IMAGE...   (bench/run.sh --million makes the largest)
 // The fresh processes are this program again: list_streaming --walk|--bare-walk IMAGE.
@@ -117,8 +118,12 @@ void Compare(const std::string& nalo, const std::string& image) {
     Measured ours = BestMeasured({nalo, "--list", "--recovery", image});
     Measured walk = BestMeasured({self, "--walk", image});
     Measured bare = BestMeasured({self, "--bare-walk", image});
+    // What nalo takes before it reads anything (loading its libraries), the same for a
+    // volume of any size: shown so that a small volume's ratio can be read.
+    Measured start = BestMeasured({nalo, "--version"});
     std::printf("%s:\n", image.c_str());
-    std::printf("  nalo --list --recovery %.3f s, peak %.1f MiB (aim 64 or less)\n", ours.seconds, ours.peakKiB / 1024.0);
+    std::printf("  nalo --list --recovery %.3f s, peak %.1f MiB (aim 64 or less); its start alone (--version) %.3f s\n",
+                ours.seconds, ours.peakKiB / 1024.0, start.seconds);
     std::printf("  library walk with the listing's queries %.3f s: ratio %.2f (aim 1.30 or less)\n", walk.seconds,
                 bench::Ratio(ours.seconds, walk.seconds));
     std::printf("  bare walk (JFSReadDir alone) %.3f s: ratio %.2f\n", bare.seconds, bench::Ratio(ours.seconds, bare.seconds));

@@ -44,12 +44,12 @@ int UsageError(const std::string& error) {
 // failed write nothing more is tried.
 class ListOutput {
 public:
-    ListOutput(ListFormat format, CreationDate creation) : format_(format), creation_(creation) {
+    ListOutput(ListFormat format, CreationDate creation) : format_(format), writer_(format, creation) {
         pending_.reserve(2 * kOutputBuffer);
         pending_ = ListHead(format_);
     }
-    void add(const ListedFile& file) {
-        AppendListEntry(pending_, format_, file, creation_, first_);
+    void add(const FileRecord& record, std::string_view name, bool deleted) {
+        writer_.append(pending_, record, name, deleted, first_);
         first_ = false;
         if (pending_.size() >= kOutputBuffer) flush();
     }
@@ -72,7 +72,7 @@ private:
     }
 
     ListFormat format_;
-    CreationDate creation_;
+    ListWriter writer_;
     std::string pending_;
     bool first_ = true;
     bool ok_ = true;
@@ -85,7 +85,7 @@ private:
 void ListTree(VolumeContext* volume, bool ntfs, ListOutput& output, bool showProgress, std::vector<UnreadFolder>& unread) {
     std::size_t count = 0;
     StreamTree(VolumeFolders(volume, ntfs), kRootInode, [&](const std::string& path, FileRecord& record) {
-        output.add({&record, path, false});
+        output.add(record, path, false);
         if (showProgress && ++count % kProgressEntries == 0) std::fprintf(stderr, "\rnalo: %zu entries read", count);
     }, &unread);
     if (showProgress) std::fprintf(stderr, "\rnalo: %zu entries read", count);
@@ -112,7 +112,7 @@ std::uint32_t ListDeleted(VolumeContext* volume, std::uint32_t all, bool withFol
         std::stable_sort(batch.begin(), batch.end(), [](const ScannedEntry& a, const ScannedEntry& b) {
             return CompareRecords(a.record, b.record, SortKey::Inode, true) < 0;
         });
-        for (const ScannedEntry& scanned : batch) output.add({&scanned.record, scanned.record.fileName, true});
+        for (const ScannedEntry& scanned : batch) output.add(scanned.record, scanned.record.fileName, true);
         found += batch.size();
         if (showProgress) ShowScanProgress(volume, all, reached, found, shown);
         return true;

@@ -1,6 +1,10 @@
 #include "list_export.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace nalo {
@@ -53,56 +57,55 @@ ListDates DatesOf(const FileRecord& r, CreationDate creation) {
             IsoTime(PreciseTime(r, listed))};
 }
 
-// Whether a CSV field must be quoted: it holds a comma, a quote or a line break.
+// The bytes that make a CSV field quoted: a comma, a quote or a line break.
+constexpr std::array<bool, 256> kQuotedBytes = [] {
+    std::array<bool, 256> quoted{};
+    for (unsigned char c : {',', '"', '\r', '\n'}) quoted[c] = true;
+    return quoted;
+}();
+
 bool NeedsQuotes(std::string_view text) {
     for (char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+        if (kQuotedBytes[static_cast<unsigned char>(c)]) return true;
     return false;
 }
 
-// Appends a field of CsvField's form without a text of its own for the common case.
-void AppendCsvField(std::string& line, std::string_view text) {
-    if (NeedsQuotes(text)) line += CsvField(text);
-    else line.append(text);
+// CsvField's text of `text` at `at`, which has room for twice its size and two quotes.
+char* PutCsvField(char* at, std::string_view text) {
+    if (!NeedsQuotes(text)) return std::copy(text.begin(), text.end(), at);
+    *at++ = '"';
+    for (char c : text) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
+    }
+    *at++ = '"';
+    return at;
 }
 
-// The three dates of the list as DatesOf gives them, each after a comma.
-void AppendCsvDates(std::string& line, const FileRecord& r, CreationDate creation) {
-    if (!HasPreciseTimes(r)) {
-        for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation}) {
-            line += ',';
-            line += IsoDateTime(*date);
-        }
-        return;
-    }
-    RecordTime listed = creation == CreationDate::StatusChange ? RecordTime::Change : RecordTime::Birth;
-    for (RecordTime which : {RecordTime::Write, RecordTime::Access, listed}) {
-        line += ',';
-        AppendIsoTime(line, PreciseTime(r, which));
-    }
-}
+// Room for a CSV line's fields from the size to the recoverable share: four numbers of
+// 20 digits at the most, three dates of 29 characters, the flags, the yes or no, commas.
+constexpr std::size_t kCsvNumbersRoom = 4 * 20 + 3 * 29 + 4 + 3 + 8;
 
-void AppendCsvLine(std::string& line, const ListedFile& file, CreationDate creation) {
-    const FileRecord& r = *file.record;
-    line += std::to_string(r.inode);
-    line += ',';
-    AppendCsvField(line, file.name);
-    line += ',';
-    AppendCsvField(line, r.type);
-    line += ',';
-    line += std::to_string(r.size);
-    AppendCsvDates(line, r, creation);
-    line += ',';
-    line += FlagsText(r.attributes);
-    line += ',';
-    line += std::to_string(r.eaSize);
-    line += ',';
-    line += YesNo(!r.noData);
-    line += ',';
-    line += std::to_string(r.recoverable);
-    line += ',';
-    AppendCsvField(line, r.originalFolder);
-    line += '\n';
+char* PutNumber(char* at, std::uint64_t value) { return std::to_chars(at, at + 20, value).ptr; }
+
+// AppendIsoTime's text of `time` at `at`, the calendar's part taken from `stamp` when it
+// shows the same second.
+char* PutIsoTime(char* at, const InodeTime& time, ListWriter::Stamp& stamp) {
+    if (time.seconds != stamp.seconds) {
+        std::string text;
+        AppendIsoTime(text, InodeTime{time.seconds, 0, 0});
+        stamp.seconds = time.seconds;
+        stamp.length = std::min(text.size(), sizeof stamp.text);
+        std::memcpy(stamp.text, text.data(), stamp.length);
+    }
+    if (stamp.length == 0) return at;  // no calendar shows it: no fraction either
+    at = std::copy_n(stamp.text, stamp.length, at);
+    if (time.nanoseconds == 0 || time.nanoseconds >= 1000000000u) return at;
+    *at++ = '.';
+    char digits[9];
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 9, time.nanoseconds).ptr - digits);
+    at = std::fill_n(at, 9 - length, '0');
+    return std::copy_n(digits, length, at);
 }
 
 std::string JsonDate(const std::string& text) { return text.empty() ? "null" : '"' + text + '"'; }
@@ -254,11 +257,72 @@ std::string ListHead(ListFormat format) {
 }
 
 void AppendListEntry(std::string& out, ListFormat format, const ListedFile& file, CreationDate creation, bool first) {
-    switch (format) {
-        case ListFormat::Csv: AppendCsvLine(out, file, creation); return;
-        case ListFormat::Json: out += (first ? "\n" : ",\n") + JsonObject(file, creation); return;
-        case ListFormat::Body: out += BodyLine(file, creation); return;
+    ListWriter(format, creation).append(out, *file.record, file.name, file.deleted, first);
+}
+
+void ListWriter::append(std::string& out, const FileRecord& record, std::string_view name, bool deleted, bool first) {
+    switch (format_) {
+        case ListFormat::Csv: appendCsv(out, record, name); return;
+        case ListFormat::Json:
+            out += (first ? "\n" : ",\n") + JsonObject({&record, std::string(name), deleted}, creation_);
+            return;
+        case ListFormat::Body: out += BodyLine({&record, std::string(name), deleted}, creation_); return;
     }
+}
+
+void ListWriter::appendCsv(std::string& out, const FileRecord& r, std::string_view name) {
+    // The whole line is put together on the stack and appended in one piece; texts too
+    // long for it are appended on their own.
+    constexpr std::size_t kTextsRoom = 512;
+    char line[kCsvNumbersRoom + 3 * (2 * kTextsRoom + 3) + 4];
+    char* at = PutNumber(line, r.inode);
+    for (std::string_view text : {name, std::string_view(r.type)}) {
+        *at++ = ',';
+        if (text.size() <= kTextsRoom) {
+            at = PutCsvField(at, text);
+        } else {
+            out.append(line, at);
+            out += CsvField(text);
+            at = line;
+        }
+    }
+    *at++ = ',';
+    at = PutNumber(at, r.size);
+    if (HasPreciseTimes(r)) {
+        const RecordTime listed = creation_ == CreationDate::StatusChange ? RecordTime::Change : RecordTime::Birth;
+        const RecordTime columns[] = {RecordTime::Write, RecordTime::Access, listed};
+        for (std::size_t column = 0; column < 3; ++column) {
+            *at++ = ',';
+            at = PutIsoTime(at, PreciseTime(r, columns[column]), stamps_[column]);
+        }
+    } else {
+        out.append(line, at);
+        for (const DateTime* date : {&r.lastWrite, &r.lastAccess, &r.creation}) {
+            out += ',';
+            out += IsoDateTime(*date);
+        }
+        at = line;
+    }
+    *at++ = ',';
+    const std::string flags = FlagsText(r.attributes);
+    at = std::copy(flags.begin(), flags.end(), at);
+    *at++ = ',';
+    at = PutNumber(at, r.eaSize);
+    *at++ = ',';
+    const std::string_view recoverable = YesNo(!r.noData);
+    at = std::copy(recoverable.begin(), recoverable.end(), at);
+    *at++ = ',';
+    at = PutNumber(at, r.recoverable);
+    *at++ = ',';
+    if (r.originalFolder.size() <= kTextsRoom) {
+        at = PutCsvField(at, r.originalFolder);
+    } else {
+        out.append(line, at);
+        out += CsvField(r.originalFolder);
+        at = line;
+    }
+    *at++ = '\n';
+    out.append(line, at);
 }
 
 std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first) {

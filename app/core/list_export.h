@@ -45,6 +45,30 @@ std::string ListHead(ListFormat format);
 std::string ListEntry(ListFormat format, const ListedFile& file, CreationDate creation, bool first);
 // The same at the end of `out`.
 void AppendListEntry(std::string& out, ListFormat format, const ListedFile& file, CreationDate creation, bool first);
+
+// ListEntry's text for entry after entry of one listing, at the end of `out`: it keeps
+// the text of the last second each date column showed, as the files of a folder are
+// mostly written within a few seconds.
+class ListWriter {
+public:
+    ListWriter(ListFormat format, CreationDate creation) : format_(format), creation_(creation) {}
+    // As AppendListEntry of a ListedFile of these fields, without making one.
+    void append(std::string& out, const FileRecord& record, std::string_view name, bool deleted, bool first);
+
+    // A date column's last second and its text (empty when no calendar shows it).
+    struct Stamp {
+        std::int64_t seconds = -1;
+        char text[24] = {};
+        std::size_t length = 0;
+    };
+
+private:
+    void appendCsv(std::string& out, const FileRecord& record, std::string_view name);
+
+    ListFormat format_;
+    CreationDate creation_;
+    Stamp stamps_[3];  // last write, last access, creation
+};
 std::string ListTail(ListFormat format);
 
 // "YYYY-MM-DDTHH:MM:SS", or the empty text for a date no calendar has.

@@ -12,8 +12,12 @@
 namespace nalo {
 namespace {
 
-// Each run reads the temporary file this much at a time while the runs are merged.
+// Each run reads the temporary file this much at a time while the runs are merged; a
+// folder so large that its runs' buffers would pass kRunsBuffers reads less at a time,
+// down to kLeastRunBuffer, so that its memory grows far slower than its size.
 constexpr std::size_t kRunBuffer = 32 * 1024;
+constexpr std::size_t kLeastRunBuffer = 4 * 1024;
+constexpr std::size_t kRunsBuffers = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -22,14 +26,18 @@ constexpr std::size_t kRunBuffer = 32 * 1024;
 class SortedRecords::Run {
 public:
     Run(int fd, std::uint64_t begin, std::uint64_t end) : fd_(fd), position_(begin), end_(end) {}
-    explicit Run(std::vector<FileRecord> records) : records_(std::move(records)) {}
+    // How much to read from the file at a time: before the first advance.
+    void readBy(std::size_t bytes) { readBy_ = bytes; }
+    // The records of `records` at the positions of `order`, moved out one by one.
+    Run(std::vector<FileRecord>& records, std::vector<std::uint32_t> order)
+        : records_(&records), order_(std::move(order)) {}
 
     // The next record into head; false when the run is through (or could not be read,
     // which `failure` then tells).
     bool advance() {
-        if (fd_ < 0) {
-            if (taken_ == records_.size()) return false;
-            head = std::move(records_[taken_++]);
+        if (records_ != nullptr) {
+            if (taken_ == order_.size()) return false;
+            head = std::move((*records_)[order_[taken_++]]);
             return true;
         }
         std::uint32_t length = 0;
@@ -52,7 +60,7 @@ private:
     // At least `size` unread bytes in the buffer, reading on where needed.
     bool ensure(std::size_t size) {
         if (filled_ - used_ >= size) return true;
-        buffer_.resize(std::max({buffer_.size(), kRunBuffer, size}));
+        buffer_.resize(std::max({buffer_.size(), readBy_, size}));
         std::memmove(buffer_.data(), buffer_.data() + used_, filled_ - used_);
         filled_ -= used_;
         used_ = 0;
@@ -72,11 +80,13 @@ private:
     int fd_ = -1;
     std::uint64_t position_ = 0;
     std::uint64_t end_ = 0;
+    std::size_t readBy_ = kRunBuffer;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
     std::size_t filled_ = 0;
-    std::vector<FileRecord> records_;
-    std::size_t taken_ = 0;
+    std::vector<FileRecord>* records_ = nullptr;
+    std::vector<std::uint32_t> order_;
+    std::size_t taken_ = 0;  // of order_
 };
 
 SortedRecords::SortedRecords(RecordCompare compare, std::size_t held)
@@ -91,7 +101,7 @@ SortedRecords::~SortedRecords() {
 }
 
 void SortedRecords::reset() {
-    records_.clear();
+    count_ = 0;
     order_.clear();
     taken_ = 0;
     if (file_ != nullptr) std::fclose(file_);
@@ -105,8 +115,12 @@ void SortedRecords::reset() {
 }
 
 void SortedRecords::add(FileRecord&& record) {
-    records_.push_back(std::move(record));
-    if (records_.size() >= held_ && spillAvailable()) spill();
+    // A slot of an earlier folder takes the record by assignment, which copies fewer
+    // bytes than making a new one.
+    if (count_ < records_.size()) records_[count_] = std::move(record);
+    else records_.push_back(std::move(record));
+    ++count_;
+    if (count_ >= held_ && spillAvailable()) spill();
 }
 
 bool SortedRecords::spillAvailable() {
@@ -120,9 +134,9 @@ bool SortedRecords::spillAvailable() {
 // The positions of `records` in order: a stable sort of positions, not of the records
 // themselves; none at all for records that came in order, as a reader's mostly do.
 std::vector<std::uint32_t> SortedRecords::order() const {
-    std::vector<std::uint32_t> positions(records_.size());
+    std::vector<std::uint32_t> positions(count_);
     for (std::uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    for (std::size_t i = 1; i < records_.size(); ++i) {
+    for (std::size_t i = 1; i < count_; ++i) {
         if (compare_(records_[i - 1], records_[i]) <= 0) continue;
         std::stable_sort(positions.begin(), positions.end(), [this](std::uint32_t a, std::uint32_t b) {
             return compare_(records_[a], records_[b]) < 0;
@@ -151,8 +165,8 @@ void SortedRecords::spill() {
     }
     runs_.push_back(std::make_unique<Run>(fd, written_, written_ + bytes.size()));
     written_ += bytes.size();
-    spilled_ += records_.size();
-    records_.clear();
+    spilled_ += count_;
+    count_ = 0;
 }
 
 void SortedRecords::finish() {
@@ -161,15 +175,15 @@ void SortedRecords::finish() {
         order_ = order();
         return;
     }
-    if (!records_.empty() && spillAvailable()) spill();
-    if (!records_.empty()) {
-        std::vector<FileRecord> sorted;
-        sorted.reserve(records_.size());
-        for (std::uint32_t position : order()) sorted.push_back(std::move(records_[position]));
-        runs_.push_back(std::make_unique<Run>(std::move(sorted)));
-        records_.clear();
+    // The last share, held within the bound, is merged from memory: the file is not
+    // needed for it.
+    if (count_ != 0) {
+        runs_.push_back(std::make_unique<Run>(records_, order()));
+        count_ = 0;
     }
+    const std::size_t readBy = std::clamp(kRunsBuffers / runs_.size(), kLeastRunBuffer, kRunBuffer);
     for (std::size_t i = 0; i < runs_.size(); ++i) {
+        runs_[i]->readBy(readBy);
         if (!runs_[i]->advance()) continue;
         heap_.push_back(i);
     }

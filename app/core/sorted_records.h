@@ -53,7 +53,10 @@ private:
 
     RecordCompare compare_;
     std::size_t held_;
+    // The records in memory: the first count_; the slots after them keep what an earlier
+    // folder left, to be assigned over.
     std::vector<FileRecord> records_;
+    std::size_t count_ = 0;
     std::vector<std::uint8_t> spillBytes_;  // a run's bytes on their way to the file
     std::vector<std::uint32_t> order_;  // of records_, once finished without runs
     std::size_t taken_ = 0;             // of order_
