@@ -11,9 +11,10 @@ namespace nalo {
 
 namespace {
 
-// Batches of the scan are gathered this long before they enter the model, so the list
-// grows smoothly however fast the volume answers.
-constexpr int kFlushIntervalMs = 40;
+// Records enter the model at most this often while they come: what arrives sooner waits
+// for the rest of the interval, gathered, so the list grows smoothly however fast the
+// volume answers, and the first records after a pause enter at once.
+constexpr qint64 kFlushIntervalMs = 100;
 // What has gathered enters in slices, each one insertion that keeps the window this
 // long at most; the view's layout of the grown list follows it (some 35 ms for a
 // million rows), and the two together stay well under a tenth of a second.
@@ -31,8 +32,7 @@ ScanFeed::ScanFeed(FileListModel& model, QObject* parent) : QObject(parent), mod
     worker_ = new ScanWorker();
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this,
-            [this](const RecordBatch& batch) { receiveBatch(std::move(*batch)); }, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::recordsWaiting, this, &ScanFeed::scheduleFlush, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &ScanFeed::onProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this, &ScanFeed::failed, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::finished, this, &ScanFeed::onFinished, Qt::QueuedConnection);
@@ -41,7 +41,6 @@ ScanFeed::ScanFeed(FileListModel& model, QObject* parent) : QObject(parent), mod
 
     sliceSize_ = kFirstSliceSize;
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &ScanFeed::flushPending);
 }
 
@@ -75,7 +74,7 @@ void ScanFeed::clear() {
     pending_.clear();
     sliceSize_ = kFirstSliceSize;
     flushTimer_.stop();
-    flushTimer_.setInterval(kFlushIntervalMs);
+    sinceInsert_.invalidate();
 }
 
 // Every batch reports; the text changes when the percentage does, else ten times a
@@ -91,17 +90,27 @@ void ScanFeed::onProgress(int percent, quint32 found) {
 
 void ScanFeed::receiveBatch(std::vector<FileRecord> records) {
     pending_.push(std::move(records));
-    if (!flushTimer_.isActive()) flushTimer_.start();
+    scheduleFlush();
+}
+
+void ScanFeed::scheduleFlush() {
+    if (flushTimer_.isActive()) return;
+    const qint64 since = sinceInsert_.isValid() ? sinceInsert_.elapsed() : kFlushIntervalMs;
+    flushTimer_.start(static_cast<int>(std::max<qint64>(kFlushIntervalMs - since, 0)));
+}
+
+void ScanFeed::takeFound() {
+    for (std::vector<FileRecord>& batch : worker_->takeFound()) pending_.push(std::move(batch));
 }
 
 void ScanFeed::flushPending() {
     flushTimer_.stop();
+    takeFound();
     if (!pending_.empty()) insertSlice();
     if (!pending_.empty()) {
         flushTimer_.start(kSliceGapMs);
         return;
     }
-    flushTimer_.setInterval(kFlushIntervalMs);
     if (finishedFound_) {
         running_ = false;
         emit ended(*std::exchange(finishedFound_, std::nullopt));
@@ -114,6 +123,7 @@ void ScanFeed::insertSlice() {
     took.start();
     const std::size_t count = std::min(sliceSize_, pending_.size());
     model_.appendRecords(pending_.take(count));
+    sinceInsert_.start();
     // Records cost what they are, whether they follow the shown ones or fall among them:
     // the next slice is as many as fit the budget.
     if (count == sliceSize_) {
