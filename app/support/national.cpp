@@ -31,6 +31,11 @@ constexpr double kTooLarge = 1e27;
 // printf, to the same text, and into the caller's buffer rather than a string of their
 // own. `value` in decimal at `out`, zeros before it up to `width` (%0*d); returns the end.
 char* PutPadded(char* out, unsigned value, std::size_t width) {
+    if (width == 2 && value < 100) {  // days, months, hours, minutes, seconds
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
     char digits[10];
     std::size_t count = 0;
     do {
