@@ -6,6 +6,8 @@
 // Ratios are direct time / application time (aim 0.90 or more); each is also shown
 // against a direct copy that posts the event semaphore and sets the files' times, the
 // two things a save must do beyond the bytes.
+// The save ends its copied files (length, times, close) on a second thread: pinned, give
+// it two cores at least (taskset -c 5,6), as a user's machine has.
 // Usage: save_throughput IMAGE [OUTPUT_FOLDER]   (OUTPUT_FOLDER defaults to /dev/shm)
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -84,6 +84,13 @@ std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name
                             [](const std::string& candidate) { return mkdir(candidate.c_str(), 0755) == 0; });
 }
 
+std::uint32_t CreateNewLink(const std::string& folder, const std::string& name, const std::string& target,
+                            std::string& path) {
+    return FirstFreeVariant(folder, name, path, [&target](const std::string& candidate) {
+        return symlink(target.c_str(), candidate.c_str()) == 0;
+    });
+}
+
 std::string MarkIncomplete(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -33,6 +33,11 @@ std::uint32_t CreateNewFile(const std::string& folder, const std::string& name, 
 // A new folder `name` (or its first free variant) in `folder`.
 std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name, std::string& path);
 
+// A new symbolic link `name` (or its first free variant) in `folder` that holds `target`
+// as it stands: it is never followed here.
+std::uint32_t CreateNewLink(const std::string& folder, const std::string& name, const std::string& target,
+                            std::string& path);
+
 // A copy that failed or was aborted: `path` renamed to "path.incomplete" (or its first
 // free variant; the name cut before the mark where it would not fit), never over a file
 // that is there. The new path, or `path` when the rename failed.

@@ -40,11 +40,11 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The readers, and the mount's reads, on several threads at once under ThreadSanitizer:
-# only those tests are built.
+# The readers, the mount's reads and the save's file ends on several threads at once
+# under ThreadSanitizer: only those tests are built.
 cmake -S . -B build-thread -DCMAKE_BUILD_TYPE=Debug -DNALO_SANITIZE_THREAD=ON
-cmake --build build-thread -j "$jobs" --target concurrent_readers_test mount_reads_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-thread --output-on-failure -R "ConcurrentReaders|MountConcurrentReads"
+cmake --build build-thread -j "$jobs" --target concurrent_readers_test mount_reads_test file_finisher_test copy_job_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-thread --output-on-failure -R "ConcurrentReaders|MountConcurrentReads|FileFinisher|TreeSave|Abort"
 
 # The fast targets, four at once: three rounds of FUZZ_SECONDS.
 FUZZ_SECONDS=${FUZZ_SECONDS:-120} ./fuzz/run.sh --jobs 4

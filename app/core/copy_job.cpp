@@ -12,16 +12,6 @@
 #include "tessel.h"
 
 namespace nalo {
-namespace {
-
-// What the copy left in the file: its length, or -1 when that cannot be learnt.
-off_t WrittenLength(int fd) {
-    struct stat status {};
-    return fstat(fd, &status) == 0 ? status.st_size : -1;
-}
-
-}  // namespace
-
 CopyJob::CopyJob(VolumeContext* volume, std::uint32_t eventSemaphore, std::string destination,
                  std::vector<SaveItem> items, bool recoveryMode)
     : volume_(volume),
@@ -57,6 +47,7 @@ SaveOutcome CopyJob::CopyFiles() {
 }
 
 void CopyJob::finish() {
+    settle();
     outcome_.aborted = stopping();
     outcome_.planned = progress_.totalFiles();
     progress_.finish(outcome_.complete() && outcome_.saved == progress_.totalFiles());
@@ -110,6 +101,7 @@ void CopyJob::copyItem(const SaveItem& item) {
         Place made;
         if (copyDirectoryFolder(place, item, made)) {
             copyTree(made, item.inode);
+            settle();
             ApplyTimes(made.folder, item.times);  // last, as every file written inside changed them
         }
     } else {
@@ -171,35 +163,42 @@ void CopyJob::endFile(const SaveItem& item, bool whole) {
 
 void CopyJob::copyInto(int fd, const std::string& path, const std::string& relative, const SaveItem& item) {
     const std::uint32_t flags = (item.partial ? JFSREADALL_PARTIAL : 0) | item.stream;
-    std::uint32_t code =
+    const std::uint32_t code =
         JFSReadAll(volume_, semaphore_, static_cast<std::uint32_t>(fd), item.inode, flags, progress_.blockCounter());
-    off_t written = WrittenLength(fd);
-    if (code == NO_ERROR) {
-        // Never more than the file holds; never less reported as a whole copy.
-        if (written > static_cast<off_t>(item.size) && ftruncate(fd, static_cast<off_t>(item.size)) != 0)
-            code = platform::CodeFromErrno(errno);
-        else if (written < static_cast<off_t>(item.size))
-            code = JTE_UNABLE;
+    progress_.endFile(item.size, code == NO_ERROR);
+    copied_.push_back({path, relative, item.partial ? item.recoverable : 100, stopping()});
+    finisher_.add({fd, code, item.size, item.times});
+    noteEnded(finisher_.take(false));
+}
+
+void CopyJob::settle() { noteEnded(finisher_.take(true)); }
+
+void CopyJob::noteEnded(const std::vector<EndedFile>& ended) {
+    for (const EndedFile& file : ended) {
+        const Copied copied = std::move(copied_.front());
+        copied_.pop_front();
+        noteEnded(copied, file);
     }
+}
+
+void CopyJob::noteEnded(const Copied& copied, const EndedFile& ended) {
     // The file in hand when the save was aborted: aborted, whatever the library's last word.
-    if (code != NO_ERROR && stopping()) code = JTE_CANCELLED;
-    if (code == NO_ERROR) ApplyTimes(fd, item.times);
-    if (close(fd) != 0 && code == NO_ERROR) code = platform::CodeFromErrno(errno);
+    const std::uint32_t code = ended.code != NO_ERROR && copied.inHandAtAbort ? JTE_CANCELLED : ended.code;
     if (code == NO_ERROR) {
-        if (item.partial && item.recoverable < 100) outcome_.partial.push_back({relative, item.recoverable});
-        endFile(item, true);
+        if (copied.recoverable < 100) outcome_.partial.push_back({copied.relative, copied.recoverable});
+        outcome_.saved += 1;
         return;
     }
     // What a failed or aborted copy wrote is kept under a name that says so; a copy
     // that wrote nothing leaves nothing behind.
     std::string keptAs;
-    if (written > 0) keptAs = MarkIncomplete(path);
-    else unlink(path.c_str());
-    fail(relative, code, keptAs.empty() ? std::string() : LastComponent(keptAs));
-    endFile(item, false);
+    if (ended.written > 0) keptAs = MarkIncomplete(copied.path);
+    else unlink(copied.path.c_str());
+    outcome_.failures.push_back({copied.relative, code, keptAs.empty() ? std::string() : LastComponent(keptAs)});
 }
 
 void CopyJob::fail(const std::string& relative, std::uint32_t code, const std::string& keptAs) {
+    settle();  // the files before this one are listed before it
     outcome_.failures.push_back({relative, code, keptAs});
 }
 

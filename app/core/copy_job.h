@@ -1,13 +1,15 @@
 // One save of the deleted-file list's selection: the copying work (one file, several
 // files, directory trees) and the figures its progress display reads. Plain C++: the
-// copying worker runs `CopyFiles()` on its thread, the progress worker reads `figures()` on
-// another after each post of the event semaphore.
+// copying worker runs `CopyFiles()` on its thread (which ends the copied files on one of
+// its own, FileFinisher), the progress worker reads `figures()` on another after each post
+// of the event semaphore.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@
 #include "cancel_request.h"
 #include "copy_progress.h"
 #include "directory_records.h"
+#include "file_finisher.h"
 #include "save_items.h"
 #include "saved_names.h"
 #include "volume_records.h"
@@ -71,8 +74,20 @@ private:
     // The folder under the destination that stands for `originalFolder`, made by this
     // save (never one that was there before): 0, or the code of a folder not made.
     std::uint32_t recreatedFolder(const std::string& originalFolder, Place& place);
-    // Copies into an open descriptor, closes it, and keeps or marks what was written.
+    // A copied file whose end the finisher has not reported yet.
+    struct Copied {
+        std::string path;
+        std::string relative;
+        std::uint32_t recoverable;  // percent; 100 for a file copied as a whole
+        bool inHandAtAbort;
+    };
+    // Copies into an open descriptor and hands it to the finisher, which closes it; the
+    // copy is kept, or marked as incomplete, once its end is known.
     void copyInto(int fd, const std::string& path, const std::string& relative, const SaveItem& item);
+    void noteEnded(const std::vector<EndedFile>& ended);
+    void noteEnded(const Copied& copied, const EndedFile& ended);
+    // Waits for the end of every file copied so far and notes it.
+    void settle();
     void fail(const std::string& relative, std::uint32_t code, const std::string& keptAs = {});
     void beginFile(const SaveItem& item);
     void endFile(const SaveItem& item, bool whole);
@@ -100,6 +115,8 @@ private:
     mutable std::mutex endMutex_;
     mutable std::condition_variable endSignal_;
     CopyProgress progress_;
+    std::deque<Copied> copied_;
+    FileFinisher finisher_;  // last: its thread ends before the rest goes
 };
 
 }  // namespace nalo

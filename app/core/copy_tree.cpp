@@ -2,13 +2,27 @@
 // the names and folders files get on the way.
 #include "copy_job.h"
 
+#include <climits>
+
+#include "new_names.h"
 #include "result_codes.h"
+#include "tessel.h"
 
 namespace nalo {
 namespace {
 
 // Entries of the counted tree kept for the copy (a few hundred bytes each).
 constexpr std::size_t kMostKeptEntries = 400000;
+
+// The target a link holds: its data, as the volume keeps it. None that a link could not
+// hold: empty, too long for a path, or with a zero inside.
+bool LinkTarget(VolumeContext* volume, const SaveItem& item, std::string& target) {
+    if (item.size == 0 || item.size >= PATH_MAX) return false;
+    target.assign(static_cast<std::size_t>(item.size), '\0');
+    auto length = static_cast<std::uint32_t>(item.size);
+    if (JFSRead(volume, item.inode, 0, 0, target.data(), &length) != NO_ERROR || length != item.size) return false;
+    return target.find('\0') == std::string::npos;
+}
 
 }  // namespace
 
@@ -53,6 +67,7 @@ public:
     }
     void left(const TreeRecord&) override {
         endFolder();
+        job_.settle();  // a file that failed at its end is renamed in this folder
         ApplyTimes(places_.back().place.folder, times_.back());  // last: every file written inside changed them
         places_.pop_back();
         times_.pop_back();
@@ -148,7 +163,14 @@ void CopyJob::copyToNewFile(const Place& place, const SaveItem& item) {
 }
 
 void CopyJob::passLink(const Place& place, const SaveItem& item) {
-    outcome_.links.push_back(JoinRelative(place.relative, SafeComponentName(item.name)));
+    const std::string name = SafeComponentName(item.name);
+    std::string target, path;
+    if (LinkTarget(volume_, item, target) && platform::CreateNewLink(place.folder, name, target, path) == NO_ERROR) {
+        noteName(place, item, name, LastComponent(path));
+        ApplyTimes(path, item.times);  // the link's own
+        return;
+    }
+    outcome_.links.push_back(JoinRelative(place.relative, name));
 }
 
 void CopyJob::noteNotStarted(const std::string& path) {

@@ -17,6 +17,11 @@ struct Dinode {
     static constexpr std::uint32_t kTypeMask = 0xF000;
     static constexpr std::uint32_t kDirectory = 0x4000;
     static constexpr std::uint32_t kLongNameAttribute = 0x40;
+    static constexpr std::uint32_t kSymbolicLink = 0xA000;
+    // A link whose target (with its ending zero) fits is kept in the inode itself: from
+    // past the tree root's header on, over the inline extended attributes when long.
+    static constexpr std::size_t kFastLinkAt = 256;
+    static constexpr std::size_t kFastLinkRoom = 256;
 
     std::uint32_t fileset = 0;
     std::uint32_t number = 0;
@@ -38,6 +43,9 @@ struct Dinode {
     std::uint32_t parent = 0;          // directories: the parent's inode number
 
     bool isDirectory() const { return (mode & kTypeMask) == kDirectory; }
+    bool isSymbolicLink() const { return (mode & kTypeMask) == kSymbolicLink; }
+    // Its target in the inode, not in blocks of its own (the size leaves room for the zero).
+    bool isFastSymbolicLink() const { return isSymbolicLink() && size < kFastLinkRoom; }
     // OS/2 attribute byte (read-only, hidden, system, directory, archived).
     std::uint32_t os2Attributes() const { return (mode >> 25) & ~kLongNameAttribute & 0x7F; }
 };

@@ -231,6 +231,11 @@ private:
     std::uint32_t blockSize_;
 };
 
+// A fast link's target, kept in its inode image: the link's data as the volume gives it.
+platform::ByteView FastLinkTarget(const std::uint8_t* image, const Dinode& dinode) {
+    return platform::ByteView(image + Dinode::kFastLinkAt, static_cast<std::size_t>(dinode.size));
+}
+
 }  // namespace
 
 std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t offset, void* buffer,
@@ -259,6 +264,11 @@ std::uint32_t Read(VolumeContext* volume, std::uint32_t inode, std::uint64_t off
     }
     std::uint32_t total = static_cast<std::uint32_t>(std::min<std::uint64_t>(*length, dinode.size - offset));
     auto* out = static_cast<std::uint8_t*>(buffer);
+    if (dinode.isFastSymbolicLink()) {
+        std::memcpy(out, FastLinkTarget(image.data(), dinode).data() + offset, total);
+        *length = total;
+        return NO_ERROR;
+    }
     std::uint64_t block = offset >> volume->l2BlockSize;
     std::uint32_t headOffset = static_cast<std::uint32_t>(offset % blockSize);
     std::uint32_t placed = 0;
@@ -312,6 +322,12 @@ std::uint32_t ReadAll(VolumeContext* volume, std::uint32_t eventSemaphore, std::
     // Refused before anything is written: an output this size would be all holes.
     if (!SizeFitsXtree(dinode.size, volume->l2BlockSize)) return JTE_SIZE_IMPOSSIBLE;
     if (dinode.size == 0) return NO_ERROR;  // nothing to find, nothing to write
+    if (dinode.isFastSymbolicLink()) {
+        const platform::ByteView target = FastLinkTarget(image.data(), dinode);
+        platform::CopyOutput output(static_cast<int>(outputFile));
+        if (std::uint32_t code = output.write(target.data(), target.size())) return code;
+        return output.finish();
+    }
     // Blocks of a deleted file the map gives to another file now are refused, or zeros in
     // a partial copy; a map that cannot be read leaves the copy as it always was.
     std::vector<readers::BlockRange> taken;

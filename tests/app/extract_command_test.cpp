@@ -122,13 +122,14 @@ protected:
     std::string out_;
 };
 
-// The whole tree: every file of the manifest, bytes and modification time; a link, which
-// the readers cannot copy, is the one thing named as not written.
+// The whole tree: every file of the manifest, bytes and modification time, and a link
+// as a link to the target it holds.
 TEST_F(Extraction, RecoveryWritesTheWholeTree) {
     const std::string destination = out_ + "/tree";
     auto result = Extract({destination, "--recovery", fixtures::ImagePath("jfs-indexed.img")});
-    EXPECT_EQ(result.exitCode, 3) << result.out;
-    EXPECT_NE(result.out.find("links/fast"), std::string::npos) << result.out;
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(fs::read_symlink(destination + "/links/fast").string(),
+              fixtures::LoadManifest("jfs-indexed.img").find("/links/fast")->target);
     std::map<std::string, fs::path> written = FilesBelow(destination);
     std::size_t compared = 0;
     for (const fixtures::Entry& entry : fixtures::LoadManifest("jfs-indexed.img").entries) {

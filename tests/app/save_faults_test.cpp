@@ -1,6 +1,7 @@
 // What a save does with long names, names already in the destination, a stopped save,
 // NTFS's own files and symbolic links, on the committed volumes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -208,15 +209,16 @@ TEST_F(SaveFaults, NtfsOwnFilesStayOutOfTheTreeAndItsSave) {
     }
 }
 
-// On JFS a symbolic link is listed as one and passed by with a line of its own: never
-// written as a file, never a failure.
-TEST_F(SaveFaults, AJfsLinkIsListedAsALinkAndPassedBy) {
+// On JFS a symbolic link is listed as one and saved as one: a link to the target the
+// volume keeps, with its times, never a file and never a failure.
+TEST_F(SaveFaults, AJfsLinkIsSavedAsALinkToItsTarget) {
     for (const char* image : {"jfs-indexed.img", "jfs-legacy.img", "jfs-os2.img", "jfs-small.img"}) {
         SCOPED_TRACE(image);
         testing_support::OpenVolume opened;
         ASSERT_EQ(opened.open(fixtures::ImagePath(image)), 0u);
         const fixtures::Manifest& links = fixtures::LoadManifest(image);
         const fixtures::Entry& folderEntry = *links.find("/links");
+        const fixtures::Entry& linkEntry = *links.find("/links/fast");
         std::vector<FileRecord> records = ReadDirectoryRecords(opened.get(), folderEntry.inode);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].fileName, "fast");
@@ -227,10 +229,23 @@ TEST_F(SaveFaults, AJfsLinkIsListedAsALinkAndPassedBy) {
         CopyJob job(opened.get(), 0, into.string(), {ItemOf(folderEntry)}, true);
         SaveOutcome outcome = job.CopyFiles();
         EXPECT_TRUE(outcome.failures.empty());
-        EXPECT_EQ(outcome.links, std::vector<std::string>{"fast"});
+        EXPECT_TRUE(outcome.links.empty());
         EXPECT_EQ(outcome.planned, 0u);
-        EXPECT_FALSE(outcome.complete());
-        EXPECT_TRUE(fs::is_empty(into));
+        EXPECT_TRUE(outcome.complete());
+        ASSERT_TRUE(fs::is_symlink(into / "fast"));
+        EXPECT_EQ(fs::read_symlink(into / "fast").string(), linkEntry.target);
+        struct stat status {};
+        ASSERT_EQ(lstat((into / "fast").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mtime, linkEntry.mtime);
+        // Chosen twice beside the first: variants, never through the link that is there.
+        const SaveItem link = ItemOfRecord(records[0]);
+        SaveOutcome again = CopyJob(opened.get(), 0, into.string(), {link, link}, true).CopyFiles();
+        EXPECT_TRUE(again.complete());
+        for (const char* name : {"fast (1)", "fast (2)"}) {
+            ASSERT_TRUE(fs::is_symlink(into / name)) << name;
+            EXPECT_EQ(fs::read_symlink(into / name).string(), linkEntry.target);
+        }
+        EXPECT_EQ(again.renamed.size(), 2u);
     }
 }
 

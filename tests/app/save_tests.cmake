@@ -20,3 +20,7 @@ target_include_directories(save_dialogs_test PRIVATE ${PROJECT_SOURCE_DIR}/tests
 target_link_libraries(save_dialogs_test PRIVATE nalo_ui saved_tree volume_helpers test_fixtures Qt6::Test)
 add_test(NAME save_dialogs_test COMMAND save_dialogs_test)
 set_tests_properties(save_dialogs_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+add_executable(file_finisher_test ${CMAKE_CURRENT_LIST_DIR}/file_finisher_test.cpp)
+target_link_libraries(file_finisher_test PRIVATE nalo_logic GTest::gtest_main)
+gtest_discover_tests(file_finisher_test)

@@ -117,6 +117,27 @@ TEST_P(JfsImage, EveryLiveFileCopiesWithItsBytes) {
     }
 }
 
+// A symbolic link's data is its target, a short one kept in the inode itself: the whole
+// copy and reads from any offset give the target's bytes and no more.
+TEST_P(JfsImage, ALinksDataIsItsTarget) {
+    std::size_t links = 0;
+    for (const Entry& entry : manifest->entries) {
+        if (entry.deleted || entry.type != "symlink") continue;
+        SCOPED_TRACE(entry.path);
+        links += 1;
+        testing_support::CopyResult copy = testing_support::ReadWholeFile(volume.get(), entry.inode, 0);
+        EXPECT_EQ(copy.code, 0u);
+        EXPECT_EQ(std::string(copy.bytes.begin(), copy.bytes.end()), entry.target);
+        for (std::size_t from : {std::size_t{0}, std::size_t{3}, entry.target.size()}) {
+            char buffer[512] = {};
+            std::uint32_t length = sizeof buffer;
+            EXPECT_EQ(JFSRead(volume.get(), entry.inode, 0, from, buffer, &length), 0u) << from;
+            EXPECT_EQ(std::string(buffer, length), entry.target.substr(from)) << from;
+        }
+    }
+    if (links == 0) GTEST_SKIP() << "no link on this volume";
+}
+
 // JFS keeps no named streams: none is listed, and a stream ordinal is refused.
 TEST_P(JfsImage, FilesHaveNoNamedStreams) {
     for (const Entry& entry : manifest->entries) {

@@ -175,4 +175,28 @@ inline bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return !failed;
 }
 
+// What a walk met read whole: a link's target (never followed: on a damaged volume it may
+// name anything), else the file's bytes; false with errno set.
+inline bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes, const WalkedFile& file) {
+    if (!S_ISLNK(file.status.st_mode)) return ReadAll(path, bytes);
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return false;
+    bytes.assign(target, target + length);
+    return true;
+}
+
+// Walks the mount whole and reads everything it holds: the listings and reads that
+// failed, each with its errno.
+inline std::vector<std::pair<std::string, int>> WalkAndReadAll(const std::string& top) {
+    std::map<std::string, WalkedFile> found;
+    std::vector<std::pair<std::string, int>> errors;
+    Walk(top, "", found, errors);
+    for (const auto& [path, file] : found) {
+        std::vector<std::uint8_t> bytes;
+        if (!file.directory && !ReadAll(top + "/" + path, bytes, file)) errors.emplace_back(path, errno);
+    }
+    return errors;
+}
+
 }  // namespace mount_testing

@@ -94,7 +94,14 @@ TEST_P(MountedVolume, ShowsTheManifestsLiveTreeWithSizesBytesAndTimes) {
         ASSERT_EQ(lstat(at(entry.path).c_str(), &status), 0) << std::strerror(errno);
         EXPECT_EQ(S_ISDIR(status.st_mode), entry.type == "dir");
         EXPECT_EQ(status.st_mode & 0222, 0u);
-        // The readers give a link as the file it is stored as; its size is its target's.
+        // A link is a link, its size its target's, so that cp -a takes it as one.
+        EXPECT_EQ(S_ISLNK(status.st_mode), entry.type == "symlink");
+        if (entry.type == "symlink") {
+            EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), entry.target.size());
+            char target[4096] = {};
+            EXPECT_EQ(readlink(at(entry.path).c_str(), target, sizeof target), static_cast<ssize_t>(entry.target.size()));
+            EXPECT_EQ(std::string(target), entry.target);
+        }
         if (entry.type == "file") {
             EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), entry.size);
             if (entry.sha256) {
@@ -290,6 +297,32 @@ TEST_F(NalofsProgram, MountsAPartitionOfAWholeDisk) {
     }
 }
 
+// A copy cut short of most of its data still mounts, says once how much of it is there,
+// and its listings and reads past the end give EIO; the whole volume says nothing of the kind.
+TEST_F(NalofsProgram, AVolumeCutShortMountsAndSaysSo) {
+    const std::string whole = fixtures::ImagePath("jfs-indexed.img");
+    const std::string folder = mount_testing::MakeFolder("nalofs-cut");
+    const std::string cut = folder + "/volume.img";
+    std::filesystem::copy_file(whole, cut);
+    // Past the superblocks, the inode map and the root's inodes.
+    std::filesystem::resize_file(cut, 512 * 1024);
+    const std::string said = "shorter than it says: 524288 of ";
+    {
+        Mount mount(NALOFS_BINARY, cut);
+        ASSERT_TRUE(mount.mounted()) << mount.log();
+        EXPECT_NE(mount.log().find(said), std::string::npos) << mount.log();
+        const std::vector<std::pair<std::string, int>> errors = mount_testing::WalkAndReadAll(mount.point());
+        EXPECT_FALSE(errors.empty()) << "the missing part held folders and file data";
+        for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path;
+        EXPECT_EQ(mount.unmount(), 0) << mount.log();
+    }
+    Mount mount(NALOFS_BINARY, whole);
+    ASSERT_TRUE(mount.mounted()) << mount.log();
+    EXPECT_EQ(mount.log().find("shorter than it says"), std::string::npos) << mount.log();
+    EXPECT_EQ(mount.unmount(), 0) << mount.log();
+    std::filesystem::remove_all(folder);
+}
+
 // Blocks of the volume overwritten with noise, from a fixed seed, across its metadata and
 // data alike: every listing and read either works or says EIO, and the program lives on.
 std::string DamagedCopy(const std::string& image, unsigned seed) {
@@ -322,13 +355,7 @@ void WalkDamaged(const std::string& image, int& mounted, int& failures) {
         EXPECT_NE(mount.log().find("nalofs: "), std::string::npos);
         return;
     }
-    std::map<std::string, WalkedFile> found;
-    std::vector<std::pair<std::string, int>> errors;
-    mount_testing::Walk(mount.point(), "", found, errors);
-    for (const auto& [path, file] : found) {
-        std::vector<std::uint8_t> bytes;
-        if (!file.directory && !mount_testing::ReadAll(mount.point() + "/" + path, bytes)) errors.emplace_back(path, errno);
-    }
+    const std::vector<std::pair<std::string, int>> errors = mount_testing::WalkAndReadAll(mount.point());
     mounted += 1;
     failures += static_cast<int>(errors.size());
     for (const auto& [path, error] : errors) EXPECT_EQ(error, EIO) << path << ": " << std::strerror(error);

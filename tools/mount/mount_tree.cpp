@@ -22,6 +22,7 @@ MountNode NodeOfRecord(const nalo::FileRecord& record) {
     MountNode node;
     node.name = nalo::SafeComponentName(record.fileName);
     node.directory = record.isDirectory();
+    node.link = !node.directory && nalo::IsSymbolicLink(record);
     node.inode = static_cast<std::uint32_t>(record.inode);
     node.stream = record.stream;
     node.size = node.directory ? 0 : record.size;
@@ -67,7 +68,7 @@ std::string PartlyTakenNote(const nalo::FileRecord& record) {
 MountNode NodeOfDeleted(const nalo::FileRecord& record) {
     MountNode node = NodeOfRecord(record);
     node.deleted = true;
-    if (record.size == 0) return node;
+    if (record.size == 0 || node.link) return node;
     if (record.noData) {
         node.size = 0;
         node.state = UnreadableNote(record.size);

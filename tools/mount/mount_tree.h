@@ -26,6 +26,7 @@ struct MountNode {
     std::size_t parent = 0;
     bool directory = false;
     bool deleted = false;
+    bool link = false;        // a symbolic link: its data is its target, which readlink gives
     std::uint32_t inode = 0;  // 0 for a folder the mount made to hold deleted files
     std::uint32_t stream = 0; // a named stream's ordinal (file:stream); 0: the file's data
     std::uint64_t size = 0;   // what reads give: 0 for a file nothing can be read of

@@ -58,7 +58,7 @@ void MountedVolume::attributes(std::size_t index, struct stat& status) const {
     const MountNode& node = tree_.node(index);
     std::memset(&status, 0, sizeof status);
     // The volume's rights without the write bits: nothing here can be changed.
-    status.st_mode = (node.directory ? S_IFDIR : S_IFREG) | node.permissions;
+    status.st_mode = (node.directory ? S_IFDIR : node.link ? S_IFLNK : S_IFREG) | node.permissions;
     status.st_nlink = node.directory ? 2 : 1;
     status.st_uid = owner_;
     status.st_gid = group_;
@@ -99,6 +99,15 @@ long MountedVolume::read(std::size_t index, char* buffer, std::size_t size, off_
     }
     if (done == wanted) return static_cast<long>(done);
     return -(code != 0 ? ErrnoOfCode(code) : EIO);
+}
+
+int MountedVolume::linkTarget(std::size_t index, char* buffer, std::size_t size) const {
+    const MountNode& node = tree_.node(index);
+    if (!node.link || size == 0) return -EINVAL;
+    const long got = read(index, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(node.size, size - 1)), 0);
+    if (got < 0) return static_cast<int>(got);
+    buffer[got] = '\0';
+    return 0;
 }
 
 int MountedVolume::partialCopy(std::size_t index) const {

@@ -35,6 +35,9 @@ public:
     // Bytes of a file from `offset`: all asked for up to its end, or -EIO. Never fewer
     // inside the file: a short answer would read as its end.
     long read(std::size_t index, char* buffer, std::size_t size, off_t offset) const;
+    // readlink: a link's target, cut to `size` with its ending zero; -EINVAL for a node
+    // that is no link, -EIO when its target cannot be read.
+    int linkTarget(std::size_t index, char* buffer, std::size_t size) const;
     // getxattr/listxattr: with size 0 the room needed.
     long attribute(std::size_t index, std::string_view name, char* value, std::size_t size) const;
     long attributeNames(std::size_t index, char* names, std::size_t size) const;

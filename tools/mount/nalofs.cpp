@@ -20,6 +20,8 @@
 #include "deleted_scan.h"
 #include "mounted_volume.h"
 #include "path_volume.h"
+#include "result_codes.h"
+#include "tessel.h"
 
 namespace nalofs {
 
@@ -69,6 +71,12 @@ int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_fi
     if (node < 0) return static_cast<int>(node);
     if (size > INT_MAX) size = INT_MAX;
     return static_cast<int>(Mounted().read(static_cast<std::size_t>(node), buffer, size, offset));
+}
+
+int ReadLink(const char* path, char* buffer, std::size_t size) {
+    long node = Mounted().lookup(path);
+    if (node < 0) return static_cast<int>(node);
+    return Mounted().linkTarget(static_cast<std::size_t>(node), buffer, size);
 }
 
 int OpenDir(const char* path, fuse_file_info* file) {
@@ -136,6 +144,7 @@ fuse_operations Operations() {
     operations.getattr = GetAttr;
     operations.open = Open;
     operations.read = Read;
+    operations.readlink = ReadLink;
     operations.opendir = OpenDir;
     operations.readdir = ReadDir;
     operations.getxattr = GetXattr;
@@ -232,6 +241,17 @@ int Serve(const NalofsCommandLine& line, MountedVolume& mounted) {
     return result;
 }
 
+// A volume whose device ends before the volume's own size still mounts; the user is told
+// once, so that the files whose reads fail are not taken for lost by the mount.
+void WarnIfShort(const std::string& name, VolumeContext* volume) {
+    std::uint64_t present = 0, claimed = 0;
+    if (JFSQueryVolumeExtent(volume, &present, &claimed) != JTE_VOLUME_SHORT) return;
+    std::fprintf(stderr,
+                 "nalofs: %s: the volume is shorter than it says: %llu of %llu bytes are there; files whose data "
+                 "lay in the missing part give EIO\n",
+                 name.c_str(), static_cast<unsigned long long>(present), static_cast<unsigned long long>(claimed));
+}
+
 // The volume (or the chosen partition of a whole disk) opened for the tree; 0, or the
 // exit code after the message.
 int OpenForMount(const NalofsCommandLine& line, const std::string& path, PartitionEntry& partition, OpenVolume& volume) {
@@ -244,6 +264,7 @@ int OpenForMount(const NalofsCommandLine& line, const std::string& path, Partiti
         return Fail(chosen.message.empty() ? "cannot open " + line.volume + ": " + CodeText(chosen.code) : chosen.message);
     if (std::uint32_t code = OpenVolumeContext(path, partition, volume))
         return Fail("cannot open " + line.volume + ": " + CodeText(code));
+    WarnIfShort(line.volume, volume.get());
     return 0;
 }
 
