@@ -24,7 +24,10 @@ constexpr qint64 kSliceBudgetNs = 25'000'000;
 constexpr int kSliceGapMs = 8;
 constexpr std::size_t kFirstSliceSize = 8192;
 constexpr std::size_t kLeastSliceSize = 1024;
-constexpr std::size_t kLargestSliceSize = 16384;
+// Each slice costs the view a layout of the whole list: records that follow the shown
+// ones, cheap to insert, enter in slices as large as the budget allows, so a long list
+// is laid out a few times rather than once per sixteen thousand records.
+constexpr std::size_t kLargestSliceSize = 65536;
 
 }  // namespace
 
