@@ -59,6 +59,14 @@ char* PutJoined(char* out, const unsigned (&values)[3], const std::size_t (&widt
 
 constexpr std::size_t kJoinedRoom = 24;
 
+// The text from `text` to `end`, cut to `room` characters as the fixed fields cut it, at
+// `out`; its length.
+std::size_t CopyAtMost(char* out, const char* text, const char* end, std::size_t room) {
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - text), room);
+    std::memcpy(out, text, length);
+    return length;
+}
+
 }  // namespace
 
 NationalSettings LoadNationalSettings(const NationalSource& source) {
@@ -113,9 +121,7 @@ std::size_t DateValue::write(char* out, const NationalSettings& settings) const 
     case 3: end = PutJoined(text, {year, day, month}, {4, 2, 2}, settings.dateSeparator); break;
     default: break;
     }
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - text), kDateTextRoom);
-    std::memcpy(out, text, length);
-    return length;
+    return CopyAtMost(out, text, end, kDateTextRoom);
 }
 
 t_string DateValue::text(const NationalSettings& settings) const {
@@ -142,9 +148,7 @@ std::size_t TimeValue::write(char* out, const NationalSettings& settings) const 
     } else if (settings.timeFormat == 1) {
         end = PutJoined(text, {hours_, minutes_, seconds_}, {2, 2, 2}, settings.timeSeparator);
     }
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - text), kTimeTextRoom);
-    std::memcpy(out, text, length);
-    return length;
+    return CopyAtMost(out, text, end, kTimeTextRoom);
 }
 
 t_string TimeValue::text(const NationalSettings& settings) const {
