@@ -11,10 +11,12 @@ namespace nalo {
 
 namespace {
 
-// Records enter the model at most this often while they come: what arrives sooner waits
-// for the rest of the interval, gathered, so the list grows smoothly however fast the
-// volume answers, and the first records after a pause enter at once.
-constexpr qint64 kFlushIntervalMs = 100;
+// The scan's records are taken at most this often while they come: what is found sooner
+// waits for the rest of the interval, gathered, so the list grows smoothly however fast
+// the volume answers, and the first records after a pause enter at once.
+constexpr qint64 kTakeIntervalMs = 100;
+// Batches handed in one by one (receiveBatch) are gathered this long before they enter.
+constexpr int kGatherMs = 40;
 // What has gathered enters in slices, each one insertion that keeps the window this
 // long at most; the view's layout of the grown list follows it (some 35 ms for a
 // million rows), and the two together stay well under a tenth of a second.
@@ -24,10 +26,9 @@ constexpr qint64 kSliceBudgetNs = 25'000'000;
 constexpr int kSliceGapMs = 8;
 constexpr std::size_t kFirstSliceSize = 8192;
 constexpr std::size_t kLeastSliceSize = 1024;
-// Each slice costs the view a layout of the whole list: records that follow the shown
-// ones, cheap to insert, enter in slices as large as the budget allows, so a long list
-// is laid out a few times rather than once per sixteen thousand records.
-constexpr std::size_t kLargestSliceSize = 65536;
+// Each slice costs the view a layout of the whole list: slices as large as the budget
+// allows, up to this, lay a long list out fewer times.
+constexpr std::size_t kLargestSliceSize = 32768;
 
 }  // namespace
 
@@ -35,7 +36,7 @@ ScanFeed::ScanFeed(FileListModel& model, QObject* parent) : QObject(parent), mod
     worker_ = new ScanWorker();
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::recordsWaiting, this, &ScanFeed::scheduleFlush, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::recordsWaiting, this, &ScanFeed::scheduleTake, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &ScanFeed::onProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this, &ScanFeed::failed, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::finished, this, &ScanFeed::onFinished, Qt::QueuedConnection);
@@ -93,13 +94,13 @@ void ScanFeed::onProgress(int percent, quint32 found) {
 
 void ScanFeed::receiveBatch(std::vector<FileRecord> records) {
     pending_.push(std::move(records));
-    scheduleFlush();
+    if (!flushTimer_.isActive()) flushTimer_.start(kGatherMs);
 }
 
-void ScanFeed::scheduleFlush() {
+void ScanFeed::scheduleTake() {
     if (flushTimer_.isActive()) return;
-    const qint64 since = sinceInsert_.isValid() ? sinceInsert_.elapsed() : kFlushIntervalMs;
-    flushTimer_.start(static_cast<int>(std::max<qint64>(kFlushIntervalMs - since, 0)));
+    const qint64 since = sinceInsert_.isValid() ? sinceInsert_.elapsed() : kTakeIntervalMs;
+    flushTimer_.start(static_cast<int>(std::max<qint64>(kTakeIntervalMs - since, 0)));
 }
 
 void ScanFeed::takeFound() {
@@ -124,12 +125,14 @@ void ScanFeed::flushPending() {
 void ScanFeed::insertSlice() {
     QElapsedTimer took;
     took.start();
-    const std::size_t count = std::min(sliceSize_, pending_.size());
+    // A remainder of a quarter slice or less joins this slice rather than waiting a gap
+    // of its own: the list is whole the sooner, for a slice a little longer.
+    const std::size_t count = pending_.size() <= sliceSize_ + sliceSize_ / 4 ? pending_.size() : sliceSize_;
     model_.appendRecords(pending_.take(count));
     sinceInsert_.start();
     // Records cost what they are, whether they follow the shown ones or fall among them:
     // the next slice is as many as fit the budget.
-    if (count == sliceSize_) {
+    if (count >= sliceSize_) {
         const double nanoseconds = static_cast<double>(std::max<qint64>(took.nsecsElapsed(), 1));
         const double scaled = std::min(static_cast<double>(count) * kSliceBudgetNs / nanoseconds, 2.0 * count);
         sliceSize_ = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);

@@ -50,8 +50,9 @@ signals:
     void ended(quint32 found);
 
 private:
-    // A flush when the interval since the last insertion has passed (at once after a pause).
-    void scheduleFlush();
+    // The scan's records are taken when the interval since the last insertion has passed
+    // (at once after a pause).
+    void scheduleTake();
     void takeFound();
     void flushPending();
     void insertSlice();
