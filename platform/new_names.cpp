@@ -26,12 +26,14 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t bytes) {
     return text.substr(0, end);
 }
 
-// Tries the variants of `name` in `folder` until `make` does not answer EEXIST.
+// Tries the variants of `name` in `folder` until `make` (given a variant's path and its
+// name alone) does not answer EEXIST.
 template <typename Make>
 std::uint32_t FirstFreeVariant(const std::string& folder, const std::string& name, std::string& path, Make make) {
     for (unsigned n = 0; n < kMostVariants; ++n) {
-        path = JoinPath(folder, NameVariant(name, n));
-        if (make(path)) return NO_ERROR;
+        const std::string variant = NameVariant(name, n);
+        path = JoinPath(folder, variant);
+        if (make(path, variant)) return NO_ERROR;
         if (errno != EEXIST) return CodeFromErrno(errno);
     }
     return ERROR_ACCESS_DENIED;
@@ -72,21 +74,27 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::uint32_t CreateNewFile(const std::string& folder, const std::string& name, int& fd, std::string& path) {
+    return CreateNewFileAt(AT_FDCWD, folder, name, fd, path);
+}
+
+std::uint32_t CreateNewFileAt(int folderFd, const std::string& folder, const std::string& name, int& fd,
+                              std::string& path) {
     fd = -1;
-    return FirstFreeVariant(folder, name, path, [&](const std::string& candidate) {
-        fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return FirstFreeVariant(folder, name, path, [&](const std::string& candidate, const std::string& variant) {
+        const std::string& opened = folderFd == AT_FDCWD ? candidate : variant;
+        fd = openat(folderFd, opened.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         return fd >= 0;
     });
 }
 
 std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name, std::string& path) {
     return FirstFreeVariant(folder, name, path,
-                            [](const std::string& candidate) { return mkdir(candidate.c_str(), 0755) == 0; });
+                            [](const std::string& candidate, const std::string&) { return mkdir(candidate.c_str(), 0755) == 0; });
 }
 
 std::uint32_t CreateNewLink(const std::string& folder, const std::string& name, const std::string& target,
                             std::string& path) {
-    return FirstFreeVariant(folder, name, path, [&target](const std::string& candidate) {
+    return FirstFreeVariant(folder, name, path, [&target](const std::string& candidate, const std::string&) {
         return symlink(target.c_str(), candidate.c_str()) == 0;
     });
 }

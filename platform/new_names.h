@@ -30,6 +30,10 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // through a link; never an existing file. 0 and the descriptor and full path, or the
 // platform code.
 std::uint32_t CreateNewFile(const std::string& folder, const std::string& name, int& fd, std::string& path);
+// The same in `folder` open as `folderFd`: the name is made there, whatever its path
+// names meanwhile, and the path is not looked up again for every file (AT_FDCWD: by path).
+std::uint32_t CreateNewFileAt(int folderFd, const std::string& folder, const std::string& name, int& fd,
+                              std::string& path);
 // A new folder `name` (or its first free variant) in `folder`.
 std::uint32_t CreateNewFolder(const std::string& folder, const std::string& name, std::string& path);
 

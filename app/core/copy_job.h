@@ -5,6 +5,8 @@
 // of the event semaphore.
 #pragma once
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +59,7 @@ private:
     struct Place {
         std::string folder;
         std::string relative;
+        int descriptor = AT_FDCWD;  // the folder while a tree walk holds it open; else found by path
     };
 
     void copySeveral();

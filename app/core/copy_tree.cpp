@@ -2,7 +2,11 @@
 // the names and folders files get on the way.
 #include "copy_job.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
+#include <utility>
 
 #include "new_names.h"
 #include "result_codes.h"
@@ -23,6 +27,25 @@ bool LinkTarget(VolumeContext* volume, const SaveItem& item, std::string& target
     if (JFSRead(volume, item.inode, 0, 0, target.data(), &length) != NO_ERROR || length != item.size) return false;
     return target.find('\0') == std::string::npos;
 }
+
+// A folder of the copy, open while the walk is inside it, so that its files are made in it
+// without its path being looked up for each.
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+    OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    OpenFolder& operator=(OpenFolder&&) = delete;
+    ~OpenFolder() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // AT_FDCWD when it could not be opened: its files are then made by path.
+    int descriptor() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -46,7 +69,7 @@ private:
 // file written into the folder it is in, what was not reached noted after an abort.
 class CopyJob::TreeCopy : public TreeVisitor {
 public:
-    TreeCopy(CopyJob& job, const Place& top) : job_(job) { places_.push_back({top, 0}); }
+    TreeCopy(CopyJob& job, const Place& top) : job_(job) { places_.emplace_back(top); }
 
     bool visit(TreeRecord& entry) override {
         const SaveItem item = ItemOfRecord(entry.record);
@@ -61,7 +84,7 @@ public:
         }
         Place made;
         if (!job_.copyDirectoryFolder(here, item, made)) return false;
-        places_.push_back({made, 0});
+        places_.emplace_back(made);
         times_.push_back(item.times);
         return true;
     }
@@ -86,8 +109,10 @@ public:
 
 private:
     struct Level {
+        explicit Level(const Place& at) : place(at), open(at.folder) { place.descriptor = open.descriptor(); }
         Place place;
-        std::uint32_t code;  // the code its listing ended with
+        std::uint32_t code = NO_ERROR;  // the code its listing ended with
+        OpenFolder open;
     };
     void endFolder() {
         const Level& level = places_.back();
@@ -153,7 +178,7 @@ void CopyJob::copyToNewFile(const Place& place, const SaveItem& item) {
     int fd = -1;
     std::string path;
     beginFile(item);
-    if (std::uint32_t code = CreateNewFile(place.folder, name, fd, path)) {
+    if (std::uint32_t code = platform::CreateNewFileAt(place.descriptor, place.folder, name, fd, path)) {
         fail(JoinRelative(place.relative, name), code);
         endFile(item, false);
         return;

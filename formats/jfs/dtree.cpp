@@ -31,8 +31,8 @@ std::optional<DtreeNode> DtreeNode::OpenRoot(const platform::ByteView& bytes) {
     node.flag_ = header->flag;
     node.parent_ = header->parent;
     node.freeList_ = header->freeList;
-    int entries = std::min<int>(header->count, dtree::kRootTableSize);
-    node.table_.assign(header->rootTable, header->rootTable + entries);
+    node.tableAt_ = dtree::kRootTableAt;
+    node.tableSize_ = std::min<int>(header->count, dtree::kRootTableSize);
     return node;
 }
 
@@ -49,13 +49,14 @@ std::optional<DtreeNode> DtreeNode::OpenPage(const platform::ByteView& bytes) {
     std::size_t entries = header->count;
     if (at >= bytes.size()) entries = 0;
     else if (entries > bytes.size() - at) entries = bytes.size() - at;
-    node.table_.assign(bytes.data() + at, bytes.data() + at + entries);
+    node.tableAt_ = at;
+    node.tableSize_ = static_cast<int>(entries);
     return node;
 }
 
 std::optional<int> DtreeNode::entrySlot(int i) const {
     if (i < 0 || i >= entryCount()) return std::nullopt;
-    int slot = static_cast<std::int8_t>(table_[static_cast<std::size_t>(i)]);
+    int slot = static_cast<std::int8_t>(bytes_.u8(tableAt_ + static_cast<std::size_t>(i)).value_or(0));
     if (slot < 1 || slot >= slotCount()) return std::nullopt;
     return slot;
 }

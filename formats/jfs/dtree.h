@@ -166,7 +166,7 @@ public:
     bool leaf() const { return (flag_ & dtree::kLeaf) != 0; }
     int slotCount() const { return static_cast<int>(bytes_.size() / dtree::kSlotSize); }
     // Entries of the sorted table that lie inside the node.
-    int entryCount() const { return static_cast<int>(table_.size()); }
+    int entryCount() const { return tableSize_; }
     // Slot number of the i-th entry in name order, or nothing when it is not a slot of
     // this node.
     std::optional<int> entrySlot(int i) const;
@@ -184,7 +184,9 @@ public:
 private:
     platform::ByteView bytes_;
     std::uint8_t flag_ = 0;
-    std::vector<std::uint8_t> table_;
+    // The sorted table, read where it lies in `bytes_` (a page's walk opens every leaf).
+    std::size_t tableAt_ = 0;
+    int tableSize_ = 0;
     std::uint64_t next_ = 0;
     std::uint32_t parent_ = 0;
     int freeList_ = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "date_time.h"
 #include "dtree.h"
@@ -240,6 +241,7 @@ struct ScanBatch {
     std::uint32_t all;
     FileEntry* entries;
     std::uint32_t capacity;
+    const std::function<void(std::uint32_t, const std::uint8_t*)>& keep;  // each inode handed out
     std::uint32_t found = 0;
 
     // False once the batch is full.
@@ -251,6 +253,7 @@ struct ScanBatch {
         if (d.fileset != fileset || (d.linkCount != 0 && all == 0) || (d.size == 0 && d.ea.size == 0)) return true;
         FileEntry& entry = entries[found++];
         FillEntry(entry, n, image);
+        if (keep) keep(n, image);
         // Only a deleted file has a name to find.
         if (d.linkCount == 0) {
             if (auto name = DeletedNameOf(volume, n, view)) std::snprintf(entry.name, sizeof entry.name, "%s", name->c_str());
@@ -260,7 +263,8 @@ struct ScanBatch {
 };
 
 std::uint32_t FindThrough(VolumeContext* volume, InodeScanner& scanner, std::optional<std::uint32_t>& knownFileset,
-                          FileEntry* entries, std::uint32_t start, std::uint32_t* count, std::uint32_t all) {
+                          const std::function<void(std::uint32_t, const std::uint8_t*)>& keep, FileEntry* entries,
+                          std::uint32_t start, std::uint32_t* count, std::uint32_t all) {
     const std::uint32_t capacity = *count;
     *count = 0;
     if (!knownFileset) knownFileset = FilesetOf(volume);
@@ -268,7 +272,7 @@ std::uint32_t FindThrough(VolumeContext* volume, InodeScanner& scanner, std::opt
     // A scan begins at the first inodes: the names of its deleted files are gathered then.
     if (start <= kRootDirectory) PrepareDeletedNames(volume, *knownFileset);
     if (capacity == 0) return NO_ERROR;
-    ScanBatch batch{volume, *knownFileset, all, entries, capacity};
+    ScanBatch batch{volume, *knownFileset, all, entries, capacity, keep};
     const InodeWalkEnd end = WalkInodes(
         scanner, start, volume->volumeSize, [volume] { return platform::CancelRequested(volume->scanCancel); },
         [&batch](std::uint32_t n, const std::uint8_t* image) { return batch.offer(n, image); });
@@ -286,7 +290,12 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
     if (std::shared_ptr<VolumeCache> cache = CacheOf(volume)) {
         std::lock_guard<std::mutex> hold(cache->scanLock);
         cache->scan.forgetFailures();
-        return FindThrough(volume, cache->scan, cache->fileset, entries, start, count, all);
+        const std::function<void(std::uint32_t, const std::uint8_t*)> keep = [&cache](std::uint32_t n,
+                                                                                      const std::uint8_t* image) {
+            std::lock_guard<std::mutex> inodes(cache->lock);
+            cache->found.keep(n, image);
+        };
+        return FindThrough(volume, cache->scan, cache->fileset, keep, entries, start, count, all);
     }
     InodeScanner scanner(volume);
     if (!scanner.ok()) {
@@ -294,7 +303,7 @@ std::uint32_t Find(VolumeContext* volume, FileEntry* entries, std::uint32_t star
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     std::optional<std::uint32_t> fileset;
-    return FindThrough(volume, scanner, fileset, entries, start, count, all);
+    return FindThrough(volume, scanner, fileset, nullptr, entries, start, count, all);
 }
 
 }  // namespace jfs

@@ -22,6 +22,26 @@ std::map<const VolumeContext*, std::shared_ptr<VolumeCache>>& Registry() {
 
 }  // namespace
 
+void FoundInodes::keep(std::uint32_t inode, const std::uint8_t* image) {
+    if (numbers_.size() < kMostKept) {
+        numbers_.push_back(inode);
+        images_.insert(images_.end(), image, image + kInodeSize);
+        return;
+    }
+    numbers_[next_] = inode;
+    std::memcpy(images_.data() + next_ * kInodeSize, image, kInodeSize);
+    next_ = (next_ + 1) % kMostKept;
+}
+
+bool FoundInodes::find(std::uint32_t inode, std::uint8_t* buffer) const {
+    for (std::size_t i = 0; i < numbers_.size(); ++i)
+        if (numbers_[i] == inode) {
+            std::memcpy(buffer, images_.data() + i * kInodeSize, kInodeSize);
+            return true;
+        }
+    return false;
+}
+
 std::shared_ptr<VolumeCache> CacheOf(VolumeContext* volume) {
     std::lock_guard<std::mutex> hold(RegistryLock());
     std::shared_ptr<VolumeCache>& cache = Registry()[volume];
@@ -44,6 +64,8 @@ InodeScanner::Outcome ReadMappedInode(VolumeContext* volume, std::uint32_t inode
                                                                             : InodeScanner::Outcome::End;
     }
     std::lock_guard<std::mutex> hold(cache->lock);
+    // The map places an inode the scan found where the scan read it: the same bytes.
+    if (cache->found.find(inode, buffer)) return InodeScanner::Outcome::Found;
     cache->inodes.forgetFailures();
     auto address = cache->inodes.addressOf(inode);
     if (!address) return InodeScanner::Outcome::Skip;

@@ -32,6 +32,22 @@ struct ListingPosition {
     LeafChain chain;
 };
 
+// The inodes the last batches of the deleted-inode scan handed out, as the scan read
+// them: the calls that follow for each file found (its data, attributes, folder) ask for
+// them next, and each lies in a block of its own (the scan's inodes are far apart).
+class FoundInodes {
+public:
+    static constexpr std::size_t kMostKept = 64;
+    void keep(std::uint32_t inode, const std::uint8_t* image);
+    // Inode n's image into `buffer`, when it is kept.
+    bool find(std::uint32_t inode, std::uint8_t* buffer) const;
+
+private:
+    std::vector<std::uint32_t> numbers_;  // in the order kept, oldest first
+    std::vector<std::uint8_t> images_;    // kInodeSize bytes each, as numbers_
+    std::size_t next_ = 0;                // the place the next one takes once all are used
+};
+
 // A volume's cache. Each lock is held while what it guards is used (one context's calls
 // on several threads at once go one after the other through it); a scan, which holds
 // its own for a whole batch, reads single inodes through the other one meanwhile.
@@ -44,6 +60,7 @@ struct VolumeCache {
     // data, attributes, share, times, folder) each read it again, one after the other.
     std::vector<std::uint8_t> inodeBlock;
     std::uint64_t inodeBlockAt = UINT64_MAX;
+    FoundInodes found;  // kept by the scan's batches, taken with `lock` after `scanLock`
     ListingPosition listing;
     std::mutex scanLock;  // scan and fileset: the deleted-inode scan's batches
     InodeScanner scan;

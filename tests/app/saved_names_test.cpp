@@ -1,6 +1,7 @@
 // Names, new files and folders, dates, progress figures and the same-drive check of a
 // save, without a volume.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -90,6 +91,28 @@ TEST_F(SaveTargets, NewFilesAndFoldersNeverReplaceWhatIsThere) {
     EXPECT_EQ(made, (folder / "a (3).txt").string());
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_EQ(CreateNewFile(folder / "missing", "x", fd, path), ERROR_FILE_NOT_FOUND);
+}
+
+// Made in the folder held open: its variants as by path, and in that folder even when its
+// path names another one meanwhile.
+TEST_F(SaveTargets, NewFilesInAnOpenFolderLandInThatFolder) {
+    fs::create_directories(folder / "held");
+    std::ofstream(folder / "held" / "a.txt") << "user data";
+    const int held = open((folder / "held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    int fd = -1;
+    std::string path;
+    ASSERT_EQ(platform::CreateNewFileAt(held, (folder / "held").string(), "a.txt", fd, path), 0u);
+    EXPECT_EQ(path, (folder / "held" / "a (1).txt").string());
+    close(fd);
+    fs::rename(folder / "held", folder / "moved");
+    fs::create_directories(folder / "held");
+    ASSERT_EQ(platform::CreateNewFileAt(held, (folder / "held").string(), "b.txt", fd, path), 0u);
+    close(fd);
+    close(held);
+    EXPECT_TRUE(fs::exists(folder / "moved" / "b.txt"));
+    EXPECT_TRUE(fs::is_empty(folder / "held"));
+    EXPECT_EQ(readAll(folder / "moved" / "a.txt"), "user data");
 }
 
 TEST_F(SaveTargets, AChosenFileIsReplacedByANewOneNeverWrittenThrough) {
