@@ -128,7 +128,7 @@ void ScanFeed::insertSlice() {
     // A remainder of a quarter slice or less joins this slice rather than waiting a gap
     // of its own: the list is whole the sooner, for a slice a little longer.
     const std::size_t count = pending_.size() <= sliceSize_ + sliceSize_ / 4 ? pending_.size() : sliceSize_;
-    model_.appendRecords(pending_.take(count));
+    model_.appendRecords(pending_.takeBatches(count));
     sinceInsert_.start();
     // Records cost what they are, whether they follow the shown ones or fall among them:
     // the next slice is as many as fit the budget.
