@@ -69,7 +69,9 @@ struct StallProbe {
             longestMs = std::max(longestMs, since.restart());
         });
         probe.start();
-        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Waits for the next event: processEvents with a time limit never waits, and a
+        // busy loop here would take the core from the threads it measures.
+        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 

@@ -122,6 +122,7 @@ std::uint32_t ScanDeletedFiles(VolumeContext* volume, std::uint32_t all, const S
         count = std::min(count, kScanBatchSize);
         if (count == 0) return code;
         std::vector<ScannedEntry> found;
+        found.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i)
             if (withFolders || (batch[i].attributes & FILE_ATTR_DIRECTORY) == 0)
                 found.push_back(ScanEntry(volume, batch[i], buffers));

@@ -18,10 +18,25 @@ std::string FlagsText(std::uint32_t attributes) {
 
 std::string RecoverableText(std::uint32_t percent) { return std::to_string(percent > 100 ? 100 : percent) + " %"; }
 
+// Most deleted files of a volume go by this name: the digits are written here, as
+// printf's %07d gives them; a negative low word keeps printf's own text.
 std::string RecoveryName(std::uint64_t inode) {
+    const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(inode));
     char name[24];
-    std::snprintf(name, sizeof name, "I%07d.RCN", static_cast<std::int32_t>(static_cast<std::uint32_t>(inode)));
-    return name;
+    if (number < 0) {
+        std::snprintf(name, sizeof name, "I%07d.RCN", number);
+        return name;
+    }
+    char digits[10];
+    std::size_t count = 0;
+    for (auto value = static_cast<std::uint32_t>(number); count == 0 || value != 0; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    char* at = name;
+    *at++ = 'I';
+    for (std::size_t pad = count; pad < 7; ++pad) *at++ = '0';
+    while (count > 0) *at++ = digits[--count];
+    std::memcpy(at, ".RCN", 4);
+    return std::string(name, static_cast<std::size_t>(at + 4 - name));
 }
 
 IconIndex IconForTypeCode(std::uint32_t code) {

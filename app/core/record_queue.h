@@ -39,6 +39,34 @@ public:
         return taken;
     }
 
+    // The same records as take(count), as the batches they came in (the last one cut
+    // where count ends): whole batches move without a move of each record.
+    std::vector<std::vector<FileRecord>> takeBatches(std::size_t count) {
+        std::vector<std::vector<FileRecord>> taken;
+        std::size_t left = std::min(count, size_);
+        size_ -= left;
+        while (left > 0) {
+            std::vector<FileRecord>& front = batches_.front();
+            const std::size_t rest = front.size() - used_;
+            if (used_ == 0 && rest <= left) {
+                left -= rest;
+                taken.push_back(std::move(front));
+                batches_.pop_front();
+                continue;
+            }
+            const std::size_t moved = std::min(left, rest);
+            const auto from = front.begin() + static_cast<std::ptrdiff_t>(used_);
+            taken.emplace_back(std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(moved)));
+            used_ += moved;
+            left -= moved;
+            if (used_ == front.size()) {
+                batches_.pop_front();
+                used_ = 0;
+            }
+        }
+        return taken;
+    }
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear() {

@@ -14,10 +14,21 @@ std::string SizeText(std::uint64_t size, const NationalSettings& national) {
     return GroupThousands(std::to_string(size), national);
 }
 
-// Shown whatever the valid flags of the date and the time say.
+// Shown whatever the valid flags of the date and the time say; written in place, so a
+// record's text costs the one string it is.
+void SetDateTimeText(std::string& text, const DateTime& value, const NationalSettings& national) {
+    char written[kDateTextRoom + 2 + kTimeTextRoom];
+    std::size_t length = DateValue(value.day, value.month, value.year).write(written, national);
+    written[length++] = ' ';
+    written[length++] = ' ';
+    length += TimeValue(value.hours, value.minutes, value.seconds).write(written + length, national);
+    text.assign(written, length);
+}
+
 std::string DateTimeText(const DateTime& value, const NationalSettings& national) {
-    return DateValue(value.day, value.month, value.year).text(national).str() + "  " +
-           TimeValue(value.hours, value.minutes, value.seconds).text(national).str();
+    std::string text;
+    SetDateTimeText(text, value, national);
+    return text;
 }
 
 }  // namespace
@@ -31,13 +42,12 @@ std::string DateTimeText(const DateTime& value) { return DateTimeText(value, Nat
 void FillRecordTexts(FileRecord& record) {
     const NationalSettings& national = National();
     record.sizeText = SizeText(record.size, national);
-    record.lastWriteText = DateTimeText(record.lastWrite, national);
-    record.lastAccessText = CompareDateTime(record.lastAccess, record.lastWrite) == 0
-                                ? record.lastWriteText
-                                : DateTimeText(record.lastAccess, national);
+    SetDateTimeText(record.lastWriteText, record.lastWrite, national);
+    if (CompareDateTime(record.lastAccess, record.lastWrite) == 0) record.lastAccessText = record.lastWriteText;
+    else SetDateTimeText(record.lastAccessText, record.lastAccess, national);
     if (CompareDateTime(record.creation, record.lastWrite) == 0) record.creationText = record.lastWriteText;
     else if (CompareDateTime(record.creation, record.lastAccess) == 0) record.creationText = record.lastAccessText;
-    else record.creationText = DateTimeText(record.creation, national);
+    else SetDateTimeText(record.creationText, record.creation, national);
     record.flagsText = FlagsText(record.attributes);
 }
 

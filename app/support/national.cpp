@@ -1,6 +1,8 @@
 #include "national.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace nalo {
@@ -26,32 +28,43 @@ void TakeSeparator(const NationalSource& source, const char* key, char& separato
 constexpr double kTooLarge = 1e27;
 
 // The scan formats three moments per file: digits are written here rather than by
-// printf, to the same text. `value` in decimal, zeros before it up to `width` (%0*d).
-void AppendPadded(std::string& text, unsigned value, std::size_t width) {
+// printf, to the same text, and into the caller's buffer rather than a string of their
+// own. `value` in decimal at `out`, zeros before it up to `width` (%0*d); returns the end.
+char* PutPadded(char* out, unsigned value, std::size_t width) {
+    if (width == 2 && value < 100) {  // days, months, hours, minutes, seconds
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
     char digits[10];
     std::size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    if (count < width) text.append(width - count, '0');
-    while (count > 0) text.push_back(digits[--count]);
+    for (; width > count; --width) *out++ = '0';
+    while (count > 0) *out++ = digits[--count];
+    return out;
 }
 
-// A separator as printf's %s gives it: nothing for a 0.
-void AppendSeparator(std::string& text, char separator) {
-    if (separator != '\0') text.push_back(separator);
-}
-
-// Three numbers joined by a separator, each padded to its width.
-std::string JoinedNumbers(const unsigned (&values)[3], const std::size_t (&widths)[3], char separator) {
-    std::string text;
-    text.reserve(16);
+// Three numbers joined by a separator (none for a 0, as printf's %s gives it), each
+// padded to its width: at most 3 x 5 + 2 characters for 16-bit values.
+char* PutJoined(char* out, const unsigned (&values)[3], const std::size_t (&widths)[3], char separator) {
     for (std::size_t i = 0; i < 3; ++i) {
-        if (i > 0) AppendSeparator(text, separator);
-        AppendPadded(text, values[i], widths[i]);
+        if (i > 0 && separator != '\0') *out++ = separator;
+        out = PutPadded(out, values[i], widths[i]);
     }
-    return text;
+    return out;
+}
+
+constexpr std::size_t kJoinedRoom = 24;
+
+// The text from `text` to `end`, cut to `room` characters as the fixed fields cut it, at
+// `out`; its length.
+std::size_t CopyAtMost(char* out, const char* text, const char* end, std::size_t room) {
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - text), room);
+    std::memcpy(out, text, length);
+    return length;
 }
 
 }  // namespace
@@ -97,17 +110,23 @@ void DateValue::set(std::uint8_t day, std::uint8_t month, std::uint16_t year) {
     valid_ = IsValidDate(day, month, year);
 }
 
-t_string DateValue::text(const NationalSettings& settings) const {
+std::size_t DateValue::write(char* out, const NationalSettings& settings) const {
     const unsigned day = day_, month = month_, year = year_;
-    std::string text;
+    char text[kJoinedRoom];
+    char* end = text;
     switch (settings.dateOrder) {
-    case 0: text = JoinedNumbers({month, day, year}, {2, 2, 4}, settings.dateSeparator); break;
-    case 1: text = JoinedNumbers({day, month, year}, {2, 2, 4}, settings.dateSeparator); break;
-    case 2: text = JoinedNumbers({year, month, day}, {4, 2, 2}, settings.dateSeparator); break;
-    case 3: text = JoinedNumbers({year, day, month}, {4, 2, 2}, settings.dateSeparator); break;
+    case 0: end = PutJoined(text, {month, day, year}, {2, 2, 4}, settings.dateSeparator); break;
+    case 1: end = PutJoined(text, {day, month, year}, {2, 2, 4}, settings.dateSeparator); break;
+    case 2: end = PutJoined(text, {year, month, day}, {4, 2, 2}, settings.dateSeparator); break;
+    case 3: end = PutJoined(text, {year, day, month}, {4, 2, 2}, settings.dateSeparator); break;
     default: break;
     }
-    return t_string(text.c_str(), 10);
+    return CopyAtMost(out, text, end, kDateTextRoom);
+}
+
+t_string DateValue::text(const NationalSettings& settings) const {
+    char text[kDateTextRoom];
+    return t_string(std::string(text, write(text, settings)));
 }
 
 void TimeValue::set(std::uint8_t hours, std::uint8_t minutes, std::uint8_t seconds, std::uint8_t hundredths) {
@@ -118,16 +137,23 @@ void TimeValue::set(std::uint8_t hours, std::uint8_t minutes, std::uint8_t secon
     valid_ = hours <= 24 && minutes <= 60 && seconds <= 60;
 }
 
-t_string TimeValue::text(const NationalSettings& settings) const {
-    std::string text;
+std::size_t TimeValue::write(char* out, const NationalSettings& settings) const {
+    char text[kJoinedRoom];
+    char* end = text;
     if (settings.timeFormat == 0) {
         const unsigned hour = hours_ < 13 ? hours_ : hours_ - 12;
-        text = JoinedNumbers({hour, minutes_, seconds_}, {1, 2, 2}, settings.timeSeparator);
-        text += hours_ > 11 ? " PM" : " AM";
+        end = PutJoined(text, {hour, minutes_, seconds_}, {1, 2, 2}, settings.timeSeparator);
+        std::memcpy(end, hours_ > 11 ? " PM" : " AM", 3);
+        end += 3;
     } else if (settings.timeFormat == 1) {
-        text = JoinedNumbers({hours_, minutes_, seconds_}, {2, 2, 2}, settings.timeSeparator);
+        end = PutJoined(text, {hours_, minutes_, seconds_}, {2, 2, 2}, settings.timeSeparator);
     }
-    return t_string(text.c_str(), 11);
+    return CopyAtMost(out, text, end, kTimeTextRoom);
+}
+
+t_string TimeValue::text(const NationalSettings& settings) const {
+    char text[kTimeTextRoom];
+    return t_string(std::string(text, write(text, settings)));
 }
 
 std::string GroupThousands(const std::string& text, const NationalSettings& settings) {

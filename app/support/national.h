@@ -37,6 +37,9 @@ NationalSettings LoadNationalSettings(const NationalSource& source);
 const NationalSettings& National();
 void InstallNationalSource(NationalSource source);
 
+inline constexpr std::size_t kDateTextRoom = 10;
+inline constexpr std::size_t kTimeTextRoom = 11;
+
 class DateValue {
 public:
     DateValue() = default;
@@ -46,6 +49,9 @@ public:
     // At most 10 characters; an unknown date order gives an empty text.
     virtual t_string text() const { return text(National()); }
     t_string text(const NationalSettings& settings) const;
+    // The same text at `out`, which has room for kDateTextRoom characters (no terminator);
+    // its length.
+    std::size_t write(char* out, const NationalSettings& settings) const;
     virtual ~DateValue() = default;
 
 private:
@@ -65,6 +71,9 @@ public:
     // At most 11 characters; an unknown time format gives an empty text.
     virtual t_string text() const { return text(National()); }
     t_string text(const NationalSettings& settings) const;
+    // The same text at `out`, which has room for kTimeTextRoom characters (no terminator);
+    // its length.
+    std::size_t write(char* out, const NationalSettings& settings) const;
     virtual ~TimeValue() = default;
 
 private:

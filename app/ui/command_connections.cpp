@@ -1,6 +1,7 @@
 #include "command_connections.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QTreeView>
 
 #include "about_box.h"
@@ -45,9 +46,13 @@ void ConnectListMenus(const CommandTable& commands, FileList& list, ViewerComman
         On(commands, kFirstColumnSwitch + column, &list, [&list, column] { list.ToggleColumn(column); });
     On(commands, kFilter, &viewers, &ViewerCommands::FilterCommand);
     On(commands, kHideUnrecoverable, &list, &FileList::ToggleHideUnrecoverable);
-    // Enter or a double-click on a file: the file viewer, as View file would.
+    // Enter or a double-click on a file: the file viewer, as View file would. The row the
+    // view makes current when it takes the focus is not selected: Enter there means it.
     QAction* viewFile = commands.action(kViewFile);
-    QObject::connect(list.view(), &QAbstractItemView::activated, viewFile, [viewFile] {
+    QObject::connect(list.view(), &QAbstractItemView::activated, viewFile, [&list, viewFile](const QModelIndex& index) {
+        QItemSelectionModel* selection = list.view()->selectionModel();
+        if (!selection->isRowSelected(index.row(), index.parent()))
+            selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (viewFile->isEnabled()) viewFile->trigger();
     });
 }

@@ -21,6 +21,9 @@ struct FileListModel::NodePlacement {
 };
 
 struct FileListModel::Node {
+    Node() = default;
+    Node(FileRecord&& taken, Node* owner) : record(std::move(taken)), parent(owner) {}
+
     FileRecord record;
     mutable std::optional<QIcon> attributeIcon;  // the record's icon image, made when first shown
     Node* parent = nullptr;
@@ -63,16 +66,30 @@ FileListModel::Insertion FileListModel::appendRecords(std::vector<FileRecord> re
     Node* owner = parent.isValid() ? nodeOf(parent) : root_.get();
     Nodes batch;
     batch.reserve(records.size());
-    for (FileRecord& record : records) {
-        auto node = std::make_unique<Node>();
-        node->record = std::move(record);
-        node->parent = owner;
-        batch.push_back(std::move(node));
-    }
-    std::stable_sort(batch.begin(), batch.end(), [this](const auto& a, const auto& b) { return before(*a, *b); });
-    auto& level = owner->children;
+    for (FileRecord& record : records) batch.push_back(std::make_unique<Node>(std::move(record), owner));
+    return insertNodes(*owner, parent, std::move(batch));
+}
+
+FileListModel::Insertion FileListModel::appendRecords(std::vector<std::vector<FileRecord>> batches, const QModelIndex& parent) {
+    Node* owner = parent.isValid() ? nodeOf(parent) : root_.get();
+    std::size_t count = 0;
+    for (const std::vector<FileRecord>& records : batches) count += records.size();
+    if (count == 0) return Insertion::None;
+    Nodes batch;
+    batch.reserve(count);
+    for (std::vector<FileRecord>& records : batches)
+        for (FileRecord& record : records) batch.push_back(std::make_unique<Node>(std::move(record), owner));
+    return insertNodes(*owner, parent, std::move(batch));
+}
+
+FileListModel::Insertion FileListModel::insertNodes(Node& owner, const QModelIndex& parent, Nodes batch) {
+    // A scan's records come in the order of their inodes, which is the list's own order
+    // unless the user chose another: then a look at the batch is all the sorting it needs.
+    const auto ordered = [this](const auto& a, const auto& b) { return before(*a, *b); };
+    if (!std::is_sorted(batch.begin(), batch.end(), ordered)) std::stable_sort(batch.begin(), batch.end(), ordered);
+    auto& level = owner.children;
     if (!level.empty() && before(*batch.front(), *level.back())) {
-        insertRuns(*owner, parent, std::move(batch));
+        insertRuns(owner, parent, std::move(batch));
         return Insertion::Interleaved;
     }
     const int first = static_cast<int>(level.size());

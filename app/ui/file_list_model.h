@@ -57,6 +57,8 @@ public:
     // that falls between the same two rows (after any equal to it).
     enum class Insertion { None, Appended, Interleaved };
     Insertion appendRecords(std::vector<FileRecord> records, const QModelIndex& parent = QModelIndex());
+    // The same for records in several batches, taken in their order.
+    Insertion appendRecords(std::vector<std::vector<FileRecord>> batches, const QModelIndex& parent = QModelIndex());
     void removeAllRecords();
 
     const FileRecord* record(const QModelIndex& index) const;
@@ -83,6 +85,7 @@ private:
     Node* nodeOf(const QModelIndex& index) const;
     int rowOf(const Node& node) const;
     bool before(const Node& a, const Node& b) const;
+    Insertion insertNodes(Node& owner, const QModelIndex& parent, Nodes batch);
     void insertRuns(Node& owner, const QModelIndex& parent, Nodes batch);
     void followSorted(const Node& owner);
     QVariant displayText(const FileRecord& record, int column) const;

@@ -11,9 +11,12 @@ namespace nalo {
 
 namespace {
 
-// Batches of the scan are gathered this long before they enter the model, so the list
-// grows smoothly however fast the volume answers.
-constexpr int kFlushIntervalMs = 40;
+// The scan's records are taken at most this often while they come: what is found sooner
+// waits for the rest of the interval, gathered, so the list grows smoothly however fast
+// the volume answers, and the first records after a pause enter at once.
+constexpr qint64 kTakeIntervalMs = 100;
+// Batches handed in one by one (receiveBatch) are gathered this long before they enter.
+constexpr int kGatherMs = 40;
 // What has gathered enters in slices, each one insertion that keeps the window this
 // long at most; the view's layout of the grown list follows it (some 35 ms for a
 // million rows), and the two together stay well under a tenth of a second.
@@ -23,7 +26,9 @@ constexpr qint64 kSliceBudgetNs = 25'000'000;
 constexpr int kSliceGapMs = 8;
 constexpr std::size_t kFirstSliceSize = 8192;
 constexpr std::size_t kLeastSliceSize = 1024;
-constexpr std::size_t kLargestSliceSize = 16384;
+// Each slice costs the view a layout of the whole list: slices as large as the budget
+// allows, up to this, lay a long list out fewer times.
+constexpr std::size_t kLargestSliceSize = 32768;
 
 }  // namespace
 
@@ -31,8 +36,7 @@ ScanFeed::ScanFeed(FileListModel& model, QObject* parent) : QObject(parent), mod
     worker_ = new ScanWorker();
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &ScanWorker::batchFound, this,
-            [this](const RecordBatch& batch) { receiveBatch(std::move(*batch)); }, Qt::QueuedConnection);
+    connect(worker_, &ScanWorker::recordsWaiting, this, &ScanFeed::scheduleTake, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::progress, this, &ScanFeed::onProgress, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::scanFailed, this, &ScanFeed::failed, Qt::QueuedConnection);
     connect(worker_, &ScanWorker::finished, this, &ScanFeed::onFinished, Qt::QueuedConnection);
@@ -41,7 +45,6 @@ ScanFeed::ScanFeed(FileListModel& model, QObject* parent) : QObject(parent), mod
 
     sliceSize_ = kFirstSliceSize;
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kFlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &ScanFeed::flushPending);
 }
 
@@ -75,7 +78,7 @@ void ScanFeed::clear() {
     pending_.clear();
     sliceSize_ = kFirstSliceSize;
     flushTimer_.stop();
-    flushTimer_.setInterval(kFlushIntervalMs);
+    sinceInsert_.invalidate();
 }
 
 // Every batch reports; the text changes when the percentage does, else ten times a
@@ -91,17 +94,27 @@ void ScanFeed::onProgress(int percent, quint32 found) {
 
 void ScanFeed::receiveBatch(std::vector<FileRecord> records) {
     pending_.push(std::move(records));
-    if (!flushTimer_.isActive()) flushTimer_.start();
+    if (!flushTimer_.isActive()) flushTimer_.start(kGatherMs);
+}
+
+void ScanFeed::scheduleTake() {
+    if (flushTimer_.isActive()) return;
+    const qint64 since = sinceInsert_.isValid() ? sinceInsert_.elapsed() : kTakeIntervalMs;
+    flushTimer_.start(static_cast<int>(std::max<qint64>(kTakeIntervalMs - since, 0)));
+}
+
+void ScanFeed::takeFound() {
+    for (std::vector<FileRecord>& batch : worker_->takeFound()) pending_.push(std::move(batch));
 }
 
 void ScanFeed::flushPending() {
     flushTimer_.stop();
+    takeFound();
     if (!pending_.empty()) insertSlice();
     if (!pending_.empty()) {
         flushTimer_.start(kSliceGapMs);
         return;
     }
-    flushTimer_.setInterval(kFlushIntervalMs);
     if (finishedFound_) {
         running_ = false;
         emit ended(*std::exchange(finishedFound_, std::nullopt));
@@ -112,11 +125,14 @@ void ScanFeed::flushPending() {
 void ScanFeed::insertSlice() {
     QElapsedTimer took;
     took.start();
-    const std::size_t count = std::min(sliceSize_, pending_.size());
-    model_.appendRecords(pending_.take(count));
+    // A remainder of a quarter slice or less joins this slice rather than waiting a gap
+    // of its own: the list is whole the sooner, for a slice a little longer.
+    const std::size_t count = pending_.size() <= sliceSize_ + sliceSize_ / 4 ? pending_.size() : sliceSize_;
+    model_.appendRecords(pending_.takeBatches(count));
+    sinceInsert_.start();
     // Records cost what they are, whether they follow the shown ones or fall among them:
     // the next slice is as many as fit the budget.
-    if (count == sliceSize_) {
+    if (count >= sliceSize_) {
         const double nanoseconds = static_cast<double>(std::max<qint64>(took.nsecsElapsed(), 1));
         const double scaled = std::min(static_cast<double>(count) * kSliceBudgetNs / nanoseconds, 2.0 * count);
         sliceSize_ = std::clamp(static_cast<std::size_t>(scaled), kLeastSliceSize, kLargestSliceSize);

@@ -50,6 +50,10 @@ signals:
     void ended(quint32 found);
 
 private:
+    // The scan's records are taken when the interval since the last insertion has passed
+    // (at once after a pause).
+    void scheduleTake();
+    void takeFound();
     void flushPending();
     void insertSlice();
     void onProgress(int percent, quint32 found);
@@ -64,6 +68,7 @@ private:
     std::size_t sliceSize_ = 0;             // records of the next slice
     std::optional<quint32> finishedFound_;  // the scan has ended: shown once pending_ is in
     QTimer flushTimer_;
+    QElapsedTimer sinceInsert_;  // since the last slice entered the model
     int shownPercent_ = -1;
     QElapsedTimer progressShown_;
 };

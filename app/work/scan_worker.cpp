@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include <QThread>
 #include <algorithm>
@@ -11,6 +12,10 @@
 namespace nalo {
 
 namespace {
+
+// The status text follows the scan ten times a second: more is more than anyone reads,
+// and each change wakes the window and paints its status bar.
+constexpr qint64 kProgressIntervalMs = 100;
 
 FileRecord WithListIcon(ScannedEntry& scanned) {
     FileRecord& record = scanned.record;
@@ -40,6 +45,8 @@ void ScanWorker::prepare(VolumeContext* volume, TypeSink typeSink, std::uint32_t
     withFolders_ = withFolders;
     typeSink_ = std::move(typeSink);
     found_ = 0;
+    sinceProgress_.invalidate();
+    takeFound();
     cancel_.rearm(volume, CancelWords::Scan);
 }
 
@@ -50,7 +57,40 @@ void ScanWorker::run() {
     emit finished(found_);
 }
 
-void ScanWorker::showProgress(std::uint64_t current) {
+std::vector<std::vector<FileRecord>> ScanWorker::takeFound() {
+    std::lock_guard lock(waitingMutex_);
+    return std::exchange(waiting_, {});
+}
+
+// The window hears once that records wait, and takes all that wait then at its own pace:
+// however fast the volume answers, a few wake-ups a second bring the list up to date.
+void ScanWorker::keepFound(std::vector<FileRecord> records) {
+    bool first = false;
+    {
+        std::lock_guard lock(waitingMutex_);
+        first = waiting_.empty();
+        waiting_.push_back(std::move(records));
+    }
+    if (first) emit recordsWaiting();
+}
+
+bool ScanWorker::takeBatch(std::vector<ScannedEntry>& batch, std::uint32_t reached) {
+    if (cancel_.requested()) return false;
+    showProgress(reached);
+    std::vector<FileRecord> records;
+    records.reserve(batch.size());
+    for (ScannedEntry& scanned : batch) {
+        ++found_;
+        records.push_back(WithListIcon(scanned));
+        if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
+    }
+    if (!records.empty()) keepFound(std::move(records));
+    return !cancel_.requested();
+}
+
+void ScanWorker::showProgress(std::uint64_t current, bool always) {
+    if (!always && sinceProgress_.isValid() && sinceProgress_.elapsed() < kProgressIntervalMs) return;
+    sinceProgress_.start();
     std::uint64_t limit = volume_->inodeLimit;
     double percent = limit == 0 ? 0.0 : static_cast<double>(current) / static_cast<double>(limit) * 100.0;
     if (all_ == kDeepScanMode) percent = 50.0 + percent / 2;
@@ -81,23 +121,14 @@ void ScanWorker::scanLoop() {
     std::uint32_t code = ScanDeletedFiles(volume_, all_, [this, &passing, &watcher](std::vector<ScannedEntry>& batch,
                                                                                   std::uint32_t reached) {
         if (passing.exchange(false)) watcher.join();
-        if (cancel_.requested()) return false;
-        showProgress(reached);
-        std::vector<FileRecord> records;
-        for (ScannedEntry& scanned : batch) {
-            ++found_;
-            records.push_back(WithListIcon(scanned));
-            if (typeSink_ && !records.back().type.empty()) typeSink_(records.back().type);
-        }
-        if (!records.empty()) emit batchFound(std::make_shared<std::vector<FileRecord>>(std::move(records)));
-        return !cancel_.requested();
+        return takeBatch(batch, reached);
     }, withFolders_);
     passing = false;
     if (watcher.joinable()) watcher.join();
     const bool failed = code != 0 && code != JTE_CANCELLED;
     if (failed) emit scanFailed(code);
     if (!failed && !cancel_.requested() && !CancelWordRaised(volume_->scanCancel)) {
-        showProgress(volume_->inodeLimit);
+        showProgress(volume_->inodeLimit, true);
         pause();
     }
 }

@@ -1,12 +1,15 @@
 // The deleted-file scan: runs on its own thread, asks the library for deleted inodes
-// 16 at a time, names and types each file and hands every batch of records over by a
-// queued signal. It never touches a window.
+// 16 at a time, names and types each file and keeps the records for the window, which
+// takes them when it is ready (one queued signal says some wait). It never touches a
+// window.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <atomic>
-#include <memory>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,9 @@ public:
     // From any thread: the scan stops after the batch in progress.
     void requestStop();
     bool stopRequested() const { return cancel_.requested(); }
+    // From any thread: the records found since the last call, in the order found, in
+    // the batches they were found in.
+    std::vector<std::vector<FileRecord>> takeFound();
     // How long the finished scan keeps showing 100 percent before it ends (3000 ms).
     void setCompletionPause(int milliseconds) { completionPause_ = milliseconds; }
 
@@ -51,14 +57,18 @@ public slots:
     void run();
 
 signals:
+    // At the start, at most ten times a second while the scan runs, and at its end.
     void progress(int percent, quint32 found);
-    void batchFound(nalo::RecordBatch records);
+    // Records wait in takeFound(): said once until they have been taken.
+    void recordsWaiting();
     void scanFailed(quint32 code);
     void finished(quint32 found);
 
 private:
     void scanLoop();
-    void showProgress(std::uint64_t current);
+    bool takeBatch(std::vector<ScannedEntry>& batch, std::uint32_t reached);
+    void keepFound(std::vector<FileRecord> records);
+    void showProgress(std::uint64_t current, bool always = false);
     void pause();
     void watchFreeSpacePass(const std::atomic<bool>& passing);
 
@@ -67,6 +77,9 @@ private:
     CancelRequest cancel_;
     bool withFolders_ = false;
     std::uint32_t found_ = 0;
+    QElapsedTimer sinceProgress_;  // since the last progress shown
+    std::mutex waitingMutex_;
+    std::vector<std::vector<FileRecord>> waiting_;  // found, not yet taken; guarded by waitingMutex_
     std::uint32_t all_ = 0;
     int completionPause_ = 3000;
 };

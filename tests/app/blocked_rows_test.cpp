@@ -126,3 +126,37 @@ TEST(RecordQueue, SlicesCutAcrossBatchesInOrder) {
     queue.clear();
     EXPECT_EQ(queue.take(5).size(), 0u);
 }
+
+// Slices taken as batches hold the same records in the same order as slices taken whole,
+// whole batches and cut ones mixed with either kind of take.
+TEST(RecordQueue, BatchSlicesHoldTheSameRecordsInOrder) {
+    RecordQueue queue;
+    std::uint64_t inode = 0;
+    for (std::size_t size : {16u, 0u, 5u, 40u, 1u, 16u}) {
+        std::vector<FileRecord> batch(size);
+        for (FileRecord& record : batch) record.inode = inode++;
+        queue.push(std::move(batch));
+    }
+    std::uint64_t expected = 0;
+    for (std::size_t count : {3u, 13u, 0u, 21u, 7u, 100u}) {
+        std::size_t inSlice = 0;
+        if (count == 7u) {
+            for (const FileRecord& record : queue.take(count)) {
+                EXPECT_EQ(record.inode, expected++);
+                ++inSlice;
+            }
+        } else {
+            for (const std::vector<FileRecord>& batch : queue.takeBatches(count)) {
+                EXPECT_FALSE(batch.empty());
+                for (const FileRecord& record : batch) {
+                    EXPECT_EQ(record.inode, expected++);
+                    ++inSlice;
+                }
+            }
+        }
+        EXPECT_EQ(inSlice, std::min<std::size_t>(count, 78 - (expected - inSlice)));
+    }
+    EXPECT_EQ(expected, 78u);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(queue.takeBatches(5).empty());
+}

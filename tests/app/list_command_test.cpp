@@ -292,9 +292,9 @@ private slots:
         std::vector<int> shown;
         std::size_t beforeFirstBatch = 0, found = 0;
         connect(&worker, &ScanWorker::progress, [&](int percent, quint32) { shown.push_back(percent); });
-        connect(&worker, &ScanWorker::batchFound, [&](const RecordBatch& batch) {
+        connect(&worker, &ScanWorker::recordsWaiting, [&] {
             if (found == 0) beforeFirstBatch = shown.size();
-            found += batch->size();
+            for (const std::vector<FileRecord>& batch : worker.takeFound()) found += batch.size();
         });
         worker.run();
         QVERIFY(found > 300);

@@ -100,6 +100,9 @@ TEST(FileRecordFields, FlagsRecoveryNamesAndTypeIcons) {
     EXPECT_EQ(RecoveryName(4711), "I0004711.RCN");
     EXPECT_EQ(RecoveryName(123), "I0000123.RCN");
     EXPECT_EQ(RecoveryName(12345678), "I12345678.RCN");
+    EXPECT_EQ(RecoveryName(0), "I0000000.RCN");
+    EXPECT_EQ(RecoveryName(0x1'7FFF'FFFFull), "I2147483647.RCN");  // the low word only
+    EXPECT_EQ(RecoveryName(0x8000'0000u), "I-2147483648.RCN");     // as printf's %07d of the int
     EXPECT_EQ(IconForTypeCode(2), IconIndex::Archive);
     EXPECT_EQ(IconForTypeCode(0x20000), IconIndex::Audio);
     EXPECT_EQ(IconForTypeCode(0), IconIndex::None);
