@@ -228,7 +228,11 @@ void SelectFolderDialog::createCommand() {
 
 void SelectFolderDialog::cursorMoved() {
     QTreeWidgetItem* current = tree_->currentItem();
-    if (current) path_->setText(current->data(0, kPathRole).toString());
+    if (current) {
+        path_->setText(current->data(0, kPathRole).toString());
+        // The path shown is the cursor's: a path typed next takes its place, not its end.
+        path_->selectAll();
+    }
     ok_->setEnabled(current != nullptr || !path_->text().isEmpty());
     create_->setEnabled(current != nullptr);
 }
