@@ -93,6 +93,7 @@ void ShowProgress(std::uint32_t inode, std::uint32_t index, std::uint32_t total)
 
 void ShowSummary(const SaveOutcome& outcome) {
     std::fprintf(stderr, "nalo: %s\n", FormatText("FSP_SUMMARY", {outcome.saved, outcome.planned}).str().c_str());
+    if (outcome.linksMade != 0) std::fprintf(stderr, "nalo: %s\n", FormatText("FSP_LINKS_MADE", {outcome.linksMade}).str().c_str());
     if (outcome.aborted) std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_ABORTED").c_str());
     if (outcome.failures.empty() && outcome.links.empty()) return;
     std::fprintf(stderr, "nalo: %s\n", GetTextCopy("FSP_NOT_SAVED").c_str());

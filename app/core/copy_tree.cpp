@@ -193,6 +193,7 @@ void CopyJob::passLink(const Place& place, const SaveItem& item) {
     if (LinkTarget(volume_, item, target) && platform::CreateNewLink(place.folder, name, target, path) == NO_ERROR) {
         noteName(place, item, name, LastComponent(path));
         ApplyTimes(path, item.times);  // the link's own
+        outcome_.linksMade += 1;
         return;
     }
     outcome_.links.push_back(JoinRelative(place.relative, name));

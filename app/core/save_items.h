@@ -74,6 +74,7 @@ struct SaveOutcome {
     std::vector<PartialSave> partial;
     std::vector<RenamedSave> renamed;
     std::vector<std::string> links;       // symbolic links passed by, as paths like SaveFailure's
+    std::uint32_t linksMade = 0;          // symbolic links made anew (no file: not in saved or planned)
     // After an abort, what the save did not reach (a folder with a '/' after its name),
     // the first kMostNotStarted of it; `notStartedUnlisted` counts the rest.
     std::vector<std::string> notStarted;

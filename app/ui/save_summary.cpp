@@ -1,5 +1,8 @@
 #include "save_summary.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QStringList>
 
 #include "file_record.h"
@@ -46,6 +49,7 @@ QString FailureLine(const SaveFailure& failure) {
 
 QString SummaryText(const SaveOutcome& outcome) {
     QString text = SummaryLine(outcome.saved, outcome.planned);
+    if (outcome.linksMade != 0) text += QLatin1Char('\n') + CountText("FSP_LINKS_MADE", outcome.linksMade);
     if (!outcome.partial.empty()) {
         text += QLatin1Char('\n') + SaveText("FSP_PARTIAL");
         for (const PartialSave& saved : outcome.partial)
@@ -66,9 +70,26 @@ QString FailureLines(const SaveOutcome& outcome) {
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// A box sized to a short text ("3 of 3 files saved.") is narrower than its title, which
+// the window manager then cuts; its text is given the room the title needs.
+// A row of that width below the box's own lets it grow as it sizes itself.
+void RoomForTitle(QMessageBox& box) {
+    constexpr int kTitleBarControls = 140;  // the window manager's icon and buttons, about
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarControls;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> SummaryBox(QWidget* owner, const QString& text, const QString& failures, bool allSaved) {
     auto box = std::make_unique<QMessageBox>(allSaved ? QMessageBox::Information : QMessageBox::Warning,
                                              SaveText("FSP_PROGRESS"), text, QMessageBox::Ok, owner);
+    RoomForTitle(*box);
     QStringList lines = failures.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty()) {
         QStringList shown = lines.mid(0, kListedFailures);

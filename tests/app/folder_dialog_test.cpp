@@ -60,6 +60,24 @@ private slots:
         QCOMPARE(dialog.folder(), (scratch / "Data" / ".hidden").string());
     }
 
+    // The dialog opens on the last destination with its path in the field; a path typed
+    // at once takes its place.
+    void aPathTypedAtOnceReplacesTheOneShown() {
+        fs::create_directories(scratch / "Other");
+        SelectFolderDialog dialog(nullptr, (scratch / "Data").string(), &root);
+        QStringList warnings;
+        dialog.setWarning([&](const QString& text) { warnings << text; });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.pathField()->text(), QString::fromStdString((scratch / "Data").string()));
+        dialog.pathField()->setFocus();
+        QTest::keyClicks(dialog.pathField(), QString::fromStdString((scratch / "Other").string()));
+        QTest::keyClick(dialog.pathField(), Qt::Key_Return);
+        QCOMPARE(warnings, QStringList{});
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.folder(), (scratch / "Other").string());
+    }
+
     // A typed or pasted path: "~" is the home folder; a path that names no folder is
     // refused with a message and nothing is made; the tree follows a good one.
     void aTypedPathIsCheckedAndTaken() {
@@ -158,6 +176,15 @@ private slots:
         QVERIFY(summary.contains(QString("long.txt \u2192 lo.txt (") + SaveText("FSP_NAME_SHORTENED") + ")"));
         QCOMPARE(FailureLines(outcome), QString("links/fast: ") + SaveText("FSP_LINK_NOT_SAVED"));
         QVERIFY(!outcome.complete());
+    }
+
+    // Links made anew are no files: the summary counts them on a line of their own.
+    void linksMadeHaveTheirCount() {
+        SaveOutcome outcome;
+        QVERIFY(!SummaryText(outcome).contains(CountText("FSP_LINKS_MADE", 0)));
+        outcome.linksMade = 3;
+        QVERIFY(SummaryText(outcome).contains(QLatin1Char('\n') + CountText("FSP_LINKS_MADE", 3)));
+        QVERIFY(outcome.complete());
     }
 };
 

@@ -232,6 +232,7 @@ TEST_F(SaveFaults, AJfsLinkIsSavedAsALinkToItsTarget) {
         EXPECT_TRUE(outcome.links.empty());
         EXPECT_EQ(outcome.planned, 0u);
         EXPECT_TRUE(outcome.complete());
+        EXPECT_EQ(outcome.linksMade, 1u);
         ASSERT_TRUE(fs::is_symlink(into / "fast"));
         EXPECT_EQ(fs::read_symlink(into / "fast").string(), linkEntry.target);
         struct stat status {};
@@ -246,6 +247,7 @@ TEST_F(SaveFaults, AJfsLinkIsSavedAsALinkToItsTarget) {
             EXPECT_EQ(fs::read_symlink(into / name).string(), linkEntry.target);
         }
         EXPECT_EQ(again.renamed.size(), 2u);
+        EXPECT_EQ(again.linksMade, 2u);
     }
 }
 

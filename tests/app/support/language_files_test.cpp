@@ -37,7 +37,7 @@ const char* const kKeys[] = {
     "SFD_SELECT_FOLDER", "SFD_OK", "SFD_CANCEL", "SFD_CREATE_FOLDER", "SFD_RECREATE_FOLDERS", "NFD_CREATE_NEW_FOLDER", "NFD_CURRENT_PATH",
     "NFD_NEW_FOLDER", "NFD_OK", "NFD_CANCEL", "AD_ABOUT", "AD_DESCRIPTION", "AD_OK",
     // Saving: a stopped save, names the destination changed, links, the folder dialog's path field
-    "FSP_NOT_STARTED", "FSP_MORE_NOT_STARTED", "FSP_LINK_NOT_SAVED", "FSP_SYMBOLIC_LINK",
+    "FSP_NOT_STARTED", "FSP_MORE_NOT_STARTED", "FSP_LINK_NOT_SAVED", "FSP_SYMBOLIC_LINK", "FSP_LINKS_MADE",
     "FSP_RENAMED", "FSP_NAME_SHORTENED", "FSP_NAME_TAKEN", "FSP_MORE_RENAMED", "SFD_PATH", "SFD_NO_SUCH_FOLDER",
     // the list window: folders being read, shown counts, recent volumes
     "FL_READING", "SS_SHOWN_OF_FOUND", "MENU_RECENT", "MENU_RECENT_RECOVERY", "MENU_RECENT_DEEP",
@@ -84,6 +84,7 @@ const std::vector<FormatKey>& FormatKeys() {
         // A stopped save's files not listed, other names not listed.
         {"FSP_MORE_NOT_STARTED", "d"},     // files and folders not started beyond those listed
         {"FSP_MORE_RENAMED", "d"},         // renamed files beyond those listed
+        {"FSP_LINKS_MADE", "d"},           // symbolic links a save made anew
     };
     return keys;
 }
